@@ -1,0 +1,77 @@
+// The common face of every sound file format: the reader steps (header check, header read,
+// data read, finish) and the writer steps (header write, data write, finish).
+//
+// A codec object is made fresh for each load or save and holds that format's working
+// record (the original's per-format codec state) as members.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sample/sample.h"
+#include "sample/stream.h"
+
+namespace formats {
+
+enum FileType : std::int32_t {
+  FT_AUTO = 0, FT_AIFF = 1, FT_AU = 2, FT_AVI = 3, FT_HCOM = 4, FT_UB = 5, FT_SB = 6,
+  FT_UW = 7, FT_SW = 8, FT_UL = 9, FT_SF = 10, FT_VOC = 11, FT_SMP = 12, FT_WAV = 13,
+  FT_IFF = 14, FT_CMD = 15,
+};
+
+// Load flag: a .au file without header may be read as raw u-law.
+constexpr std::uint32_t LOAD_HEADERLESS_AU = 2;
+
+struct LoadContext {
+  std::string path;
+  std::uint32_t flags = 0;
+  // Defaults for headerless files (0 = not given), and what the rate prompt chose.
+  std::int32_t rate = 0;
+  std::int16_t channels = 0;
+  std::int32_t byteOrder = 0;
+  // The WAV/AVI unknown-chunk warning is shown only during the first such check of a load.
+  bool warnUnknownChunks = true;
+};
+
+struct SaveContext {
+  std::string path;
+  int interactive = 1;        // 0 when the save comes from a script
+  std::int32_t byteOrder = 0; // for formats that ask for one when not interactive
+};
+
+class Codec {
+ public:
+  virtual ~Codec() = default;
+
+  // Header check: reads the header into scratch state, rewinds as the format needs, and
+  // answers without touching the sample in memory. Formats without a header return false.
+  virtual bool Check(sample::Stream& in, LoadContext& ctx) = 0;
+  // Reader steps on the store's current buffer (already emptied by the caller).
+  virtual int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext& ctx) = 0;
+  virtual int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext& ctx) = 0;
+  virtual int ReadFinish(sample::Stream& in, sample::SampleStore& s, LoadContext& ctx) {
+    (void)in, (void)s, (void)ctx;
+    return 0;
+  }
+  // Writer steps; a format that cannot be written returns 6 from WriteHeader.
+  virtual int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) = 0;
+  virtual int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) = 0;
+  virtual int WriteFinish(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) = 0;
+};
+
+// One factory per format file.
+std::unique_ptr<Codec> MakeAiffCodec();
+std::unique_ptr<Codec> MakeAuCodec();
+std::unique_ptr<Codec> MakeAviCodec();
+std::unique_ptr<Codec> MakeHcomCodec();
+std::unique_ptr<Codec> MakeRawCodec(std::int32_t type);  // 5 to 9
+std::unique_ptr<Codec> MakeIrcamCodec();
+std::unique_ptr<Codec> MakeVocCodec();
+std::unique_ptr<Codec> MakeSmpCodec();
+std::unique_ptr<Codec> MakeWavCodec();
+std::unique_ptr<Codec> MakeSvxCodec();
+
+// The registry's choice for a type (nullptr for 0, 15 and unknown values).
+std::unique_ptr<Codec> MakeCodec(std::int32_t type);
+
+}  // namespace formats

@@ -1,0 +1,52 @@
+// Background (or synchronous) load and save of the sample in memory.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "os/thread.h"
+#include "pm/api.h"
+
+namespace formats {
+
+constexpr std::uint32_t CMD_LOAD_DONE = 5128;
+constexpr std::uint32_t CMD_SAVE_DONE = 5131;
+
+enum LoadOrigin : std::int32_t {
+  ORIGIN_DIALOG = 1, ORIGIN_DROP = 2, ORIGIN_REXX = 3, ORIGIN_CMDLINE = 4,
+};
+
+// One record per requester, reused for every operation of its owner.
+struct FileRequest {
+  pm::HWND notify = 0;          // 0 = synchronous caller, no completion messages
+  std::string path;             // directory + file name
+  std::int32_t type = 0;
+  std::int32_t result = 0;      // FileError of the last operation
+  std::int32_t background = 0;
+  std::int32_t origin = 0;
+  std::int32_t rate = 0;
+  std::int16_t channels = 0;
+  std::int32_t byteOrder = 0;
+  // Internal: the worker and the open file.
+  std::unique_ptr<os::Thread> thread;
+  struct Io;
+  std::shared_ptr<Io> io;
+  bool Running() const { return thread && thread->Running(); }
+};
+
+// 0 = started (synchronously: the load's FileError), 1 = refused.
+int StartLoad(pm::HWND notify, int background, const std::string& dir, const std::string& name,
+              std::int32_t type, std::int32_t origin, std::int32_t rate, std::int16_t channels,
+              std::int32_t byteOrder, FileRequest& req);
+int StartSave(pm::HWND notify, int background, const std::string& dir, const std::string& name,
+              std::int32_t type, std::int32_t origin, std::int32_t byteOrder, FileRequest& req);
+// 0 = aborted, 1 = nothing was running.
+int AbortLoad(FileRequest& req);
+int AbortSave(FileRequest& req);
+
+// How a .CMD file reaches the script host: (directory, name) -> 0 when started.
+using ScriptRunner = std::function<int(const std::string& dir, const std::string& name)>;
+void SetScriptRunner(ScriptRunner runner);
+
+}  // namespace formats

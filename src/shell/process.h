@@ -1,0 +1,81 @@
+// Process-wide services: tracked memory, the sample lock and progress reports.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace shell {
+
+constexpr std::uint32_t CMD_PROGRESS = 4607;
+
+// Every large block (sample data, effect buffers, clipboard images) goes through here.
+// The limit is the settings' "max memory" in 4096-byte pages (0 = none).
+class MemoryTracker {
+ public:
+  void* Allocate(std::size_t bytes);
+  int Free(void* block, std::size_t bytes);  // 0 = freed, 1 = the system refused
+  std::int64_t OutstandingBytes() const { return bytes_.load(); }
+  std::int64_t OutstandingCalls() const { return calls_.load(); }
+  // The exit warning text, or empty when balanced.
+  std::string Report() const;
+  void ResetCounters() { bytes_ = 0; calls_ = 0; }  // tests
+
+ private:
+  std::atomic<std::int64_t> bytes_{0};
+  std::atomic<std::int64_t> calls_{0};
+};
+MemoryTracker& Memory();
+
+// Typed convenience for sample data: count values of 16 bits.
+inline std::int16_t* AllocateValues(std::size_t count) {
+  return static_cast<std::int16_t*>(Memory().Allocate(count * 2));
+}
+inline void FreeValues(std::int16_t* data, std::size_t count) {
+  if (data) Memory().Free(data, count * 2);
+}
+
+// One operation at a time on the sample in memory.
+class SampleLock {
+ public:
+  // Waits (polling every 1 ms) until the lock is taken. Returns false without the lock
+  // when the calling thread's stop was requested while it waited.
+  bool Acquire();
+  bool TryAcquire();
+  void Release();
+  // Mode 0: silent. Mode 2: when taken, shows "The samples in memory are currently in use."
+  // with the caption. Returns 1 when taken.
+  int Query(int mode, const std::string& caption = "") const;
+
+ private:
+  std::atomic<int> flag_{0};
+};
+SampleLock& Lock();
+
+enum class ProgressMode { Send, Post };
+// Percentage rule: done × 100 / total, truncated; −1 when both are negative or the total is
+// 0; only multiples of 10 are delivered, as CMD_PROGRESS (mp2 = percentage) to the main
+// window. Returns the percentage delivered, or −2 when it was dropped.
+int ReportProgress(ProgressMode mode, std::int64_t done, std::int64_t total);
+
+// Reports a long pass without flooding the window: only when the tenth reached changes.
+class ProgressTicker {
+ public:
+  explicit ProgressTicker(std::int64_t total, ProgressMode mode = ProgressMode::Post)
+      : total_(total), mode_(mode) {}
+  void Update(std::int64_t done) {
+    if (total_ <= 0) return;
+    std::int64_t tenth = done * 10 / total_;
+    if (tenth != last_) {
+      last_ = tenth;
+      ReportProgress(mode_, tenth * total_ / 10 + (tenth * total_ % 10 ? 1 : 0), total_);
+    }
+  }
+
+ private:
+  std::int64_t total_;
+  ProgressMode mode_;
+  std::int64_t last_ = -1;
+};
+
+}  // namespace shell

@@ -1,0 +1,141 @@
+#include "common/scripted_ws.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <iterator>
+
+namespace testing_support {
+
+ScriptedWindowSystem::ScriptedWindowSystem() { pm::SetWindowSystem(this); }
+ScriptedWindowSystem::~ScriptedWindowSystem() {
+  if (pm::CurrentWindowSystem() == this) pm::SetWindowSystem(nullptr);
+}
+
+bool ScriptedWindowSystem::Post(pm::HWND h, pm::ULONG m, pm::MPARAM a, pm::MPARAM b) {
+  std::lock_guard<std::mutex> g(m_);
+  msgs_.push_back({h, m, a, b, true});
+  return true;
+}
+pm::MRESULT ScriptedWindowSystem::Send(pm::HWND h, pm::ULONG m, pm::MPARAM a, pm::MPARAM b) {
+  std::lock_guard<std::mutex> g(m_);
+  msgs_.push_back({h, m, a, b, false});
+  return 0;
+}
+bool ScriptedWindowSystem::IsWindow(pm::HWND hwnd) {
+  std::lock_guard<std::mutex> g(m_);
+  for (auto w : windows_)
+    if (w == hwnd) return true;
+  return false;
+}
+pm::ULONG ScriptedWindowSystem::MessageBox(pm::HWND owner, const std::string& text,
+                                           const std::string& caption, pm::ULONG style) {
+  std::lock_guard<std::mutex> g(m_);
+  boxes_.push_back({owner, text, caption, style});
+  if (answers_.empty()) return pm::DefaultButton(style);
+  pm::ULONG a = answers_.front();
+  answers_.pop_front();
+  return a;
+}
+void ScriptedWindowSystem::Alarm() {
+  std::lock_guard<std::mutex> g(m_);
+  ++alarms_;
+}
+int ScriptedWindowSystem::RatePromptDialog(pm::RatePrompt& p) {
+  std::lock_guard<std::mutex> g(m_);
+  rates_.push_back(p);
+  if (rateAnswers_.empty()) return 0;
+  RateAnswer a = rateAnswers_.front();
+  rateAnswers_.pop_front();
+  p.rate = a.rate;
+  p.channels = a.channels;
+  p.byteOrder = a.byteOrder;
+  return a.result;
+}
+int ScriptedWindowSystem::SwapPromptDialog(pm::SwapPrompt& p) {
+  std::lock_guard<std::mutex> g(m_);
+  swaps_.push_back(p);
+  if (swapAnswers_.empty()) return 0;
+  SwapAnswer a = swapAnswers_.front();
+  swapAnswers_.pop_front();
+  p.byteOrder = a.byteOrder;
+  return a.result;
+}
+void ScriptedWindowSystem::QueueAnswer(pm::ULONG id) {
+  std::lock_guard<std::mutex> g(m_);
+  answers_.push_back(id);
+}
+void ScriptedWindowSystem::QueueRate(RateAnswer a) {
+  std::lock_guard<std::mutex> g(m_);
+  rateAnswers_.push_back(a);
+}
+void ScriptedWindowSystem::QueueSwap(SwapAnswer a) {
+  std::lock_guard<std::mutex> g(m_);
+  swapAnswers_.push_back(a);
+}
+void ScriptedWindowSystem::AddWindow(pm::HWND hwnd) {
+  std::lock_guard<std::mutex> g(m_);
+  windows_.push_back(hwnd);
+}
+std::vector<Msg> ScriptedWindowSystem::Messages() {
+  std::lock_guard<std::mutex> g(m_);
+  return msgs_;
+}
+std::vector<Box> ScriptedWindowSystem::Boxes() {
+  std::lock_guard<std::mutex> g(m_);
+  return boxes_;
+}
+std::vector<pm::RatePrompt> ScriptedWindowSystem::RatePrompts() {
+  std::lock_guard<std::mutex> g(m_);
+  return rates_;
+}
+std::vector<pm::SwapPrompt> ScriptedWindowSystem::SwapPrompts() {
+  std::lock_guard<std::mutex> g(m_);
+  return swaps_;
+}
+int ScriptedWindowSystem::Alarms() {
+  std::lock_guard<std::mutex> g(m_);
+  return alarms_;
+}
+void ScriptedWindowSystem::ClearRecords() {
+  std::lock_guard<std::mutex> g(m_);
+  msgs_.clear();
+  boxes_.clear();
+  rates_.clear();
+  swaps_.clear();
+  alarms_ = 0;
+}
+
+TempDir::TempDir() {
+  std::string base = std::string(VARNEK_BINARY_DIR) + "/tmp";
+  std::filesystem::create_directories(base);
+  std::string tmpl = base + "/t.XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) std::abort();
+  path_ = buf.data();
+}
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<unsigned char> ReadFileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});
+}
+void WriteFileBytes(const std::string& path, const void* data, std::size_t n) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
+}
+int RunCommand(const std::string& cmd) {
+  int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+bool HaveProgram(const char* name) {
+  return RunCommand(std::string("command -v ") + name + " >/dev/null 2>&1") == 0;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,89 @@
+// A window system for core tests: records every call and answers as the test says.
+#pragma once
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pm/api.h"
+
+namespace testing_support {
+
+struct Msg {
+  pm::HWND hwnd;
+  pm::ULONG msg;
+  pm::MPARAM mp1, mp2;
+  bool posted;
+};
+
+struct Box {
+  pm::HWND owner;
+  std::string text, caption;
+  pm::ULONG style;
+};
+
+class ScriptedWindowSystem : public pm::WindowSystem {
+ public:
+  ScriptedWindowSystem();   // registers itself
+  ~ScriptedWindowSystem();  // unregisters
+
+  bool Post(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM) override;
+  pm::MRESULT Send(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM) override;
+  bool IsWindow(pm::HWND hwnd) override;
+  pm::ULONG MessageBox(pm::HWND owner, const std::string& text, const std::string& caption,
+                       pm::ULONG style) override;
+  void Alarm() override;
+  int RatePromptDialog(pm::RatePrompt& p) override;
+  int SwapPromptDialog(pm::SwapPrompt& p) override;
+
+  // Answers for the next message boxes, in order; when none is queued the default button.
+  void QueueAnswer(pm::ULONG id);
+  // Next prompt answers: result and the values the "user" enters.
+  struct RateAnswer { int result; std::int32_t rate; std::int16_t channels; std::int32_t byteOrder; };
+  struct SwapAnswer { int result; std::int32_t byteOrder; };
+  void QueueRate(RateAnswer a);
+  void QueueSwap(SwapAnswer a);
+  void AddWindow(pm::HWND hwnd);
+
+  std::vector<Msg> Messages();
+  std::vector<Box> Boxes();
+  std::vector<pm::RatePrompt> RatePrompts();
+  std::vector<pm::SwapPrompt> SwapPrompts();
+  int Alarms();
+  void ClearRecords();
+
+ private:
+  std::mutex m_;
+  std::vector<Msg> msgs_;
+  std::vector<Box> boxes_;
+  std::vector<pm::RatePrompt> rates_;
+  std::vector<pm::SwapPrompt> swaps_;
+  std::deque<pm::ULONG> answers_;
+  std::deque<RateAnswer> rateAnswers_;
+  std::deque<SwapAnswer> swapAnswers_;
+  std::vector<pm::HWND> windows_;
+  int alarms_ = 0;
+};
+
+// A fresh directory under the build tree's temp area, removed by the destructor.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<unsigned char> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const void* data, std::size_t n);
+inline void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& v) {
+  WriteFileBytes(path, v.data(), v.size());
+}
+// Runs a shell command (tests only, with fixed arguments); returns its exit status.
+int RunCommand(const std::string& cmd);
+bool HaveProgram(const char* name);
+
+}  // namespace testing_support
