@@ -53,6 +53,12 @@ class Codec {
     (void)in, (void)s, (void)ctx;
     return 0;
   }
+  // Runs before the target file is created, so a question the format must ask (the raw
+  // word byte order) can cancel the save with nothing written. 0 = go on, else cancelled.
+  virtual int PrepareSave(sample::SampleStore& s, SaveContext& ctx) {
+    (void)s, (void)ctx;
+    return 0;
+  }
   // Writer steps; a format that cannot be written returns 6 from WriteHeader.
   virtual int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) = 0;
   virtual int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) = 0;
