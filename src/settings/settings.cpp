@@ -1,0 +1,256 @@
+#include "settings/settings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <strings.h>
+#include <vector>
+
+#include "os/path.h"
+#include "os/profile.h"
+
+namespace settings {
+
+const char* const kPlacementKeys[PL_COUNT] = {
+    "main",  "fil2mem", "mem2fil", "settings", "about", "tools", "mmpm",
+    "mmpm Options Position", "mmpm Settings Position", "edit", "samplingrate",
+    "samplingswap", "rexx",
+};
+
+namespace {
+
+constexpr const char* kIniPathKey = "INI path";
+constexpr const char* kDefaultDevice = "Waveaudio01";
+
+std::string HistoryKey(const char* fmt, int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, fmt, i);
+  return buf;
+}
+
+// Little-endian field access: the stored records are byte-for-byte, whatever the host.
+void Put32(std::uint8_t* p, std::int32_t v) {
+  auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+void Put16(std::uint8_t* p, std::int16_t v) {
+  auto u = static_cast<std::uint16_t>(v);
+  p[0] = static_cast<std::uint8_t>(u);
+  p[1] = static_cast<std::uint8_t>(u >> 8);
+}
+std::int32_t Get32(const std::uint8_t* p) {
+  std::uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+  return static_cast<std::int32_t>(u);
+}
+std::int16_t Get16(const std::uint8_t* p) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+}
+
+std::array<std::uint8_t, 36> Encode(const WindowPlacement& w) {
+  std::array<std::uint8_t, 36> b{};
+  const std::int32_t f[9] = {w.fl, w.cy, w.cx, w.y, w.x, w.behind, w.hwnd, w.reserved1,
+                             w.reserved2};
+  for (int i = 0; i < 9; ++i) Put32(&b[4 * i], f[i]);
+  return b;
+}
+void Decode(const std::uint8_t* b, WindowPlacement& w) {
+  std::int32_t* f[9] = {&w.fl, &w.cy, &w.cx, &w.y, &w.x, &w.behind, &w.hwnd, &w.reserved1,
+                        &w.reserved2};
+  for (int i = 0; i < 9; ++i) *f[i] = Get32(b + 4 * i);
+}
+
+std::array<std::uint8_t, 28> Encode(const RecordOptions& r) {
+  std::array<std::uint8_t, 28> b{};
+  Put32(&b[0], r.flags);
+  Put32(&b[4], r.limit);
+  Put16(&b[8], r.channels);
+  Put16(&b[10], r.reserved);
+  Put32(&b[12], r.rate);
+  Put32(&b[16], r.volume);
+  Put32(&b[20], r.monitor);
+  Put32(&b[24], r.overwrite);
+  return b;
+}
+void Decode(const std::uint8_t* b, RecordOptions& r) {
+  r.flags = Get32(b);
+  r.limit = Get32(b + 4);
+  r.channels = Get16(b + 8);
+  r.reserved = Get16(b + 10);
+  r.rate = Get32(b + 12);
+  r.volume = Get32(b + 16);
+  r.monitor = Get32(b + 20);
+  r.overwrite = Get32(b + 24);
+}
+
+std::array<std::uint8_t, 20> Encode(const RexxOptions& r) {
+  std::array<std::uint8_t, 20> b{};
+  Put32(&b[0], r.history);
+  Put32(&b[4], r.stdinColor);
+  Put32(&b[8], r.stdoutColor);
+  Put32(&b[12], r.stderrColor);
+  Put32(&b[16], r.commandColor);
+  return b;
+}
+void Decode(const std::uint8_t* b, RexxOptions& r) {
+  r.history = Get32(b);
+  r.stdinColor = Get32(b + 4);
+  r.stdoutColor = Get32(b + 8);
+  r.stderrColor = Get32(b + 12);
+  r.commandColor = Get32(b + 16);
+}
+
+// A data value is taken only when it has exactly the item's size: a shorter or longer one
+// is damage, and half a record is worse than the default.
+const std::uint8_t* DataOf(const std::optional<std::vector<std::uint8_t>>& v, std::size_t size) {
+  return (v && v->size() == size) ? v->data() : nullptr;
+}
+
+void ReadText(const os::Profile& p, const std::string& key, Text& t) {
+  if (auto s = p.QueryString(kAppName, key)) CopyText(t, *s);
+}
+
+void ReadNumber(const os::Profile& p, const char* key, std::int32_t& n) {
+  if (const std::uint8_t* b = DataOf(p.QueryData(kAppName, key), 4)) n = Get32(b);
+}
+
+void WriteNumber(os::Profile& p, const char* key, std::int32_t n) {
+  std::uint8_t b[4];
+  Put32(b, n);
+  p.WriteData(kAppName, key, b, sizeof b);
+}
+
+}  // namespace
+
+void CopyText(Text& dst, const std::string& src) {
+  dst.fill('\0');
+  std::size_t n = std::min(src.size(), kTextSize - 1);
+  std::memcpy(dst.data(), src.data(), n);
+}
+
+std::string TextOf(const Text& t) { return std::string(t.data(), strnlen(t.data(), t.size())); }
+
+Settings::Settings() { Reset(); }
+
+void Settings::Reset() {
+  iniFileName = kIniFileName;
+  propertiesWindow = 0;
+  for (auto& t : saveHistory) t.fill('\0');
+  for (auto& t : openHistory) t.fill('\0');
+  for (std::size_t i = 0; i < 10; ++i) {
+    savePathList[i] = saveHistory[i].data();
+    openPathList[i] = openHistory[i].data();
+  }
+  savePathList[10] = nullptr;
+  openPathList[10] = nullptr;
+  iniPath.fill('\0');
+  device.fill('\0');
+  placements.fill(WindowPlacement{});
+  status = 0;
+  maxMemory = 0;
+  currentVersion = 0;
+  recordOptions = RecordOptions{};
+  rexxOptions = RexxOptions{};
+}
+
+std::string Settings::IniFile() const { return TextOf(iniPath) + kIniFileName; }
+
+void Settings::Load(const std::string& /*programPath*/, bool mmpmAvailable) {
+  {
+    os::Profile user;
+    if (user.Open(os::UserProfilePath())) {
+      if (auto s = user.QueryString(kAppName, kIniPathKey)) CopyText(iniPath, *s);
+      user.Close();
+    }
+  }
+  // The program's own directory is not writable once installed; the per-user
+  // configuration directory stands in for it.
+  if (TextOf(iniPath).empty()) CopyText(iniPath, os::ConfigDir());
+  iniFileName = IniFile();
+
+  os::Profile ini;
+  if (!ini.Open(iniFileName)) return;
+
+  if (ini.QueryData(kAppName, "status")) {
+    std::int32_t s = static_cast<std::int32_t>(status);
+    ReadNumber(ini, "status", s);
+    status = static_cast<std::uint32_t>(s);
+  } else {
+    status |= kDefaultStatus;
+    if (mmpmAvailable) status |= SF_MMPM;
+  }
+  for (int i = 0; i < 10; ++i) ReadText(ini, HistoryKey("save %d", i), saveHistory[i]);
+  for (int i = 0; i < 10; ++i) ReadText(ini, HistoryKey("open %d", i), openHistory[i]);
+  ReadText(ini, "device", device);
+  if (TextOf(device).empty()) CopyText(device, kDefaultDevice);
+  for (int i = 0; i < PL_COUNT; ++i)
+    if (const std::uint8_t* b = DataOf(ini.QueryData(kAppName, kPlacementKeys[i]), 36))
+      Decode(b, placements[i]);
+  if (const std::uint8_t* b = DataOf(ini.QueryData(kAppName, "mmpm Options"), 28))
+    Decode(b, recordOptions);
+  if (const std::uint8_t* b = DataOf(ini.QueryData(kAppName, "rexx Options"), 20))
+    Decode(b, rexxOptions);
+  ReadNumber(ini, "max memory", maxMemory);
+  ReadNumber(ini, "Current Version", currentVersion);
+  if (static_cast<std::int16_t>(rexxOptions.history & 0xFFFF) < 64) rexxOptions.history = 64;
+  ini.Close();
+}
+
+bool Settings::Save() {
+  iniFileName = IniFile();
+  // Opening reads what the file holds, so lists that are not written keep their old values.
+  os::Profile ini;
+  if (!ini.Open(iniFileName)) return false;
+  WriteNumber(ini, "status", static_cast<std::int32_t>(status));
+  if (TestFlag(SF_SAVE_SAVE_PATHS))
+    for (int i = 0; i < 10; ++i)
+      ini.WriteString(kAppName, HistoryKey("save %d", i), TextOf(saveHistory[i]));
+  if (TestFlag(SF_SAVE_OPEN_PATHS))
+    for (int i = 0; i < 10; ++i)
+      ini.WriteString(kAppName, HistoryKey("open %d", i), TextOf(openHistory[i]));
+  ini.WriteString(kAppName, "device", TextOf(device));
+  if (TestFlag(SF_SAVE_PLACEMENTS))
+    for (int i = 0; i < PL_COUNT; ++i) {
+      auto b = Encode(placements[i]);
+      ini.WriteData(kAppName, kPlacementKeys[i], b.data(), b.size());
+    }
+  auto rec = Encode(recordOptions);
+  ini.WriteData(kAppName, "mmpm Options", rec.data(), rec.size());
+  auto rexx = Encode(rexxOptions);
+  ini.WriteData(kAppName, "rexx Options", rexx.data(), rexx.size());
+  WriteNumber(ini, "max memory", maxMemory);
+  WriteNumber(ini, "Current Version", currentVersion);
+  return ini.Close();
+}
+
+bool Settings::WriteIniPath() {
+  std::string dir = TextOf(iniPath);
+  // The INI file's full name must fit the 259 characters every path text holds.
+  if (dir.size() + std::strlen(kIniFileName) > kTextSize - 1) return false;
+  os::Profile user;
+  if (!user.Open(os::UserProfilePath())) return false;
+  user.WriteString(kAppName, kIniPathKey, dir);
+  return user.Close();
+}
+
+void Settings::AddToHistory(std::array<Text, 10>& list, const std::string& path) {
+  // Compare what would be stored, so an over-long path still finds its own entry.
+  Text entry{};
+  CopyText(entry, path);
+  std::string stored = TextOf(entry);
+  int match = -1;
+  for (int i = 0; i < 10 && match < 0; ++i)
+    if (strcasecmp(TextOf(list[i]).c_str(), stored.c_str()) == 0) match = i;
+  if (match == 0) return;
+  int last = match > 0 ? match : 9;
+  for (int i = last; i > 0; --i) list[i] = list[i - 1];
+  list[0] = entry;
+}
+
+Settings& Global() {
+  static Settings instance;
+  return instance;
+}
+
+}  // namespace settings
