@@ -1,0 +1,325 @@
+#include "shell/filebrowser.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <pwd.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "os/path.h"
+
+namespace shell {
+namespace {
+
+std::string WithSlash(std::string d) {
+  if (!d.empty() && d.back() != '/') d += '/';
+  return d;
+}
+
+std::string CurrentDir() {
+  char buf[4096];
+  if (!::getcwd(buf, sizeof buf)) return "/";
+  return WithSlash(buf);
+}
+
+// "/a/b/../c/" -> "/a/c/", for comparing places only; the browser keeps what was written.
+std::string Normal(const std::string& dir) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < dir.size()) {
+    std::size_t j = dir.find('/', i);
+    if (j == std::string::npos) j = dir.size();
+    std::string part = dir.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string out = "/";
+  for (const auto& p : parts) out += p + "/";
+  return out;
+}
+
+bool IsDirectory(const std::string& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+// File systems that hold a user's files; the rest of a mount table is the system's.
+bool IsUserFileSystem(std::string_view type) {
+  static const char* const kTypes[] = {
+      "ext2", "ext3", "ext4", "xfs", "btrfs", "f2fs", "jfs", "reiserfs", "zfs", "vfat",
+      "msdos", "exfat", "ntfs", "ntfs3", "fuseblk", "hfs", "hfsplus", "iso9660", "udf",
+      "nfs", "nfs4", "cifs", "smb3", "sshfs", "fuse.sshfs", "9p", "virtiofs"};
+  for (const char* t : kTypes)
+    if (type == t) return true;
+  return false;
+}
+
+bool IsSystemTree(const std::string& path) {
+  static const char* const kTrees[] = {"/proc/", "/sys/", "/dev/", "/run/", "/boot/",
+                                       "/snap/", "/etc/", "/usr/", "/var/", "/tmp/",
+                                       "/opt/", "/srv/", "/bin/", "/sbin/", "/lib"};
+  if (StartsWith(path, "/run/media/")) return false;  // removable media live here
+  for (const char* t : kTrees)
+    if (StartsWith(path, t)) return true;
+  return false;
+}
+
+}  // namespace
+
+const std::vector<FormatEntry>& OpenFormats() {
+  static const std::vector<FormatEntry> k = {
+      {"Auto (*.*)", 0},          {"RIFF Movie (*.AVI)", 3}, {"Amiga (*.AIF)", 1},
+      {"Sun/NeXT (*.AU)", 2},     {"PC (*.VOC)", 11},        {"RIFF Sound (*.WAV)", 13},
+      {"MAC (*.HCM)", 4},         {"RAW U Byte (*.UB)", 5},  {"RAW S Byte (*.SB)", 6},
+      {"RAW U Word (*.UW)", 7},   {"RAW S Word (*.SW)", 8},  {"RAW U-Law (*.UL)", 9},
+      {"IRACAM (*.SF)", 10},      {"SmpVs (*.SMP)", 12},     {"8SVX (*.IFF)", 14},
+      {"REXX (*.CMD)", 15}};
+  return k;
+}
+
+const std::vector<FormatEntry>& SaveFormats() {
+  static const std::vector<FormatEntry> k = [] {
+    std::vector<FormatEntry> v;
+    for (const auto& f : OpenFormats())
+      if (f.type != 3 && f.type != 15) v.push_back(f);
+    return v;
+  }();
+  return k;
+}
+
+const std::vector<std::string>& FileMasks() {
+  static const std::vector<std::string> k = {"*.*",  "*.AVI", "*.AIF", "*.AU", "*.VOC",
+                                             "*.WAV", "*.HCM", "*.UB",  "*.SB", "*.UW",
+                                             "*.SW",  "*.UL",  "*.SF",  "*.SMP", "*.IFF"};
+  return k;
+}
+
+int TypeForFormatName(std::string_view text, const std::vector<FormatEntry>& formats) {
+  for (const auto& f : formats)
+    if (text == f.name) return f.type;
+  return 0;
+}
+
+std::string DecodeMountField(std::string_view field) {
+  auto oct = [](char c) { return c >= '0' && c <= '7'; };
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && oct(field[i + 1]) && oct(field[i + 2]) &&
+        oct(field[i + 3])) {
+      int v = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
+      if (v > 0 && v < 256) {
+        out += static_cast<char>(v);
+        i += 3;
+        continue;
+      }
+    }
+    out += field[i];
+  }
+  return out;
+}
+
+std::vector<Place> PlacesFrom(std::string_view mounts, const std::string& home,
+                              bool (*isDir)(const std::string&)) {
+  std::vector<Place> places;
+  auto add = [&](std::string path, std::string label) {
+    path = WithSlash(std::move(path));
+    for (const auto& p : places)
+      if (p.path == path) return;
+    places.push_back({std::move(path), std::move(label)});
+  };
+  add("/", "/");
+  if (!home.empty() && home[0] == '/' && home != "/" && isDir(home))
+    add(home, "Home (" + WithSlash(home) + ")");
+
+  std::vector<std::string> found;
+  std::size_t pos = 0;
+  while (pos < mounts.size()) {
+    std::size_t nl = mounts.find('\n', pos);
+    if (nl == std::string_view::npos) nl = mounts.size();
+    std::string_view line = mounts.substr(pos, nl - pos);
+    pos = nl + 1;
+    std::istringstream fields{std::string(line)};
+    std::string device, mountPoint, type;
+    if (!(fields >> device >> mountPoint >> type)) continue;
+    std::string mp = DecodeMountField(mountPoint);
+    if (mp.empty() || mp[0] != '/' || mp == "/") continue;
+    if (mp.find('\n') != std::string::npos) continue;
+    if (!IsUserFileSystem(type) || IsSystemTree(WithSlash(mp)) || !isDir(mp)) continue;
+    found.push_back(mp);
+  }
+  std::sort(found.begin(), found.end());
+  for (auto& mp : found) add(mp, WithSlash(mp));
+  return places;
+}
+
+std::vector<Place> SystemPlaces() {
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && *h) home = h;
+  else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+  std::string mounts;
+  std::ifstream in("/proc/self/mounts");
+  if (in) {
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    mounts = ss.str();
+    if (mounts.size() > (1u << 20)) mounts.resize(1u << 20);
+  }
+  return PlacesFrom(mounts, home, &IsDirectory);
+}
+
+void FileBrowser::Create(Config cfg, std::vector<Place> places) {
+  cfg_ = std::move(cfg);
+  refreshing_ = true;
+  mask_ = cfg_.mask.empty() ? (cfg_.masks.empty() ? "*.*" : cfg_.masks.front()) : cfg_.mask;
+  if (cfg_.selectedFormat >= 0 && cfg_.selectedFormat < static_cast<int>(cfg_.formats.size()))
+    formatText_ = cfg_.formats[cfg_.selectedFormat].name;
+  fullName_ = cfg_.fullName;
+  refreshing_ = false;
+  Refresh(std::move(places));
+}
+
+void FileBrowser::Refresh(std::vector<Place> places) {
+  refreshing_ = true;
+  places_ = std::move(places);
+  placeIndex_ = -1;
+  if (!fullName_.empty()) {
+    os::PathParts p = os::SplitPath(fullName_);
+    Rescan(p.dir + mask_, RS_ALL);
+  } else {
+    Rescan(CurrentDir() + "*.*", RS_ALL);
+  }
+  historyList_.clear();
+  for (const auto& h : cfg_.history)
+    if (!h.empty()) historyList_.push_back(h);
+  refreshing_ = false;
+}
+
+std::string FileBrowser::ResolveDir(const std::string& dir) const {
+  if (!dir.empty() && dir[0] == '/') return dir;
+  // A relative path is taken from the directory on show, not from wherever the process
+  // happens to stand.
+  std::string base = dir_.empty() ? CurrentDir() : dir_;
+  return WithSlash(base) + dir;
+}
+
+std::string FileBrowser::CurrentMask() const {
+  if (!mask_.empty()) return mask_;
+  return cfg_.masks.empty() ? "*.*" : cfg_.masks.front();
+}
+
+void FileBrowser::SelectPlaceFor(const std::string& dir) {
+  std::string norm = Normal(dir);
+  placeIndex_ = -1;
+  std::size_t best = 0;
+  for (std::size_t i = 0; i < places_.size(); ++i) {
+    const std::string& p = places_[i].path;
+    if (StartsWith(norm, p) && p.size() >= best) {
+      best = p.size();
+      placeIndex_ = static_cast<int>(i);
+    }
+  }
+}
+
+void FileBrowser::Rescan(const std::string& path, int parts) {
+  os::PathParts p = os::SplitPath(path);
+  dir_ = ResolveDir(p.dir);
+  name_ = p.name;
+  ext_ = p.ext;
+  if (parts & RS_PLACE) SelectPlaceFor(dir_);
+  dirText_ = dir_;
+  if (parts & RS_DIRS) {
+    dirs_.clear();
+    std::vector<os::DirEntry> found;
+    os::FindFiles(dir_, "*", os::FILE_DIRECTORY | os::FILE_READONLY | os::FILE_ARCHIVED,
+                  os::FILE_DIRECTORY, found);
+    // The listing never holds "..", so the way up is added here (not at the root).
+    if (Normal(dir_) != "/") dirs_.push_back("..");
+    for (auto& e : found) dirs_.push_back(std::move(e.name));
+  }
+  if (parts & RS_FILES) {
+    files_.clear();
+    std::string pattern = (parts & RS_MASK) ? CurrentMask() : name_ + ext_;
+    if (pattern.empty()) pattern = CurrentMask();
+    std::vector<os::DirEntry> found;
+    os::FindFiles(dir_, pattern, os::FILE_READONLY | os::FILE_ARCHIVED, 0, found);
+    for (auto& e : found) files_.push_back(std::move(e.name));
+  }
+}
+
+void FileBrowser::FullNameChanged(const std::string& text, bool fromList) {
+  fullName_ = text;
+  if (refreshing_) return;
+  refreshing_ = true;
+  if (fromList) {
+    // A history entry browses its directory with the mask in use; it is not typing.
+    os::PathParts p = os::SplitPath(text);
+    Rescan(p.dir + CurrentMask(), RS_ALL);
+  } else if (!text.empty()) {
+    // Typing narrows the file list to the names that begin with what was typed.
+    Rescan(text + "*", RS_DIRS | RS_FILES | RS_PLACE);
+  }
+  refreshing_ = false;
+}
+
+void FileBrowser::PlaceChosen(int index) {
+  if (refreshing_ || index < 0 || index >= static_cast<int>(places_.size())) return;
+  refreshing_ = true;
+  Rescan(places_[index].path + CurrentMask(), RS_ALL);
+  refreshing_ = false;
+}
+
+void FileBrowser::FormatChosen(const std::string& text) {
+  if (refreshing_) return;
+  formatText_ = text;
+}
+
+void FileBrowser::MaskChanged(const std::string& text) {
+  mask_ = text;
+  if (!text.empty()) Rescan(dir_ + text, RS_FILES);
+}
+
+void FileBrowser::DirectoryActivated(const std::string& name) {
+  if (refreshing_ || name.empty() || name.find('/') != std::string::npos) return;
+  refreshing_ = true;
+  std::string dir = WithSlash(dir_ + name);
+  // The process follows the browser, as it always has: relative names typed later mean
+  // the directory on show.
+  if (::chdir(dir.c_str()) != 0) {
+    // Unreadable or gone: the lists come out empty, nothing is reported.
+  }
+  Rescan(dir + CurrentMask(), RS_ALL);
+  fullName_ = dir + CurrentMask();
+  refreshing_ = false;
+}
+
+void FileBrowser::FileSelected(const std::string& name) {
+  if (refreshing_ || name.empty()) return;
+  refreshing_ = true;
+  fullName_ = dir_ + name;
+  refreshing_ = false;
+}
+
+std::string FileBrowser::RequestPath() const {
+  if (fullName_.empty() || fullName_[0] == '/') return fullName_;
+  return WithSlash(dir_.empty() ? CurrentDir() : dir_) + fullName_;
+}
+
+int FileBrowser::RequestType() const { return TypeForFormatName(formatText_, cfg_.formats); }
+
+int FileBrowser::formatIndex() const {
+  for (std::size_t i = 0; i < cfg_.formats.size(); ++i)
+    if (formatText_ == cfg_.formats[i].name) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace shell

@@ -1,0 +1,63 @@
+// What the raw-format prompts (sampling rate, dialog 95; byte order, dialog 96) decide,
+// apart from their windows.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "pm/api.h"
+
+namespace shell {
+
+// Dialog ids and control ids shared by both prompts.
+constexpr int DLG_SAMPLING_RATE = 95;
+constexpr int DLG_SAMPLING_SWAP = 96;
+constexpr int ID_PROMPT_TEXT = 13616;
+constexpr int ID_CHANNELS_GROUP = 13617;
+constexpr int ID_CHANNELS_1 = 13618;
+constexpr int ID_CHANNELS_2 = 13619;
+constexpr int ID_CHANNELS_4 = 13620;
+constexpr int ID_ORDER_GROUP = 13621;
+constexpr int ID_ORDER_LITTLE = 13622;
+constexpr int ID_ORDER_BIG = 13623;
+constexpr int ID_RATE_LABEL = 13624;
+constexpr int ID_RATE_ENTRY = 13625;
+constexpr int ID_PROMPT_OK = 13626;
+constexpr int ID_PROMPT_CANCEL = 13627;
+
+constexpr int kMaxPromptRate = 65534;
+
+// The decimal value at the start of the text (blanks and a sign allowed), limited to
+// 0..65534: negative gives 0, 65535 and more give 65534, no digits give 0.
+int RateFromText(std::string_view text);
+inline bool RateOkEnabled(int rate) { return rate != 0; }
+
+std::string RateExplanation(const char* formatName);
+std::string SwapExplanation(const char* formatName);
+
+// Channel radio button for a count (0 when the count has no button) and back (0 = none).
+int ChannelButtonFor(int channels);
+int ChannelsForButton(int id);
+
+// Before the rate prompt is shown: 1 when rate and channels are both given (nothing to
+// ask). Otherwise normalises the record (size 24, channels 0 -> 1) and returns 0.
+int PrepareRatePrompt(pm::RatePrompt& p);
+void PrepareSwapPrompt(pm::SwapPrompt& p);
+
+// How the rate dialog looks when it opens.
+struct RatePromptView {
+  std::string explanation;
+  bool orderEnabled = false;  // only 16-bit formats have a byte order
+  int checkedOrder = 0;       // ID_ORDER_LITTLE / ID_ORDER_BIG, 0 = none (8-bit)
+  int checkedChannels = 0;    // ID_CHANNELS_*, 0 = none
+  std::string rateText;
+  bool okEnabled = false;
+};
+RatePromptView InitialRateView(const pm::RatePrompt& p);
+
+struct SwapPromptView {
+  std::string explanation;
+  int checkedOrder = ID_ORDER_LITTLE;
+};
+SwapPromptView InitialSwapView(const pm::SwapPrompt& p);
+
+}  // namespace shell
