@@ -1,0 +1,170 @@
+// IRCAM sound files: a 1024-byte header with coded items, 16-bit values in either order.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "formats/capped_io.h"
+#include "formats/codec.h"
+#include "sample/convert.h"
+
+namespace formats {
+
+namespace {
+
+constexpr std::uint32_t kMagic = 0x0001A364;
+constexpr std::uint32_t kMagicSwapped = 0x64A30100;
+constexpr std::int64_t kHeader = 1024;
+constexpr char kDefaultText[] = "IRCAM sound sample format";
+
+float FloatOf(std::uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+std::uint32_t BitsOf(float f) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  return bits;
+}
+
+class IrcamCodec : public Codec {
+ public:
+  bool Check(sample::Stream& in, LoadContext& ctx) override {
+    sample::SampleStore scratch;
+    IrcamCodec probe;
+    const bool ok = probe.ReadHeader(in, scratch, ctx) == 0;
+    in.ClearEof();
+    in.Seek(0);
+    return ok;
+  }
+
+  int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
+    auto& f = s.current.format;
+    in.ClearEof();
+    in.Seek(0);
+    const std::uint32_t magic = in.ReadLong(0);
+    std::int32_t order;
+    if (magic == kMagic) {
+      order = 0;
+    } else if (magic == kMagicSwapped) {
+      order = 1;
+    } else {
+      return 1;
+    }
+    const float rate = FloatOf(in.ReadLong(order));
+    const std::int32_t channels = static_cast<std::int32_t>(in.ReadLong(order));
+    const std::int32_t packing = static_cast<std::int32_t>(in.ReadLong(order));
+    if (in.Eof()) return 1;
+    // A rate that is no number or does not fit is a damaged header, not a value to convert.
+    if (!std::isfinite(rate) || rate < 0.0f || rate >= 2147483648.0f) return 1;
+    if (channels <= 0 || channels > std::numeric_limits<std::int16_t>::max()) return 1;
+    const std::int64_t bytes = in.Size() - kHeader;
+    if (bytes < 0) return 1;
+    f.byteOrder = order;
+    f.rate = static_cast<std::int32_t>(rate);
+    f.channels = static_cast<std::int16_t>(channels);
+    f.style = sample::STYLE_SIGNED;
+    if (packing == 2) {
+      f.size = 16;
+      announced_ = bytes / 2;
+    } else if (packing == 4) {
+      f.size = 32;
+      announced_ = bytes / 4;
+    } else {
+      return 1;
+    }
+    s.current.count =
+        static_cast<std::int32_t>(std::min<std::int64_t>(announced_, std::numeric_limits<std::int32_t>::max()));
+    return 0;
+  }
+
+  int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
+    auto& b = s.current;
+    const std::int32_t order = b.format.byteOrder;
+    in.ClearEof();
+    in.Seek(16);
+    // The item list lives in the header; each item takes at least its own 4 bytes.
+    while (in.Tell() + 4 <= kHeader) {
+      const std::uint16_t code = in.ReadWord(order);
+      const std::uint16_t size = in.ReadWord(order);
+      if (in.Eof()) return 1;
+      if (code == 0) break;
+      if (size < 4) return 1;
+      const std::int64_t body = size - 4;
+      if (body > in.Remaining()) return 1;
+      if (code == 2) {
+        std::vector<char> text(static_cast<std::size_t>(body));
+        if (in.Read(text.data(), text.size()) != text.size()) return 1;
+        std::free(b.comment);
+        b.comment = nullptr;
+        b.commentLength = 0;
+        if (body > 0) {
+          b.comment = sample::CopyComment(text.data(), static_cast<std::int32_t>(body));
+          b.commentLength = b.comment ? static_cast<std::int32_t>(std::strlen(b.comment)) : 0;
+        }
+      } else {
+        in.Skip(body);
+      }
+    }
+    in.ClearEof();
+    in.Seek(kHeader);
+    b.count = 0;
+    return capped::ReadValues(in, b, announced_);
+  }
+
+  int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
+    auto& b = s.current;
+    auto& f = b.format;
+    saved_ = sample::SaveFormat(f);
+    forced_ = true;
+    f.size = 16;
+    f.style = sample::STYLE_SIGNED;
+    const std::int32_t order = f.byteOrder;
+    out.WriteLong(kMagic, order);
+    out.WriteLong(BitsOf(static_cast<float>(f.rate)), order);
+    out.WriteLong(static_cast<std::uint32_t>(static_cast<std::int32_t>(f.channels)), order);
+    out.WriteLong(2, order);
+    const char* text = kDefaultText;
+    std::size_t len = std::strlen(kDefaultText);
+    if (b.comment && b.commentLength > 0) {
+      text = b.comment;
+      len = static_cast<std::size_t>(b.commentLength);
+    }
+    len = std::min<std::size_t>(len, 1000);
+    out.WriteWord(2, order);
+    out.WriteWord(static_cast<std::uint16_t>(len + 4), order);
+    out.Write(text, len);
+    out.WriteWord(0, order);
+    out.WriteWord(4, order);
+    const std::size_t used = 16 + 4 + len + 4;
+    const std::vector<char> zeros(static_cast<std::size_t>(kHeader) - used, 0);
+    out.Write(zeros.data(), zeros.size());
+    return 0;
+  }
+
+  int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
+    const auto& b = s.current;
+    return capped::WriteValues(out, b, 0, b.data ? b.count : 0);
+  }
+
+  int WriteFinish(sample::Stream&, sample::SampleStore& s, SaveContext&) override {
+    if (forced_) sample::RestoreFormat(s.current.format, saved_);
+    forced_ = false;
+    return 0;
+  }
+
+ private:
+  std::int64_t announced_ = 0;
+  sample::ForcedFormat saved_{};
+  bool forced_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Codec> MakeIrcamCodec() { return std::make_unique<IrcamCodec>(); }
+
+}  // namespace formats
