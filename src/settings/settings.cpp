@@ -103,8 +103,11 @@ void Decode(const std::uint8_t* b, RexxOptions& r) {
 
 // A data value is taken only when it has exactly the item's size: a shorter or longer one
 // is damage, and half a record is worse than the default.
-const std::uint8_t* DataOf(const std::optional<std::vector<std::uint8_t>>& v, std::size_t size) {
-  return (v && v->size() == size) ? v->data() : nullptr;
+std::optional<std::vector<std::uint8_t>> DataOf(const os::Profile& p, const char* key,
+                                                std::size_t size) {
+  auto v = p.QueryData(kAppName, key);
+  if (v && v->size() == size) return v;
+  return std::nullopt;
 }
 
 void ReadText(const os::Profile& p, const std::string& key, Text& t) {
@@ -112,7 +115,7 @@ void ReadText(const os::Profile& p, const std::string& key, Text& t) {
 }
 
 void ReadNumber(const os::Profile& p, const char* key, std::int32_t& n) {
-  if (const std::uint8_t* b = DataOf(p.QueryData(kAppName, key), 4)) n = Get32(b);
+  if (auto b = DataOf(p, key, 4)) n = Get32(b->data());
 }
 
 void WriteNumber(os::Profile& p, const char* key, std::int32_t n) {
@@ -185,12 +188,9 @@ void Settings::Load(const std::string& /*programPath*/, bool mmpmAvailable) {
   ReadText(ini, "device", device);
   if (TextOf(device).empty()) CopyText(device, kDefaultDevice);
   for (int i = 0; i < PL_COUNT; ++i)
-    if (const std::uint8_t* b = DataOf(ini.QueryData(kAppName, kPlacementKeys[i]), 36))
-      Decode(b, placements[i]);
-  if (const std::uint8_t* b = DataOf(ini.QueryData(kAppName, "mmpm Options"), 28))
-    Decode(b, recordOptions);
-  if (const std::uint8_t* b = DataOf(ini.QueryData(kAppName, "rexx Options"), 20))
-    Decode(b, rexxOptions);
+    if (auto b = DataOf(ini, kPlacementKeys[i], 36)) Decode(b->data(), placements[i]);
+  if (auto b = DataOf(ini, "mmpm Options", 28)) Decode(b->data(), recordOptions);
+  if (auto b = DataOf(ini, "rexx Options", 20)) Decode(b->data(), rexxOptions);
   ReadNumber(ini, "max memory", maxMemory);
   ReadNumber(ini, "Current Version", currentVersion);
   if (static_cast<std::int16_t>(rexxOptions.history & 0xFFFF) < 64) rexxOptions.history = 64;
