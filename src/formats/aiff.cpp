@@ -1,0 +1,175 @@
+// AIFF: FORM/AIFF with COMM and SSND, big-endian signed data, 80-bit extended rate.
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "formats/aiff.h"
+#include "formats/codec.h"
+#include "formats/dispatch.h"
+#include "sample/convert.h"
+
+namespace formats {
+
+bool ExtendedToRate(const std::uint8_t b[10], std::int32_t& rate) {
+  bool zero = true;
+  for (int i = 0; i < 10; ++i) zero = zero && b[i] == 0;
+  if (zero) {
+    rate = 0;
+    return true;
+  }
+  int exponent = ((b[0] & 0x7F) << 8) | b[1];
+  if (exponent == 0x7FFF) return false;  // infinity has no rate
+  std::uint32_t hi = (std::uint32_t(b[2]) << 24) | (std::uint32_t(b[3]) << 16) |
+                     (std::uint32_t(b[4]) << 8) | b[5];
+  std::uint32_t lo = (std::uint32_t(b[6]) << 24) | (std::uint32_t(b[7]) << 16) |
+                     (std::uint32_t(b[8]) << 8) | b[9];
+  double v = std::ldexp(double(hi), exponent - 16383 - 31) +
+             std::ldexp(double(lo), exponent - 16383 - 63);
+  if (b[0] & 0x80) v = -v;
+  v = std::trunc(v);
+  if (!(v >= double(INT32_MIN) && v <= double(INT32_MAX))) return false;
+  rate = static_cast<std::int32_t>(v);
+  return true;
+}
+
+void RateToExtended(std::int32_t rate, std::uint8_t b[10]) {
+  std::memset(b, 0, 10);
+  if (rate == 0) return;
+  std::uint64_t m = rate < 0 ? std::uint64_t(-std::int64_t(rate)) : std::uint64_t(rate);
+  int e = 63;
+  while (!(m & (std::uint64_t(1) << 63))) {
+    m <<= 1;
+    --e;
+  }
+  int exponent = e + 16383;
+  b[0] = static_cast<std::uint8_t>(((exponent >> 8) & 0x7F) | (rate < 0 ? 0x80 : 0));
+  b[1] = static_cast<std::uint8_t>(exponent & 0xFF);
+  for (int i = 0; i < 8; ++i) b[2 + i] = static_cast<std::uint8_t>(m >> (56 - 8 * i));
+}
+
+namespace {
+
+bool Is(const char* id, const char* want) { return std::memcmp(id, want, 4) == 0; }
+
+class AiffCodec : public Codec {
+ public:
+  bool Check(sample::Stream& in, LoadContext& ctx) override {
+    sample::SampleStore scratch;
+    AiffCodec probe;
+    int code = probe.ReadHeader(in, scratch, ctx);
+    sample::ReleaseBuffer(scratch.current);
+    return code == 0;
+  }
+
+  int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
+    sample::SampleBuffer& b = s.current;
+    const std::int32_t be = sample::BIG_ENDIAN_ORDER;
+    saved_ = sample::SaveFormat(b.format);
+    if (b.format.style == sample::STYLE_ULAW && b.format.size == sample::SIZE_BYTE)
+      b.format.size = sample::SIZE_WORD;
+    b.format.style = sample::STYLE_SIGNED;
+    b.format.byteOrder = be;
+    in.Seek(0);
+    in.ClearEof();
+    char id[4];
+    if (in.Read(id, 4) != 4 || !Is(id, "FORM")) return 1;
+    in.ReadLong(be);
+    if (in.Read(id, 4) != 4 || !Is(id, "AIFF")) return 1;
+    int bits = 0;
+    std::uint32_t offset = 0, blockSize = 0;
+    announced_ = 0;
+    bool sound = false;
+    while (in.Read(id, 4) == 4) {
+      std::uint32_t size = in.ReadLong(be);
+      if (Is(id, "COMM")) {
+        if (size != 18) return 1;
+        b.format.channels = static_cast<std::int16_t>(in.ReadWord(be));
+        in.ReadLong(be);
+        bits = static_cast<std::int16_t>(in.ReadWord(be));
+        std::uint8_t ext[10];
+        if (in.Read(ext, 10) != 10) return 1;
+        if (!ExtendedToRate(ext, b.format.rate)) return 1;
+      } else if (Is(id, "SSND")) {
+        offset = in.ReadLong(be);
+        blockSize = in.ReadLong(be);
+        bytesPerValue_ = bits == 8 ? 1 : bits == 16 ? 2 : 0;
+        if (bytesPerValue_ == 0) return 1;  // SSND before COMM, or odd bits
+        std::int64_t bytes = std::int64_t(size) - 8 - std::int64_t(offset);
+        announced_ = bytes > 0 ? bytes / bytesPerValue_ : 0;
+        sound = true;
+        break;
+      } else {
+        std::int64_t skip = std::int64_t(size) + (size & 1);
+        if (in.Eof() || in.Remaining() < skip) return 1;
+        in.Skip(skip);
+      }
+    }
+    if (sound && in.Eof()) return 1;
+    in.ClearEof();
+    if (blockSize != 0) return 1;
+    if (in.Remaining() < std::int64_t(offset)) return 1;
+    in.Skip(offset);
+    if (bits == 8) b.format.size = sample::SIZE_BYTE;
+    else if (bits == 16) b.format.size = sample::SIZE_WORD;
+    else return 1;
+    b.format.style = sample::STYLE_SIGNED;
+    b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, INT32_MAX));
+    return 0;
+  }
+
+  int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
+    sample::SampleBuffer& b = s.current;
+    bool shortFile = CapCount(in, announced_, bytesPerValue_, b.count);
+    int code = sample::ReadValues(in, b);
+    return code == 0 && shortFile ? 1 : code;
+  }
+
+  int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
+    sample::SampleBuffer& b = s.current;
+    const std::int32_t be = sample::BIG_ENDIAN_ORDER;
+    saved_ = sample::SaveFormat(b.format);
+    if (b.format.style == sample::STYLE_ULAW && b.format.size == sample::SIZE_BYTE)
+      b.format.size = sample::SIZE_WORD;
+    b.format.style = sample::STYLE_SIGNED;
+    b.format.byteOrder = be;
+    std::uint32_t count = static_cast<std::uint32_t>(b.count);
+    std::uint32_t dataBytes = count * (b.format.size == sample::SIZE_BYTE ? 1u : 2u);
+    std::uint16_t bits = b.format.size == 8 ? 8 : b.format.size == 16 ? 16 : 0;
+    std::uint32_t frames = b.format.channels > 0 ? count / std::uint32_t(b.format.channels) : 0;
+    out.Write("FORM", 4);
+    out.WriteLong(46 + dataBytes, be);
+    out.Write("AIFFCOMM", 8);
+    out.WriteLong(18, be);
+    out.WriteWord(static_cast<std::uint16_t>(b.format.channels), be);
+    out.WriteLong(frames, be);
+    out.WriteWord(bits, be);
+    std::uint8_t ext[10];
+    RateToExtended(b.format.rate, ext);
+    out.Write(ext, 10);
+    out.Write("SSND", 4);
+    out.WriteLong(dataBytes + 8, be);
+    out.WriteLong(0, be);
+    out.WriteLong(0, be);
+    return 0;
+  }
+
+  int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
+    return sample::WriteValues(out, s.current);
+  }
+
+  int WriteFinish(sample::Stream&, sample::SampleStore& s, SaveContext&) override {
+    sample::RestoreFormat(s.current.format, saved_);
+    return 0;
+  }
+
+ private:
+  sample::ForcedFormat saved_{};
+  std::int64_t announced_ = 0;
+  int bytesPerValue_ = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<Codec> MakeAiffCodec() { return std::make_unique<AiffCodec>(); }
+
+}  // namespace formats

@@ -1,0 +1,159 @@
+// Sun/NeXT .snd files, either byte order; u-law, 8-bit and 16-bit linear.
+#include <cstdlib>
+#include <cstring>
+
+#include "formats/codec.h"
+#include "formats/dispatch.h"
+#include "sample/convert.h"
+#include "settings/settings.h"
+
+namespace formats {
+namespace {
+
+constexpr const char* kUlawQuestion =
+    "The current data format is not ULAW.  The .AU file format supports this data type; "
+    "however, some systems only support the ULAW format.\n\nForce this data to be saved in "
+    "ULAW format?";
+
+// The magic read as a little-endian long: 0 or 1 for its byte order, -1 when unknown.
+int OrderOfMagic(std::uint32_t magic) {
+  switch (magic) {
+    case 0x646E732Eu:  // ".snd"
+    case 0x0064732Eu:  // ".sd\0"
+      return sample::BIG_ENDIAN_ORDER;
+    case 0x2E736E64u:  // "dns."
+    case 0x2E736400u:  // "\0ds."
+      return sample::LITTLE_ENDIAN_ORDER;
+    default: return -1;
+  }
+}
+
+struct Header {
+  std::int32_t order = 0;
+  std::uint32_t headerSize = 0, dataSize = 0, encoding = 0, rate = 0, channels = 0;
+};
+
+// Reads the 24 fixed bytes; false on an unknown magic, a short header size or encoding.
+bool ReadFixed(sample::Stream& in, Header& h) {
+  h.order = OrderOfMagic(in.ReadLong(sample::LITTLE_ENDIAN_ORDER));
+  if (h.order < 0) return false;
+  h.headerSize = in.ReadLong(h.order);
+  if (h.headerSize < 24) return false;
+  h.dataSize = in.ReadLong(h.order);
+  h.encoding = in.ReadLong(h.order);
+  if (h.encoding < 1 || h.encoding > 3) return false;
+  h.rate = in.ReadLong(h.order);
+  h.channels = in.ReadLong(h.order);
+  return !in.Eof();
+}
+
+class AuCodec : public Codec {
+ public:
+  bool Check(sample::Stream& in, LoadContext&) override {
+    in.Seek(0);
+    Header h;
+    bool pass = ReadFixed(in, h) && in.Remaining() >= std::int64_t(h.headerSize) - 24;
+    in.Seek(0);
+    in.ClearEof();
+    return pass;
+  }
+
+  int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
+    sample::SampleBuffer& b = s.current;
+    in.Seek(0);
+    Header h;
+    if (!ReadFixed(in, h)) return 1;
+    b.format.byteOrder = h.order;
+    switch (h.encoding) {
+      case 1: b.format.style = sample::STYLE_ULAW, b.format.size = sample::SIZE_WORD; break;
+      case 2: b.format.style = sample::STYLE_SIGNED, b.format.size = sample::SIZE_BYTE; break;
+      default: b.format.style = sample::STYLE_SIGNED, b.format.size = sample::SIZE_WORD; break;
+    }
+    bytesPerValue_ = h.encoding == 3 ? 2 : 1;
+    b.format.rate = static_cast<std::int32_t>(h.rate);
+    b.format.channels = static_cast<std::int16_t>(h.channels & 0xFFFF);
+    announced_ = h.dataSize / bytesPerValue_;
+    b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, INT32_MAX));
+    std::int64_t length = std::int64_t(h.headerSize) - 24;
+    if (length > 0) {
+      // The comment is read only as far as the file holds it.
+      if (in.Remaining() < length) return 1;
+      char* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
+      if (!text) return 5;
+      if (in.Read(text, static_cast<std::size_t>(length)) != static_cast<std::size_t>(length)) {
+        std::free(text);
+        return 1;
+      }
+      text[length] = 0;
+      std::free(b.comment);
+      b.comment = text;
+      b.commentLength = static_cast<std::int32_t>(length);
+    }
+    return 0;
+  }
+
+  int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
+    sample::SampleBuffer& b = s.current;
+    bool shortFile = CapCount(in, announced_, bytesPerValue_, b.count);
+    int code = sample::ReadValues(in, b);
+    return code == 0 && shortFile ? 1 : code;
+  }
+
+  int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
+    sample::SampleFormat& f = s.current.format;
+    auto toUlaw = [&f] {
+      f.style = sample::STYLE_ULAW;
+      f.size = sample::SIZE_BYTE;
+    };
+    const settings::Settings& set = settings::Global();
+    if (set.TestFlag(settings::SF_AU_ULAW_FORCE)) {
+      toUlaw();
+    } else if (f.style == sample::STYLE_SIGNED && set.TestFlag(settings::SF_AU_ULAW_UNDECIDED)) {
+      if (QuestionBox(kUlawQuestion, "SAVE .AU")) toUlaw();
+    }
+    std::uint32_t encoding, bytes;
+    if (f.style == sample::STYLE_ULAW && f.size == sample::SIZE_BYTE) {
+      encoding = 1, bytes = 1;
+    } else if (f.style == sample::STYLE_SIGNED && f.size == sample::SIZE_BYTE) {
+      encoding = 2, bytes = 1;
+    } else if (f.style == sample::STYLE_SIGNED && f.size == sample::SIZE_WORD) {
+      encoding = 3, bytes = 2;
+    } else {
+      toUlaw();
+      encoding = 1, bytes = 1;
+    }
+    saved_ = sample::SaveFormat(f);
+    f.byteOrder = sample::BIG_ENDIAN_ORDER;
+
+    const sample::SampleBuffer& b = s.current;
+    std::uint32_t commentLength = b.comment ? static_cast<std::uint32_t>(b.commentLength) : 0;
+    out.WriteLong(0x2E736E64u, sample::BIG_ENDIAN_ORDER);
+    out.WriteLong(24 + commentLength, sample::BIG_ENDIAN_ORDER);
+    out.WriteLong(static_cast<std::uint32_t>(b.count) * bytes, sample::BIG_ENDIAN_ORDER);
+    out.WriteLong(encoding, sample::BIG_ENDIAN_ORDER);
+    out.WriteLong(static_cast<std::uint32_t>(f.rate), sample::BIG_ENDIAN_ORDER);
+    out.WriteLong(static_cast<std::uint32_t>(f.channels), sample::BIG_ENDIAN_ORDER);
+    if (commentLength) out.Write(b.comment, commentLength);
+    return 0;
+  }
+
+  int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
+    return sample::WriteValues(out, s.current);
+  }
+
+  int WriteFinish(sample::Stream&, sample::SampleStore& s, SaveContext&) override {
+    sample::RestoreFormat(s.current.format, saved_);
+    return 0;
+  }
+
+ private:
+  std::int64_t announced_ = 0;
+  int bytesPerValue_ = 1;
+  sample::ForcedFormat saved_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Codec> MakeAuCodec() { return std::make_unique<AuCodec>(); }
+
+}  // namespace formats

@@ -1,0 +1,331 @@
+// The PCM audio track of a RIFF AVI movie (read only).
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "formats/codec.h"
+#include "formats/dispatch.h"
+#include "os/thread.h"
+#include "sample/convert.h"
+#include "shell/process.h"
+
+namespace formats {
+namespace {
+
+bool Is(const char* id, const char* want) { return std::memcmp(id, want, 4) == 0; }
+
+constexpr char kComment[] = "Extracted from .AVI file";
+// Lists nest only a few levels in any real movie; deeper nesting is a damaged file.
+constexpr int kMaxDepth = 16;
+
+struct IndexEntry {
+  char id[4];
+  std::uint32_t flags, offset, length;
+};
+
+class AviCodec : public Codec {
+ public:
+  bool Check(sample::Stream& in, LoadContext&) override { return CheckRiff(in); }
+
+  int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
+    sample::SampleBuffer& b = s.current;
+    index_.clear();
+    audioStream_ = videoStream_ = 255;
+    streams_ = 0;
+    std::memset(mainHeader_, 0, sizeof mainHeader_);
+    std::memset(audioFormat_, 0, sizeof audioFormat_);
+    total_ = 0;
+    moviPos_ = 0;
+    haveFormat_ = false;
+    b.format.byteOrder = sample::LITTLE_ENDIAN_ORDER;
+    if (!CheckRiff(in)) return 1;
+    in.Seek(12);
+    int code = WalkFile(in, b, false);
+    if (code != 0) return code;
+    if (!CheckRiff(in)) return 1;
+    in.Seek(12);
+    b.count = static_cast<std::int32_t>(std::min<std::int64_t>(total_, INT32_MAX));
+    return 0;
+  }
+
+  int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
+    sample::SampleBuffer& b = s.current;
+    if (b.count == 0 || b.format.channels == 0 || !haveFormat_) return 1;
+    if (sample::AllocateData(b) != 0) return 5;
+    std::free(b.comment);
+    b.comment = sample::CopyComment(kComment, sizeof kComment - 1);
+    b.commentLength = b.comment ? static_cast<std::int32_t>(sizeof kComment - 1) : 0;
+    stored_ = 0;
+    progress_ = std::make_unique<shell::ProgressTicker>(b.count);
+    std::uint32_t flags = std::uint32_t(mainHeader_[12]) | (std::uint32_t(mainHeader_[13]) << 8) |
+                          (std::uint32_t(mainHeader_[14]) << 16) |
+                          (std::uint32_t(mainHeader_[15]) << 24);
+    int code = 0;
+    if (!index_.empty() && (flags & 0x10)) {
+      for (const IndexEntry& e : index_) {
+        if (Is(e.id, "rec ")) continue;
+        int stream;
+        char kind[2];
+        if (!ParseChunkId(e.id, stream, kind) || stream != audioStream_ ||
+            std::memcmp(kind, "wb", 2) != 0)
+          continue;
+        in.Seek(moviPos_ + std::int64_t(e.offset));
+        in.ClearEof();
+        char id[4];
+        if (in.Read(id, 4) != 4) {
+          code = 1;
+          break;
+        }
+        std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+        if ((code = ReadChunk(in, b, size)) != 0) break;
+      }
+    } else {
+      in.Seek(12);
+      streams_ = 0;
+      code = WalkFile(in, b, true);
+    }
+    progress_.reset();
+    shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
+    return code;
+  }
+
+  int WriteHeader(sample::Stream&, sample::SampleStore&, SaveContext&) override { return 6; }
+  int WriteData(sample::Stream&, sample::SampleStore&, SaveContext&) override { return 6; }
+  int WriteFinish(sample::Stream&, sample::SampleStore&, SaveContext&) override { return 0; }
+
+ private:
+  bool CheckRiff(sample::Stream& in) {
+    in.Seek(0);
+    in.ClearEof();
+    char id[4];
+    if (in.Read(id, 4) != 4 || !Is(id, "RIFF")) return false;
+    riffSize_ = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+    return in.Read(id, 4) == 4 && Is(id, "AVI ");
+  }
+
+  // "01wb": two decimal digits of stream number and a known chunk kind.
+  static bool ParseChunkId(const char* id, int& stream, char kind[2]) {
+    if (id[0] < '0' || id[0] > '9' || id[1] < '0' || id[1] > '9') return false;
+    stream = (id[0] - '0') * 10 + (id[1] - '0');
+    kind[0] = id[2], kind[1] = id[3];
+    static const char* const kinds[] = {"db", "dc", "pc", "wb"};
+    for (const char* k : kinds)
+      if (std::memcmp(kind, k, 2) == 0) return true;
+    return false;
+  }
+
+  int WalkFile(sample::Stream& in, sample::SampleBuffer& b, bool reading) {
+    const std::int64_t end = 8 + std::int64_t(riffSize_);
+    shell::ProgressTicker walked(end);
+    while (in.Tell() < end && in.Remaining() > 0) {
+      char id[4];
+      if (in.Read(id, 4) != 4) return 1;
+      std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+      if (in.Eof()) return 1;
+      int code;
+      if (Is(id, "LIST")) code = WalkList(in, b, reading, in.Tell() + size, 0);
+      else if (Is(id, "idx1")) code = ReadIndex(in, reading, size);
+      else return 1;
+      if (code != 0) return code;
+      if (!reading) walked.Update(in.Tell());
+      if (os::StopRequested()) return 1;
+    }
+    return 0;
+  }
+
+  int ReadIndex(sample::Stream& in, bool reading, std::uint32_t size) {
+    if (in.Remaining() < std::int64_t(size)) return 1;
+    if (reading) {
+      in.Skip(size);
+      return 0;
+    }
+    index_.clear();
+    index_.resize(size / 16);
+    for (IndexEntry& e : index_) {
+      in.Read(e.id, 4);
+      e.flags = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+      e.offset = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+      e.length = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+    }
+    in.Skip(size % 16);
+    return 0;
+  }
+
+  // A list body: its type, then items until end.
+  int WalkList(sample::Stream& in, sample::SampleBuffer& b, bool reading, std::int64_t end,
+               int depth) {
+    if (depth > kMaxDepth) return 1;
+    while (in.Tell() < end) {
+      char id[4];
+      if (in.Read(id, 4) != 4) return 1;
+      int code = 0;
+      if (Is(id, "LIST")) {
+        std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+        if (in.Eof()) return 1;
+        code = WalkList(in, b, reading, in.Tell() + size, depth + 1);
+      } else if (Is(id, "hdrl")) {
+        code = ReadHeaderList(in, b, reading, depth);
+      } else if (Is(id, "strl")) {
+        code = ReadStreamList(in, b, reading, end);
+      } else if (Is(id, "movi")) {
+        moviPos_ = in.Tell() - 4;
+      } else if (Is(id, "rec ")) {
+        code = ReadRecord(in, b, reading);
+        if (code == 0 && in.Tell() < end) in.Seek(end);
+      } else if (Is(id, "idx1")) {
+        std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+        code = ReadIndex(in, reading, size);
+      } else {
+        return 1;
+      }
+      if (code != 0) return code;
+      if (os::StopRequested()) return 1;
+    }
+    return 0;
+  }
+
+  int ReadHeaderList(sample::Stream& in, sample::SampleBuffer& b, bool reading, int depth) {
+    for (int item = 0; item < 2; ++item) {
+      char id[4];
+      if (in.Read(id, 4) != 4) return 1;
+      if (Is(id, "avih")) {
+        std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+        if (!ReadFixedPart(in, mainHeader_, sizeof mainHeader_, size)) return 1;
+      } else if (Is(id, "LIST")) {
+        std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+        if (in.Eof()) return 1;
+        int code = WalkList(in, b, reading, in.Tell() + size, depth + 1);
+        if (code != 0) return code;
+      }
+    }
+    return 0;
+  }
+
+  // Copies the first n bytes of a chunk of the given size and passes over the rest.
+  static bool ReadFixedPart(sample::Stream& in, std::uint8_t* dst, std::size_t n,
+                            std::uint32_t size) {
+    if (in.Eof() || in.Remaining() < std::int64_t(size)) return false;
+    std::memset(dst, 0, n);
+    std::size_t keep = std::min<std::size_t>(n, size);
+    in.Read(dst, keep);
+    in.Skip(std::int64_t(size) - std::int64_t(keep));
+    return true;
+  }
+
+  int ReadStreamList(sample::Stream& in, sample::SampleBuffer& b, bool reading,
+                     std::int64_t end) {
+    while (in.Tell() < end) {
+      char id[4];
+      if (in.Read(id, 4) != 4) return 1;
+      if (Is(id, "strh")) {
+        std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+        std::uint8_t header[64];
+        if (!ReadFixedPart(in, header, sizeof header, size)) return 1;
+        if (in.Read(id, 4) != 4 || !Is(id, "strf")) return 1;
+        std::uint32_t fsize = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+        std::uint8_t format[16];
+        if (!ReadFixedPart(in, format, sizeof format, fsize)) return 1;
+        const char* type = reinterpret_cast<const char*>(header);
+        if (Is(type, "auds")) {
+          audioStream_ = streams_;
+          std::memcpy(audioFormat_, format, sizeof format);
+          if (!reading) {
+            int code = TakeAudioFormat(b);
+            if (code != 0) return code;
+          }
+        } else if (Is(type, "vids")) {
+          videoStream_ = streams_;
+        } else {
+          return 1;
+        }
+        ++streams_;
+      } else if (Is(id, "strd")) {
+        std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+        if (in.Remaining() < std::int64_t(size)) return 1;
+        in.Skip(size);
+      }
+    }
+    return 0;
+  }
+
+  int TakeAudioFormat(sample::SampleBuffer& b) {
+    auto word = [this](int at) {
+      return std::uint16_t(audioFormat_[at] | (audioFormat_[at + 1] << 8));
+    };
+    auto dword = [this](int at) {
+      return std::uint32_t(audioFormat_[at]) | (std::uint32_t(audioFormat_[at + 1]) << 8) |
+             (std::uint32_t(audioFormat_[at + 2]) << 16) | (std::uint32_t(audioFormat_[at + 3]) << 24);
+    };
+    if (word(0) != 1) return 1;
+    std::uint16_t bits = word(14);
+    // Only 8 and 16 bits can be taken apart into values.
+    if (bits != 8 && bits != 16) return 1;
+    b.format.channels = static_cast<std::int16_t>(word(2));
+    b.format.rate = static_cast<std::int32_t>(dword(4));
+    b.format.avgBytesPerSec = static_cast<std::int32_t>(dword(8));
+    b.format.size = static_cast<std::int16_t>(bits);
+    b.format.style = bits == 16 ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED;
+    haveFormat_ = true;
+    return 0;
+  }
+
+  int ReadRecord(sample::Stream& in, sample::SampleBuffer& b, bool reading) {
+    char id[4];
+    if (in.Read(id, 4) != 4) return 1;
+    std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+    if (in.Eof()) return 1;
+    int stream;
+    char kind[2];
+    if (!ParseChunkId(id, stream, kind)) return 1;
+    bool audio = stream == audioStream_ && std::memcmp(kind, "wb", 2) == 0 && haveFormat_;
+    if (audio && reading) return ReadChunk(in, b, size);
+    // Count only what the file can really hold.
+    std::int64_t have = std::min<std::int64_t>(size, std::max<std::int64_t>(in.Remaining(), 0));
+    if (audio) total_ += have / (b.format.size / 8);
+    in.Skip(have);
+    return 0;
+  }
+
+  int ReadChunk(sample::Stream& in, sample::SampleBuffer& b, std::uint32_t size) {
+    const bool words = b.format.size == sample::SIZE_WORD;
+    const int bytes = words ? 2 : 1;
+    std::int64_t values = size / bytes;
+    block_.resize(65536);
+    std::uint8_t* block = block_.data();
+    while (values > 0) {
+      std::size_t n = std::size_t(std::min<std::int64_t>(values, 32768));
+      std::size_t got = in.Read(block, n * bytes) / bytes;
+      std::size_t keep = std::size_t(std::min<std::int64_t>(got, std::int64_t(b.count) - stored_));
+      if (keep > 0) {
+        sample::DecodeBlock(block, b.data + stored_, keep,
+                            words ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED, words ? 16 : 8,
+                            false);
+        stored_ += std::int64_t(keep);
+        progress_->Update(stored_);
+      }
+      if (got < n) return 1;
+      values -= std::int64_t(n);
+      if (os::StopRequested()) return 1;
+    }
+    if (size % bytes) in.Skip(size % bytes);
+    return 0;
+  }
+
+  std::uint32_t riffSize_ = 0;
+  std::int64_t total_ = 0, stored_ = 0, moviPos_ = 0;
+  std::uint8_t mainHeader_[56] = {};
+  std::uint8_t audioFormat_[16] = {};
+  std::vector<IndexEntry> index_;
+  int audioStream_ = 255, videoStream_ = 255, streams_ = 0;
+  bool haveFormat_ = false;
+  std::unique_ptr<shell::ProgressTicker> progress_;
+  std::vector<std::uint8_t> block_;
+};
+
+}  // namespace
+
+std::unique_ptr<Codec> MakeAviCodec() { return std::make_unique<AviCodec>(); }
+
+}  // namespace formats

@@ -1,0 +1,216 @@
+#include "formats/dispatch.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "shell/process.h"
+
+namespace formats {
+namespace {
+
+constexpr std::int32_t kDetectOrder[] = {FT_AIFF, FT_AU,  FT_IFF, FT_HCOM, FT_SF,
+                                         FT_SMP,  FT_VOC, FT_WAV, FT_AVI};
+
+bool HasHeader(std::int32_t type) {
+  for (std::int32_t t : kDetectOrder)
+    if (t == type) return true;
+  return false;
+}
+
+bool IsRaw(std::int32_t type) { return type >= FT_UB && type <= FT_UL; }
+
+void Rewind(sample::Stream& in) {
+  in.Seek(0);
+  in.ClearEof();
+}
+
+// One header check. The WAV and AVI checks share one permission to warn per load.
+bool RunCheck(std::int32_t type, sample::Stream& in, LoadContext& ctx, bool& firstRiffCheck) {
+  std::unique_ptr<Codec> codec = MakeCodec(type);
+  if (!codec) return false;
+  Rewind(in);
+  bool riff = type == FT_WAV || type == FT_AVI;
+  ctx.warnUnknownChunks = riff && firstRiffCheck;
+  if (riff) firstRiffCheck = false;
+  bool pass = codec->Check(in, ctx);
+  ctx.warnUnknownChunks = false;
+  return pass;
+}
+
+const char* RawPromptName(std::int32_t type) {
+  switch (type) {
+    case FT_UB: return ".ub";
+    case FT_SB: return ".sb";
+    case FT_UW: return ".uw";
+    case FT_SW: return ".sw";
+    default: return ".ul";
+  }
+}
+
+void BlankControlCharacters(sample::SampleBuffer& b) {
+  if (!b.comment) return;
+  for (std::int32_t i = 0; i < b.commentLength && b.comment[i]; ++i)
+    if (static_cast<unsigned char>(b.comment[i]) < 32) b.comment[i] = ' ';
+}
+
+}  // namespace
+
+int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
+                 const std::string& path, std::uint32_t flags, std::int32_t rate,
+                 std::int16_t channels, std::int32_t byteOrder) {
+  s.saveTypeOverride = 0;
+  LoadContext ctx;
+  ctx.path = path;
+  ctx.flags = flags;
+  ctx.rate = rate;
+  ctx.channels = channels;
+  ctx.byteOrder = byteOrder;
+  bool firstRiffCheck = true;
+  bool headerlessAu = false;
+
+  if (HasHeader(type)) {
+    if (!RunCheck(type, in, ctx, firstRiffCheck)) {
+      if (type == FT_AU && (flags & LOAD_HEADERLESS_AU)) {
+        type = FT_UL;
+        headerlessAu = true;
+        ctx.rate = 8012;
+        ctx.channels = 1;
+        ctx.byteOrder = sample::BIG_ENDIAN_ORDER;
+      } else {
+        type = FT_AUTO;
+      }
+    }
+  } else if (IsRaw(type)) {
+    if (!(ctx.rate != 0 && ctx.channels != 0)) {
+      pm::RatePrompt p;
+      p.rate = ctx.rate;
+      p.channels = ctx.channels != 0 ? ctx.channels : 1;
+      p.byteOrder = ctx.byteOrder;
+      p.bits = (type == FT_UW || type == FT_SW) ? 16 : 8;
+      p.name = RawPromptName(type);
+      if (pm::RunRatePrompt(p) == 1) {
+        ctx.rate = p.rate;
+        ctx.channels = p.channels;
+        ctx.byteOrder = p.byteOrder;
+      } else {
+        type = FT_AUTO;
+      }
+    }
+  } else {
+    type = FT_AUTO;  // CMD and unknown numbers are detected like type 0
+  }
+
+  if (type == FT_AUTO) {
+    for (std::int32_t t : kDetectOrder) {
+      if (RunCheck(t, in, ctx, firstRiffCheck)) {
+        type = t;
+        break;
+      }
+    }
+  }
+
+  std::unique_ptr<Codec> codec = type != FT_AUTO ? MakeCodec(type) : nullptr;
+  int code;
+  if (!codec) {
+    code = FE_STYLE;
+  } else {
+    sample::SampleBuffer& b = s.current;
+    if (IsRaw(type)) {
+      b.format.rate = ctx.rate;
+      b.format.channels = ctx.channels;
+      b.format.byteOrder = ctx.byteOrder;
+    }
+    Rewind(in);
+    ctx.warnUnknownChunks = false;
+    code = codec->ReadHeader(in, s, ctx);
+    if (code == 0) {
+      s.loadedType = type;
+      // A headerless .au is described as its header reader would describe u-law.
+      if (headerlessAu) b.format.size = sample::SIZE_WORD;
+      code = codec->ReadData(in, s, ctx);
+      codec->ReadFinish(in, s, ctx);
+    }
+  }
+
+  if (code != 0 && code != 1) sample::Clear(s);
+  else if (code == 0) s.current.modified = 0;
+  BlankControlCharacters(s.current);
+  return code;
+}
+
+int PrepareSaveDispatch(sample::SampleStore& s, std::int32_t type, const std::string& path,
+                        int interactive, std::int32_t byteOrder, SavePlan& plan) {
+  plan.type = type;
+  plan.codec.reset();
+  plan.ctx = SaveContext{};
+  plan.ctx.path = path;
+  plan.ctx.interactive = interactive;
+  plan.ctx.byteOrder = byteOrder;
+  if (!IsWritableType(type)) return FE_NOT_WRITABLE;
+  plan.codec = MakeCodec(type);
+  if (!plan.codec) return FE_NOT_WRITABLE;
+  if (plan.codec->PrepareSave(s, plan.ctx) != 0) return FE_CANCELLED;
+  return FE_OK;
+}
+
+int RunSaveDispatch(sample::SampleStore& s, sample::Stream& out, SavePlan& plan) {
+  if (!plan.codec) return FE_NOT_WRITABLE;
+  shell::ReportProgress(shell::ProgressMode::Post, 0, 100);
+  int code = plan.codec->WriteHeader(out, s, plan.ctx);
+  if (code == 0) {
+    code = plan.codec->WriteData(out, s, plan.ctx);
+    plan.codec->WriteFinish(out, s, plan.ctx);
+  }
+  shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
+  if (code == 0) s.current.modified = 0;
+  return code;
+}
+
+int SaveDispatch(sample::SampleStore& s, sample::Stream& out, std::int32_t type,
+                 const std::string& path, int interactive, std::int32_t byteOrder) {
+  SavePlan plan;
+  int code = PrepareSaveDispatch(s, type, path, interactive, byteOrder, plan);
+  if (code != 0) return code;
+  return RunSaveDispatch(s, out, plan);
+}
+
+std::string FileErrorMessage(std::int32_t code, const std::string& path) {
+  std::string text = FileErrorText(code);
+  if (text.empty()) return text;
+  return text + path.substr(0, 200);
+}
+
+void ShowFileError(std::int32_t code, const std::string& path, const std::string& caption) {
+  std::string text = FileErrorMessage(code, path);
+  if (text.empty()) return;
+  pm::WinMessageBox(pm::MainFrame(), text, caption, pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE);
+}
+
+void ErrorBox(const std::string& text, const std::string& caption) {
+  pm::WinMessageBox(pm::MainFrame(), text, caption, pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE);
+}
+
+bool QuestionBox(const std::string& text, const std::string& caption) {
+  return pm::WinMessageBox(pm::MainFrame(), text, caption,
+                           pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_MOVEABLE) == pm::MBID_YES;
+}
+
+std::int64_t ValuesAvailable(const sample::Stream& in, int bytesPerValue) {
+  if (bytesPerValue <= 0) return 0;
+  std::int64_t rest = in.Remaining();
+  return rest > 0 ? rest / bytesPerValue : 0;
+}
+
+bool CapCount(const sample::Stream& in, std::int64_t announced, int bytesPerValue,
+              std::int32_t& count) {
+  std::int64_t avail = std::min<std::int64_t>(ValuesAvailable(in, bytesPerValue), INT32_MAX);
+  if (announced < 0) announced = 0;
+  if (announced > avail) {
+    count = static_cast<std::int32_t>(avail);
+    return true;
+  }
+  count = static_cast<std::int32_t>(announced);
+  return false;
+}
+
+}  // namespace formats

@@ -1,0 +1,248 @@
+#include "formats/loadsave.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "formats/dispatch.h"
+#include "sample/sample.h"
+#include "sample/stream.h"
+#include "settings/settings.h"
+#include "shell/process.h"
+
+namespace formats {
+
+struct FileRequest::Io {
+  sample::Stream stream;
+  std::string dir, name;
+};
+
+namespace {
+
+std::mutex g_runnerMutex;
+ScriptRunner g_runner;
+
+constexpr pm::ULONG kErrorStyle = pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE;
+
+void PostDone(const FileRequest& req, std::uint32_t command, pm::MPARAM mp2) {
+  if (!req.notify) return;
+  pm::WinPostMsg(req.notify, pm::WM_COMMAND, shell::CMD_PROGRESS, 100);
+  pm::WinPostMsg(req.notify, pm::WM_COMMAND, command, mp2);
+}
+
+// A worker may start only when the previous one of the request has ended.
+bool PrepareThread(FileRequest& req) {
+  if (req.Running()) return false;
+  if (req.thread && req.thread->Joinable()) req.thread->Join();
+  if (!req.thread) req.thread = std::make_unique<os::Thread>();
+  return true;
+}
+
+void LoadWorker(FileRequest& req) {
+  sample::SampleStore& store = sample::Store();
+  std::shared_ptr<FileRequest::Io> io = req.io;
+  bool stopped = false;
+  while (!shell::Lock().TryAcquire()) {
+    if (os::StopRequested()) {
+      stopped = true;
+      break;
+    }
+    os::Sleep(100);
+  }
+  int code = 1;
+  if (!stopped) {
+    std::uint32_t flags =
+        settings::Global().TestFlag(settings::SF_REQUIRE_AU_HEADER) ? 0 : LOAD_HEADERLESS_AU;
+    sample::Replace(store, sample::SampleFormat{}, 0, nullptr, 0, nullptr);
+    code = LoadDispatch(store, io->stream, req.type, req.path, flags, req.rate, req.channels,
+                        req.byteOrder);
+    if (os::StopRequested()) {
+      code = 1;  // an aborted load ends as if the file had ended there
+    } else {
+      sample::SetName(store, req.path);
+      if (req.background) os::Sleep(100);
+      if (code == 0 && store.current.count == 0) {
+        ErrorBox("The sound file has no data.  Aborting.", "File Read");
+        sample::Clear(store);
+      }
+    }
+    // The previous sample comes back before anyone else can see the failed one.
+    if (code != 0 && sample::UndoAvailable(store)) sample::Undo(store);
+    shell::Lock().Release();
+  }
+  req.result = code;
+  io->stream.Close();
+  PostDone(req, CMD_LOAD_DONE, req.origin);
+}
+
+// The save goes to a new file beside the target, renamed over it only when complete.
+int WriteBeside(const std::string& path, sample::SampleStore& store, SavePlan& plan) {
+  std::string dir = path.substr(0, path.rfind('/') + 1);
+  std::string tmpl = (dir.empty() ? std::string("./") : dir) + ".varnek-save-XXXXXX";
+  int fd = mkstemp(tmpl.data());
+  if (fd < 0) return FE_WRITE_FAILED;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    fchmod(fd, st.st_mode & 07777);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+  close(fd);
+  const std::int32_t wasModified = store.current.modified;
+  sample::Stream out;
+  int code = FE_WRITE_FAILED;
+  if (out.Open(tmpl, "wb")) {
+    code = RunSaveDispatch(store, out, plan);
+    bool written = out.Close();
+    if (code == 0 && !written) code = FE_WRITE_FAILED;
+    if (code == 0 && os::StopRequested()) code = 1;
+    if (code == 0) {
+      int sync = open(tmpl.c_str(), O_RDONLY);
+      if (sync >= 0) {
+        fsync(sync);
+        close(sync);
+      }
+      if (std::rename(tmpl.c_str(), path.c_str()) != 0) code = FE_WRITE_FAILED;
+    }
+  }
+  if (code != 0) {
+    std::remove(tmpl.c_str());
+    store.current.modified = wasModified;
+  }
+  return code;
+}
+
+void SaveWorker(FileRequest& req) {
+  sample::SampleStore& store = sample::Store();
+  int code = 1;
+  if (shell::Lock().Acquire()) {
+    SavePlan plan;
+    code = PrepareSaveDispatch(store, req.type, req.path, req.origin != ORIGIN_REXX ? 1 : 0,
+                               req.byteOrder, plan);
+    // Nothing can be written without a writer; that is no success.
+    if (code == FE_NOT_WRITABLE) code = FE_WRITE_FAILED;
+    if (code == 0) code = WriteBeside(req.path, store, plan);
+    if (code == 0) sample::SetName(store, req.path);
+    shell::Lock().Release();
+  }
+  req.result = code;
+  PostDone(req, CMD_SAVE_DONE, 0);
+}
+
+}  // namespace
+
+int StartLoad(pm::HWND notify, int background, const std::string& dir, const std::string& name,
+              std::int32_t type, std::int32_t origin, std::int32_t rate, std::int16_t channels,
+              std::int32_t byteOrder, FileRequest& req) {
+  if (name.empty()) return 1;
+  if (!PrepareThread(req)) return 1;
+  std::string path = dir + name;
+  auto io = std::make_shared<FileRequest::Io>();
+  if (!io->stream.Open(path, "rb")) {
+    pm::WinMessageBox(pm::MainFrame(), "The specified file was not found.\n\n" + path,
+                      "Open File", kErrorStyle);
+    return 1;
+  }
+  io->dir = dir;
+  io->name = name;
+  req.io = io;
+  req.path = path;
+  req.type = type;
+  req.result = 0;
+  req.origin = origin;
+  req.background = background;
+  req.notify = notify;
+  req.rate = rate;
+  req.channels = channels;
+  req.byteOrder = byteOrder;
+  if (req.type == FT_AUTO) req.type = TypeFromExtension(name);
+
+  if (req.type == FT_CMD) {
+    io->stream.Close();
+    req.origin = ORIGIN_REXX;
+    ScriptRunner runner;
+    {
+      std::lock_guard<std::mutex> g(g_runnerMutex);
+      runner = g_runner;
+    }
+    if (runner) runner(dir, name);
+    if (notify) pm::WinPostMsg(notify, pm::WM_COMMAND, CMD_LOAD_DONE, ORIGIN_REXX);
+    return 0;
+  }
+  if (background) {
+    req.thread->Start([&req] { LoadWorker(req); });
+    return 0;
+  }
+  LoadWorker(req);
+  return req.result;
+}
+
+int StartSave(pm::HWND notify, int background, const std::string& dir, const std::string& name,
+              std::int32_t type, std::int32_t origin, std::int32_t byteOrder, FileRequest& req) {
+  if (name.empty()) return 1;
+  if (!PrepareThread(req)) return 1;
+  std::string path = dir + name;
+  if (type == FT_AUTO) {
+    type = TypeFromExtension(name);
+    if (sample::Store().saveTypeOverride != 0) type = sample::Store().saveTypeOverride;
+  }
+  const std::string refused = "The operation specified cannot be performed on the file.\n\n" + path;
+  // Movies and scripts cannot be written: refuse before the file is touched.
+  if (!IsWritableType(type)) {
+    pm::WinMessageBox(pm::MainFrame(), refused, "Save File", kErrorStyle);
+    return 1;
+  }
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+    if (pm::WinMessageBox(pm::MainFrame(), "The file specified already exists.  Overwrite?\n\n" + path,
+                          "Save File", pm::MB_YESNO | pm::MB_WARNING | pm::MB_MOVEABLE) !=
+        pm::MBID_YES)
+      return 1;
+  }
+  // The new file is created beside the target, so its directory must take it.
+  std::string parent = path.substr(0, path.rfind('/') + 1);
+  struct stat st;
+  bool isDir = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  bool targetReadOnly = access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0;
+  if (isDir || targetReadOnly ||
+      access(parent.empty() ? "." : parent.c_str(), W_OK | X_OK) != 0) {
+    pm::WinMessageBox(pm::MainFrame(), refused, "Save File", kErrorStyle);
+    return 1;
+  }
+  auto io = std::make_shared<FileRequest::Io>();
+  io->dir = dir;
+  io->name = name;
+  req.io = io;
+  req.path = path;
+  req.type = type;
+  req.result = 0;
+  req.notify = notify;
+  req.background = background;
+  req.byteOrder = byteOrder;
+  req.origin = origin;
+  if (background) req.thread->Start([&req] { SaveWorker(req); });
+  else SaveWorker(req);
+  return 0;
+}
+
+int AbortLoad(FileRequest& req) {
+  if (!req.Running()) return 1;
+  req.thread->RequestStop();
+  req.thread->Join();
+  return 0;
+}
+
+int AbortSave(FileRequest& req) { return AbortLoad(req); }
+
+void SetScriptRunner(ScriptRunner runner) {
+  std::lock_guard<std::mutex> g(g_runnerMutex);
+  g_runner = std::move(runner);
+}
+
+}  // namespace formats
