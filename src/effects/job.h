@@ -1,0 +1,114 @@
+// The one background effect operation: start, worker, finish and abort.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "effects/engine.h"
+#include "os/thread.h"
+#include "pm/api.h"
+#include "sample/sample.h"
+
+namespace effects {
+
+enum EffectId : std::int32_t {
+  EFFECT_NONE = 0,
+  EFFECT_RATE = 98,
+  EFFECT_VOLUME = 101,
+  EFFECT_VIBRO = 102,
+  EFFECT_BANDPASS = 104,
+  EFFECT_LOWPASS = 105,
+  EFFECT_ECHO = 106,
+  EFFECT_SPEED = 107,
+  EFFECT_DUPLICATE = 108,
+  EFFECT_REVERSE = 109,
+  EFFECT_FADE = 110,
+  EFFECT_BALANCE = 111,
+  EFFECT_AVERAGE = 113,
+  EFFECT_INVERT = 118,
+};
+
+// WM_COMMAND ids handled by the tools notebook window.
+constexpr pm::ULONG CMD_APPLY_RATE = 5377;
+constexpr pm::ULONG CMD_CHANGE_TYPE = 5378;
+constexpr pm::ULONG CMD_APPLY_VOLUME = 5379;
+constexpr pm::ULONG CMD_APPLY_VIBRO = 5380;
+constexpr pm::ULONG CMD_APPLY_AVERAGE = 5381;
+constexpr pm::ULONG CMD_APPLY_ECHO = 5382;
+constexpr pm::ULONG CMD_APPLY_BANDPASS = 5383;
+constexpr pm::ULONG CMD_APPLY_LOWPASS = 5384;
+constexpr pm::ULONG CMD_APPLY_SPEED = 5385;
+constexpr pm::ULONG CMD_APPLY_REVERSE = 5386;
+constexpr pm::ULONG CMD_APPLY_DUPLICATE = 5387;
+constexpr pm::ULONG CMD_APPLY_FADE = 5388;
+constexpr pm::ULONG CMD_APPLY_BALANCE = 5389;
+constexpr pm::ULONG CMD_APPLY_INVERT = 5391;
+constexpr pm::ULONG CMD_RATE_DONE = 5393;
+constexpr pm::ULONG CMD_VOLUME_DONE = 5395;
+constexpr pm::ULONG CMD_VIBRO_DONE = 5396;
+constexpr pm::ULONG CMD_AVERAGE_DONE = 5397;
+constexpr pm::ULONG CMD_ECHO_DONE = 5398;
+constexpr pm::ULONG CMD_BANDPASS_DONE = 5399;
+constexpr pm::ULONG CMD_LOWPASS_DONE = 5400;
+constexpr pm::ULONG CMD_SPEED_DONE = 5401;
+constexpr pm::ULONG CMD_REVERSE_DONE = 5402;
+constexpr pm::ULONG CMD_DUPLICATE_DONE = 5403;
+constexpr pm::ULONG CMD_FADE_DONE = 5404;
+constexpr pm::ULONG CMD_BALANCE_DONE = 5405;
+constexpr pm::ULONG CMD_INVERT_DONE = 5407;
+constexpr pm::ULONG CMD_TOOLS_ABORT = 16386;
+constexpr pm::ULONG CMD_TURN_PAGE = 5142;
+constexpr pm::ULONG CMD_HELP = 5130;
+
+// Texts of the framework.
+extern const char* const kMemoryMessage;    // "Unable to allocate enough memory ..."
+extern const char* const kNoSampleMessage;  // "No samples currently in memory. ..."
+extern const char* const kInUseMessage;     // "The samples in memory are currently in use."
+
+struct EffectInfo {
+  EffectId id;
+  pm::ULONG startCommand;
+  pm::ULONG doneCommand;
+  const char* title;         // used in every message of the effect
+  const char* startMessage;  // when Prepare yields nothing; nullptr = none
+  const char* startTitle;    // the start message's title (speed change borrows "Change Rate")
+  const char* processMessage;  // when Process fails; nullptr = it cannot fail
+  const char* lockCaption;   // the page's short title for the in-use test
+};
+const EffectInfo* FindEffect(std::int32_t id);
+// By start or completion command.
+const EffectInfo* FindEffectByCommand(pm::ULONG command);
+
+struct EffectJob {
+  std::int32_t outputCount = 0;
+  std::int16_t* output = nullptr;
+  const std::int16_t* input = nullptr;  // borrowed: the sample's data block
+  os::Thread worker;
+  std::int32_t runningEffect = 0;  // set while a worker thread runs
+
+  // The parameter block: the engine holds the effect's own parameters.
+  std::unique_ptr<Engine> engine;
+  const EffectInfo* info = nullptr;
+  pm::HWND notify = 0;
+  sample::SampleStore* store = nullptr;
+  sample::SampleFormat inputFormat{};
+  std::int32_t inputCount = 0;
+
+  // From a successful start until the finish: only one job at a time, whichever thread
+  // starts it (the notebook on the window thread, a script on its own).
+  std::atomic<bool> busy{false};
+  std::atomic<bool> inlineRun{false};
+};
+
+// The one job of the program.
+EffectJob& Job();
+
+// The common start operation: 0 = started (or, without a window, run to its end), 1 = refused.
+int StartJob(EffectJob& job, pm::HWND notify, EffectId id, std::unique_ptr<Engine> engine,
+             sample::SampleStore& store);
+// Back to idle; with aborted set also frees what the parameter block still holds.
+void FinishJob(EffectJob& job, bool aborted);
+// Stops a running worker (the sample stays as it was) and finishes the job as aborted.
+void AbortJob(EffectJob& job);
+
+}  // namespace effects
