@@ -1,0 +1,202 @@
+#include "sample/convert.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "os/thread.h"
+#include "shell/process.h"
+
+namespace sample {
+namespace {
+
+constexpr std::array<std::int16_t, 256> MakeUlawTable() {
+  std::array<std::int16_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    int u = ~i & 0xFF;
+    int v = ((u & 0x0F) << 3) + 0x84;
+    v <<= (u & 0x70) >> 4;
+    t[i] = static_cast<std::int16_t>((u & 0x80) ? 0x84 - v : v - 0x84);
+  }
+  return t;
+}
+constexpr auto kUlawExpand = MakeUlawTable();
+
+constexpr std::array<std::uint8_t, 256> MakeExponentTable() {
+  std::array<std::uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    int e = 0;
+    for (int v = i; v > 1; v >>= 1) ++e;
+    t[i] = static_cast<std::uint8_t>(e);
+  }
+  return t;
+}
+constexpr auto kExponent = MakeExponentTable();
+
+// Values per block of Read/Write values: large enough for a tight loop, small enough to
+// stay in cache.
+constexpr std::size_t kBlock = 16384;
+
+}  // namespace
+
+std::int16_t UlawExpand(std::uint8_t u) { return kUlawExpand[u]; }
+
+std::uint8_t UlawCompress(std::int16_t s) {
+  int sign = s < 0 ? 0x80 : 0;
+  std::int32_t mag = s < 0 ? -static_cast<std::int32_t>(s) : s;
+  if (mag > 32635) mag = 32635;
+  mag += 0x84;
+  int exponent = kExponent[(mag >> 7) & 0xFF];
+  int mantissa = (mag >> (exponent + 3)) & 0x0F;
+  auto code = static_cast<std::uint8_t>(~(sign | (exponent << 4) | mantissa));
+  return code == 0 ? 0x02 : code;
+}
+
+std::int16_t ToMemory(std::int32_t style, std::int32_t size, std::uint32_t stored) {
+  if (style == STYLE_ULAW) return kUlawExpand[stored & 0xFF];
+  if (size == 8) {
+    if (style == STYLE_UNSIGNED) return static_cast<std::int16_t>((static_cast<int>(stored & 0xFF) - 128) * 256);
+    return static_cast<std::int16_t>(static_cast<std::int8_t>(stored & 0xFF) * 256);
+  }
+  if (style == STYLE_UNSIGNED) return static_cast<std::int16_t>(static_cast<int>(stored & 0xFFFF) - 32768);
+  return static_cast<std::int16_t>(stored & 0xFFFF);
+}
+
+std::uint32_t FromMemory(std::int32_t style, std::int32_t size, std::int16_t v) {
+  if (style == STYLE_ULAW) return UlawCompress(v);
+  if (size == 8) {
+    int hi = v >> 8;  // arithmetic: toward minus infinity
+    return static_cast<std::uint8_t>(style == STYLE_UNSIGNED ? hi - 128 : hi);
+  }
+  if (style == STYLE_UNSIGNED) return static_cast<std::uint16_t>(v) ^ 0x8000u;
+  return static_cast<std::uint16_t>(v);
+}
+
+int CheckReadable(std::int32_t style, std::int32_t size) {
+  if (size == 8)
+    return (style == STYLE_UNSIGNED || style == STYLE_SIGNED || style == STYLE_ULAW) ? 0 : 2;
+  if (size == 16) {
+    if (style == STYLE_UNSIGNED || style == STYLE_SIGNED || style == STYLE_ULAW) return 0;
+    return style == STYLE_ALAW ? 2 : 3;
+  }
+  return size == 32 ? 2 : 4;
+}
+
+int CheckWritable(std::int32_t style, std::int32_t size) {
+  if (size == 8)
+    return (style == STYLE_UNSIGNED || style == STYLE_SIGNED || style == STYLE_ULAW) ? 0 : 2;
+  if (size == 16) {
+    if (style == STYLE_UNSIGNED || style == STYLE_SIGNED) return 0;
+    return (style == STYLE_ULAW || style == STYLE_ALAW) ? 2 : 3;
+  }
+  return size == 32 ? 2 : 4;
+}
+
+int BytesPerValue(std::int32_t style, std::int32_t size) {
+  if (CheckReadable(style, size) != 0) return 0;
+  return (size == 16 && style != STYLE_ULAW) ? 2 : 1;
+}
+
+void DecodeBlock(const std::uint8_t* src, std::int16_t* dst, std::size_t n, std::int32_t style,
+                 std::int32_t size, bool bigEndian) {
+  if (style == STYLE_ULAW) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = kUlawExpand[src[i]];
+  } else if (size == 8) {
+    const int bias = style == STYLE_UNSIGNED ? 0x80 : 0;
+    for (std::size_t i = 0; i < n; ++i)
+      dst[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>((src[i] ^ bias) << 8));
+  } else {
+    const std::uint16_t flip = style == STYLE_UNSIGNED ? 0x8000 : 0;
+    const int hi = bigEndian ? 0 : 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint16_t w = static_cast<std::uint16_t>(src[2 * i + hi] << 8 | src[2 * i + 1 - hi]);
+      dst[i] = static_cast<std::int16_t>(w ^ flip);
+    }
+  }
+}
+
+void EncodeBlock(const std::int16_t* src, std::uint8_t* dst, std::size_t n, std::int32_t style,
+                 std::int32_t size, bool bigEndian) {
+  if (style == STYLE_ULAW) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = UlawCompress(src[i]);
+  } else if (size == 8) {
+    const int bias = style == STYLE_UNSIGNED ? 0x80 : 0;
+    for (std::size_t i = 0; i < n; ++i)
+      dst[i] = static_cast<std::uint8_t>((static_cast<std::uint16_t>(src[i]) >> 8) ^ bias);
+  } else {
+    const std::uint16_t flip = style == STYLE_UNSIGNED ? 0x8000 : 0;
+    const int hi = bigEndian ? 0 : 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint16_t w = static_cast<std::uint16_t>(src[i]) ^ flip;
+      dst[2 * i + hi] = static_cast<std::uint8_t>(w >> 8);
+      dst[2 * i + 1 - hi] = static_cast<std::uint8_t>(w);
+    }
+  }
+}
+
+int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
+  if (read) *read = 0;
+  const std::int32_t style = b.format.style, size = b.format.size;
+  int check = CheckReadable(style, size);
+  if (check != 0) return check;
+  const int bpv = BytesPerValue(style, size);
+  if (b.count < 0) b.count = 0;
+
+  // Never trust an announced count beyond what the file can still supply.
+  std::int64_t available = std::max<std::int64_t>(0, in.Remaining()) / bpv;
+  bool shortFile = b.count > available;
+  if (shortFile) b.count = static_cast<std::int32_t>(available);
+  if (AllocateData(b) != 0) return 5;
+
+  const bool big = b.format.byteOrder != 0;
+  const std::size_t total = static_cast<std::size_t>(b.count);
+  std::vector<std::uint8_t> raw(std::min(total, kBlock) * bpv);
+  shell::ProgressTicker progress(static_cast<std::int64_t>(total));
+  std::size_t done = 0;
+  while (done < total) {
+    if (os::StopRequested()) {
+      if (read) *read = static_cast<std::int32_t>(done);
+      return 1;
+    }
+    std::size_t n = std::min(kBlock, total - done);
+    std::size_t got = in.Read(raw.data(), n * bpv) / bpv;
+    DecodeBlock(raw.data(), b.data + done, got, style, size, big);
+    done += got;
+    if (got < n) {
+      shortFile = true;
+      break;
+    }
+    progress.Update(static_cast<std::int64_t>(done));
+  }
+  if (read) *read = static_cast<std::int32_t>(done);
+  shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
+  return shortFile ? 1 : 0;
+}
+
+int WriteValueRange(Stream& out, const SampleBuffer& b, std::size_t first, std::size_t n,
+                    bool reportProgress) {
+  const std::int32_t style = b.format.style, size = b.format.size;
+  int check = CheckWritable(style, size);
+  if (check != 0) return check;
+  if (!b.data) n = 0;
+  const int bpv = size == 16 ? 2 : 1;
+  const bool big = b.format.byteOrder != 0;
+  std::vector<std::uint8_t> raw(std::min(n, kBlock) * bpv);
+  shell::ProgressTicker progress(static_cast<std::int64_t>(n));
+  for (std::size_t done = 0; done < n;) {
+    std::size_t k = std::min(kBlock, n - done);
+    EncodeBlock(b.data + first + done, raw.data(), k, style, size, big);
+    out.Write(raw.data(), k * bpv);
+    done += k;
+    if (reportProgress) progress.Update(static_cast<std::int64_t>(done));
+  }
+  if (reportProgress) shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
+  return 0;
+}
+
+int WriteValues(Stream& out, const SampleBuffer& b) {
+  return WriteValueRange(out, b, 0, b.data ? static_cast<std::size_t>(b.count) : 0, true);
+}
+
+}  // namespace sample

@@ -1,0 +1,90 @@
+#include "shell/process.h"
+
+#include <cstdio>
+
+#include "os/thread.h"
+#include "pm/api.h"
+#include "settings/settings.h"
+
+namespace shell {
+
+MemoryTracker& Memory() {
+  static MemoryTracker tracker;
+  return tracker;
+}
+
+void* MemoryTracker::Allocate(std::size_t bytes) {
+  std::int64_t limit = settings::Global().maxMemory;
+  if (limit != 0 && limit * 4096 < static_cast<std::int64_t>(bytes) + bytes_.load())
+    return nullptr;
+  if (bytes == 0) return nullptr;
+  void* block = os::CommitMemory(bytes);
+  if (!block) return nullptr;
+  bytes_ += static_cast<std::int64_t>(bytes);
+  ++calls_;
+  return block;
+}
+
+int MemoryTracker::Free(void* block, std::size_t bytes) {
+  if (os::ReleaseMemory(block, bytes) != 0) return 1;
+  bytes_ -= static_cast<std::int64_t>(bytes);
+  --calls_;
+  return 0;
+}
+
+std::string MemoryTracker::Report() const {
+  if (bytes_.load() == 0) return {};
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "Warning:  %lld bytes of memory has not been FREEd.  %lld calls were not "
+                "balanced.\n\nPlease contact the author because this is a bug!",
+                static_cast<long long>(bytes_.load()), static_cast<long long>(calls_.load()));
+  return text;
+}
+
+SampleLock& Lock() {
+  static SampleLock lock;
+  return lock;
+}
+
+bool SampleLock::TryAcquire() {
+  int expected = 0;
+  return flag_.compare_exchange_strong(expected, 1);
+}
+
+bool SampleLock::Acquire() {
+  while (!TryAcquire()) {
+    if (os::StopRequested()) return false;
+    os::Sleep(1);
+  }
+  return true;
+}
+
+void SampleLock::Release() { flag_.store(0); }
+
+int SampleLock::Query(int mode, const std::string& caption) const {
+  int taken = flag_.load();
+  if (taken && mode == 2)
+    pm::WinMessageBox(pm::MainFrame(), "The samples in memory are currently in use.", caption,
+                      pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE);
+  return taken;
+}
+
+int ReportProgress(ProgressMode mode, std::int64_t done, std::int64_t total) {
+  int percent;
+  if ((done < 0 && total < 0) || total == 0) {
+    percent = -1;
+  } else {
+    // 64-bit product: a 32-bit one overflows for samples above 21 million values.
+    percent = static_cast<int>(static_cast<double>(done * 100) / static_cast<double>(total));
+    if (percent % 10 != 0) return -2;
+  }
+  pm::HWND main = pm::MainClient();
+  if (mode == ProgressMode::Send)
+    pm::WinSendMsg(main, pm::WM_COMMAND, CMD_PROGRESS, percent);
+  else
+    pm::WinPostMsg(main, pm::WM_COMMAND, CMD_PROGRESS, percent);
+  return percent;
+}
+
+}  // namespace shell

@@ -1,0 +1,122 @@
+#include "sample/sample.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "settings/settings.h"
+#include "shell/process.h"
+
+using namespace sample;
+
+namespace {
+
+std::int16_t* Block(std::int32_t n, std::int16_t fill) {
+  std::int16_t* d = shell::AllocateValues(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) d[i] = fill;
+  return d;
+}
+
+SampleFormat Fmt(std::int16_t channels, std::int32_t rate) {
+  SampleFormat f;
+  f.channels = channels;
+  f.rate = rate;
+  f.style = STYLE_SIGNED;
+  f.size = 16;
+  return f;
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell::Memory().ResetCounters();
+    settings::Global().SetFlag(settings::SF_UNDO, 0);
+  }
+  void TearDown() override {
+    Clear(s);
+    EXPECT_EQ(shell::Memory().OutstandingBytes(), 0);
+    EXPECT_EQ(shell::Memory().OutstandingCalls(), 0);
+    settings::Global().SetFlag(settings::SF_UNDO, 0);
+  }
+  SampleStore s;
+};
+
+TEST_F(StoreTest, ReplaceWithoutUndoFreesAtOnceAndUndoDoesNothing) {
+  Replace(s, Fmt(1, 8000), 10, nullptr, 0, Block(10, 1));
+  Replace(s, Fmt(2, 8000), 20, nullptr, 0, Block(20, 2));
+  EXPECT_EQ(shell::Memory().OutstandingBytes(), 40);
+  EXPECT_EQ(Undo(s), 1);
+  EXPECT_EQ(s.current.data[0], 2);
+  EXPECT_FALSE(UndoAvailable(s));
+}
+
+TEST_F(StoreTest, UndoSwapsWithoutCopyingAndTwiceRestores) {
+  settings::Global().SetFlag(settings::SF_UNDO, 1);
+  std::int16_t* first = Block(4, 1);
+  std::int16_t* second = Block(6, 2);
+  Replace(s, Fmt(1, 8000), 4, CopyComment("one", 3), 3, first);
+  s.current.modified = 0;  // as after a load
+  Replace(s, Fmt(2, 11025), 6, CopyComment("two", 3), 3, second);
+  ASSERT_TRUE(UndoAvailable(s));
+  EXPECT_EQ(s.undo.data, first);  // ownership moved, not copied
+  EXPECT_EQ(Undo(s), 0);
+  EXPECT_EQ(s.current.data, first);
+  EXPECT_EQ(s.current.count, 4);
+  EXPECT_STREQ(s.current.comment, "one");
+  EXPECT_EQ(s.current.modified, 0);  // the flag travels with the record
+  EXPECT_EQ(Undo(s), 0);
+  EXPECT_EQ(s.current.data, second);
+  EXPECT_EQ(s.current.format.rate, 11025);
+  EXPECT_EQ(s.current.modified, 1);
+}
+
+TEST_F(StoreTest, NameSurvivesReplaceAndUndo) {
+  settings::Global().SetFlag(settings::SF_UNDO, 1);
+  SetName(s, "/music/a.wav");
+  Replace(s, Fmt(1, 8000), 2, nullptr, 0, Block(2, 0));
+  Replace(s, Fmt(1, 8000), 2, nullptr, 0, Block(2, 0));
+  SetName(s, "/music/b.au");
+  Undo(s);
+  EXPECT_EQ(Name(s), "/music/b.au");
+  SetName(s, std::string(400, 'x'));
+  EXPECT_EQ(Name(s).size(), 259u);
+}
+
+TEST_F(StoreTest, FramesIgnoreTrailingPartialFrame) {
+  Replace(s, Fmt(3, 8000), 10, nullptr, 0, Block(10, 0));
+  EXPECT_EQ(s.current.Frames(), 3);
+}
+
+TEST_F(StoreTest, ClearAndReleaseAreSafeOnEmpty) {
+  SampleBuffer empty;
+  ReleaseBuffer(empty);
+  ReleaseBuffer(empty);
+  s.loadedType = 13;
+  s.saveTypeOverride = 2;
+  Clear(s);
+  Clear(s);
+  EXPECT_EQ(s.loadedType, 0);
+  EXPECT_EQ(s.saveTypeOverride, 0);
+}
+
+TEST_F(StoreTest, AllocateData) {
+  SampleBuffer b;
+  b.count = 0;
+  EXPECT_EQ(AllocateData(b), 0);
+  EXPECT_EQ(b.data, nullptr);
+  b.count = 5;
+  ASSERT_EQ(AllocateData(b), 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(b.data[i], 0);
+  EXPECT_EQ(AllocateData(b), 1);  // already has data
+  ReleaseBuffer(b);
+  EXPECT_EQ(b.count, 0);
+}
+
+TEST_F(StoreTest, EmptyReplaceLeavesDescriptionWithoutData) {
+  Replace(s, Fmt(2, 22050), 0, nullptr, 0, nullptr);
+  EXPECT_FALSE(s.current.HasData());
+  EXPECT_EQ(s.current.format.rate, 22050);
+  EXPECT_EQ(s.current.modified, 1);
+}
+
+}  // namespace

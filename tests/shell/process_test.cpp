@@ -1,0 +1,137 @@
+#include "shell/process.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "common/scripted_ws.h"
+#include "os/thread.h"
+#include "settings/settings.h"
+
+namespace {
+
+class MemoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { shell::Memory().ResetCounters(); }
+  void TearDown() override {
+    settings::Global().maxMemory = 0;
+    shell::Memory().ResetCounters();
+  }
+};
+
+TEST_F(MemoryTest, LimitOfOnePage) {
+  settings::Global().maxMemory = 1;
+  void* a = shell::Memory().Allocate(4096);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(shell::Memory().Allocate(1), nullptr);
+  EXPECT_EQ(shell::Memory().Free(a, 4096), 0);
+  EXPECT_EQ(shell::Memory().Allocate(4097), nullptr);
+  EXPECT_EQ(shell::Memory().OutstandingBytes(), 0);
+}
+
+TEST_F(MemoryTest, ZeroBytesAndZeroFill) {
+  EXPECT_EQ(shell::Memory().Allocate(0), nullptr);
+  EXPECT_EQ(shell::Memory().OutstandingCalls(), 0);
+  auto* p = static_cast<unsigned char*>(shell::Memory().Allocate(100000));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 100000; i += 997) EXPECT_EQ(p[i], 0);
+  p[99999] = 1;  // the whole block is writable
+  shell::Memory().Free(p, 100000);
+}
+
+TEST_F(MemoryTest, WrongFreeCountShowsInReport) {
+  EXPECT_EQ(shell::Memory().Report(), "");
+  void* p = shell::Memory().Allocate(1000);
+  shell::Memory().Free(p, 600);
+  EXPECT_EQ(shell::Memory().OutstandingBytes(), 400);
+  EXPECT_EQ(shell::Memory().Report(),
+            "Warning:  400 bytes of memory has not been FREEd.  0 calls were not "
+            "balanced.\n\nPlease contact the author because this is a bug!");
+  EXPECT_EQ(shell::Memory().Free(nullptr, 10), 1);  // refused: counters unchanged
+  EXPECT_EQ(shell::Memory().OutstandingBytes(), 400);
+}
+
+TEST(SampleLockTest, QueryModesAndAcquireWaits) {
+  testing_support::ScriptedWindowSystem ws;
+  auto& lock = shell::Lock();
+  EXPECT_EQ(lock.Query(2, "Open"), 0);
+  ASSERT_TRUE(lock.Acquire());
+  EXPECT_EQ(lock.Query(0), 1);
+  EXPECT_TRUE(ws.Boxes().empty());
+  EXPECT_EQ(lock.Query(2, "Select"), 1);
+  ASSERT_EQ(ws.Boxes().size(), 1u);
+  EXPECT_EQ(ws.Boxes()[0].text, "The samples in memory are currently in use.");
+  EXPECT_EQ(ws.Boxes()[0].caption, "Select");
+  EXPECT_EQ(ws.Boxes()[0].style, pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE);
+
+  std::atomic<bool> got{false};
+  std::thread waiter([&] {
+    lock.Acquire();
+    got = true;
+    lock.Release();
+  });
+  os::Sleep(20);
+  EXPECT_FALSE(got.load());
+  lock.Release();
+  waiter.join();
+  EXPECT_TRUE(got.load());
+  EXPECT_EQ(lock.Query(0), 0);
+}
+
+TEST(SampleLockTest, StopRequestEndsTheWait) {
+  auto& lock = shell::Lock();
+  ASSERT_TRUE(lock.Acquire());
+  std::atomic<int> result{-1};
+  {
+    os::Thread t;
+    t.Start([&] { result = lock.Acquire() ? 1 : 0; });
+    os::Sleep(10);
+    t.RequestStop();
+    t.Join();
+  }
+  EXPECT_EQ(result.load(), 0);
+  lock.Release();
+}
+
+TEST(Progress, PercentageRule) {
+  testing_support::ScriptedWindowSystem ws;
+  pm::SetMainWindows(11, 22);
+  struct { std::int64_t done, total; int delivered; } cases[] = {
+      {55, 100, -2}, {50, 100, 50}, {0, 0, -1}, {-1, -5, -1}, {100, 100, 100},
+      {1, 3, -2},    {0, 7, 0},
+      {30'000'000, 30'000'000, 100},  // no 32-bit overflow on long samples
+  };
+  for (auto c : cases) {
+    ws.ClearRecords();
+    EXPECT_EQ(shell::ReportProgress(shell::ProgressMode::Post, c.done, c.total), c.delivered)
+        << c.done << "/" << c.total;
+    auto msgs = ws.Messages();
+    if (c.delivered == -2) {
+      EXPECT_TRUE(msgs.empty());
+    } else {
+      ASSERT_EQ(msgs.size(), 1u);
+      EXPECT_EQ(msgs[0].hwnd, 22u);
+      EXPECT_EQ(msgs[0].msg, pm::WM_COMMAND);
+      EXPECT_EQ(msgs[0].mp1, 4607);
+      EXPECT_EQ(msgs[0].mp2, c.delivered);
+      EXPECT_TRUE(msgs[0].posted);
+    }
+  }
+  ws.ClearRecords();
+  shell::ReportProgress(shell::ProgressMode::Send, 10, 100);
+  ASSERT_EQ(ws.Messages().size(), 1u);
+  EXPECT_FALSE(ws.Messages()[0].posted);
+  pm::SetMainWindows(0, 0);
+}
+
+TEST(Progress, TickerDeliversEachTenthOnce) {
+  testing_support::ScriptedWindowSystem ws;
+  shell::ProgressTicker t(1000);
+  for (int i = 0; i <= 1000; i += 7) t.Update(i);
+  t.Update(1000);
+  std::vector<long> p;
+  for (auto& m : ws.Messages()) p.push_back(m.mp2);
+  EXPECT_EQ(p, (std::vector<long>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+}
+
+}  // namespace
