@@ -1,0 +1,91 @@
+#include "rexx/batch.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "formats/loadsave.h"
+#include "rexx/host.h"
+#include "rexx/language.h"
+
+namespace rexx {
+namespace {
+StreamConsole g_console;
+std::atomic<bool> g_started{false};
+}  // namespace
+
+void StreamConsole::AddLine(LineKind kind, const std::string& text) {
+  switch (kind) {
+    case LineKind::Input: return;  // the terminal has shown it already
+    case LineKind::Output: std::fprintf(out_, "%s\n", text.c_str()); std::fflush(out_); return;
+    case LineKind::Error:
+    case LineKind::Command: std::fprintf(err_, "%s\n", text.c_str()); std::fflush(err_); return;
+  }
+}
+
+bool StreamConsole::ReadLine(std::string& line) {
+  line.clear();
+  std::fflush(out_);
+  for (;;) {
+    if (TheHost().Stopping()) return false;
+    pollfd p{in_, POLLIN, 0};
+    int n = poll(&p, 1, 100);
+    if (n < 0) continue;  // interrupted
+    if (n == 0) continue;
+    char c;
+    ssize_t r = read(in_, &c, 1);
+    if (r < 0) continue;
+    if (r == 0 || c == '\n') break;  // end of input reads as an empty (or last) line
+    if (c == '\r') continue;
+    if (line.size() < kResultSize - 1) line += c;
+  }
+  return true;
+}
+
+pm::ULONG StreamConsole::ShowMessage(MessageRecord& m) {
+  std::fprintf(err_, "%s: %s\n", m.title.c_str(), m.text.c_str());
+  std::fflush(err_);
+  return pm::DefaultButton(m.buttons | m.icon | m.flags);
+}
+
+void StreamConsole::RequestExit(const std::string& text) {
+  bool agreed = ConfirmProgramExit(pm::MainFrame());
+  AddLine(LineKind::Output, text);
+  if (agreed) {
+    // The program is ending: the script stops here, as it would with its window.
+    exitAgreed_ = true;
+    pthread_kill(pthread_self(), SIGINT);
+  }
+}
+
+void InstallBatchScriptRunner() {
+  formats::SetScriptRunner([](const std::string& dir, const std::string& name) {
+    if (!TheHost().Start(dir + name, &g_console)) return 1;
+    g_started = true;
+    return 0;
+  });
+}
+
+int FinishBatchScript() {
+  Host& h = TheHost();
+  if (!g_started.exchange(false)) return 0;
+  h.Wait();
+  h.Release();
+  bool failed = h.scriptFailed || (h.LastStartResult() != 0 && !g_console.ExitAgreed());
+  return failed ? 1 : 0;
+}
+
+int RunBatchScript(const std::string& path) {
+  InstallBatchScriptRunner();
+  if (!TheHost().Start(path, &g_console)) {
+    std::fprintf(stderr, "%s: a script is already running\n", path.c_str());
+    return 1;
+  }
+  g_started = true;
+  return FinishBatchScript();
+}
+
+}  // namespace rexx

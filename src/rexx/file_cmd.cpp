@@ -1,0 +1,211 @@
+// file('OPENPATH'|'SAVEPATH'|'OPEN'|'SAVE', ...): loads and saves from a script.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "formats/codec.h"
+#include "formats/loadsave.h"
+#include "os/path.h"
+#include "pm/api.h"
+#include "rexx/context.h"
+#include "rexx/groups.h"
+#include "rexx/host.h"
+
+namespace rexx {
+namespace {
+
+// File type words in the order of the file type kind, as FileType numbers.
+const std::int32_t kTypeOfWord[] = {
+    formats::FT_AU,  formats::FT_AIFF, formats::FT_AVI, formats::FT_HCOM, formats::FT_SF,
+    formats::FT_VOC, formats::FT_SMP,  formats::FT_WAV, formats::FT_IFF,  formats::FT_UB,
+    formats::FT_SB,  formats::FT_UL,   formats::FT_UW,  formats::FT_SW};
+
+int Fail(std::string& result, std::string text, int kind) {
+  result = std::move(text);
+  return Code(B_FILE, kind);
+}
+
+// Directory text as stored: the full path ending in '/'.
+std::string AsDirectory(const std::string& full) {
+  return !full.empty() && full.back() == '/' ? full : full + "/";
+}
+
+int SetPath(const Tokens& args, std::string& stored, std::string& result) {
+  std::string full = FullPath(args[1]);
+  std::string dir = AsDirectory(full);
+  if (!IsDirectory(full) || dir.size() > kResultSize - 1)
+    return Fail(result, Format("Error:  Invalid path - '%s'", args[1]), E_PATH);
+  stored = dir;
+  result = dir;
+  return CheckConsumed(args, 2, result);
+}
+
+// The FORMAT part of OPEN and SAVE: 0 with type set (0 when absent), else a result code.
+// `next` is the index after the type.
+int ReadFormat(const Tokens& args, std::int32_t& type, std::size_t& next, std::string& result) {
+  type = 0;
+  next = 2;
+  if (args.size() <= 2) return 0;
+  if (LookupKeyword(&args[2]) != K_FORMAT)
+    return Fail(result, Format(msg::kNotKeyword, args[2]), E_NOT_APPLY);
+  int w = MatchWord(Kind::FileType, At(args, 3), result);
+  if (w < 0) return Fail(result, Format(msg::kMissingParam, "FORMAT"), E_MISSING_PARAM);
+  if (w == 0) return Code(B_FILE, E_NOT_ACCEPTED);
+  type = kTypeOfWord[w - 1];
+  next = 4;
+  return 0;
+}
+
+std::string FullName(const std::string& name, const std::string& base) {
+  if (!name.empty() && name[0] == '/') return FullPath(name);
+  return FullPath(base + name);
+}
+
+int Open(ScriptContext& ctx, const Tokens& args, std::string& result) {
+  std::int32_t type;
+  std::size_t i;
+  if (int r = ReadFormat(args, type, i, result)) return r;
+  std::int32_t rate = 0, byteOrder = 0;
+  std::int16_t channels = 0;
+  bool raw = type == formats::FT_UB || type == formats::FT_SB || type == formats::FT_UL;
+  bool words = type == formats::FT_UW || type == formats::FT_SW;
+  if (raw || words) {
+    bool seen[3] = {false, false, false};
+    while (i < args.size()) {
+      int k = LookupKeyword(&args[i]);
+      int slot = k == K_RATE ? 0 : k == K_CHANNELS ? 1 : (k == K_ENDIAN && words) ? 2 : -1;
+      if (slot < 0) return Fail(result, Format(msg::kNotApply, args[i]), E_NOT_APPLY);
+      if (seen[slot]) return Fail(result, Format(msg::kDuplicate, args[i]), E_DUPLICATE);
+      seen[slot] = true;
+      const std::string* v = At(args, i + 1);
+      if (!v) return Fail(result, Format(msg::kMissingParam, KeywordName(k)), E_MISSING_PARAM);
+      if (slot == 0) {
+        long n = MatchInt(NumKind::Number, v, result);
+        if (n == 0) return Fail(result, Format(msg::kInvalid, *v), E_INVALID);
+        rate = static_cast<std::int32_t>(n);
+      } else if (slot == 1) {
+        int w = MatchWord(Kind::RawChannels, v, result);
+        if (w == 0) return Code(B_FILE, E_NOT_ACCEPTED);
+        channels = static_cast<std::int16_t>(w == 3 ? 4 : w);
+      } else {
+        int w = MatchWord(Kind::ByteOrder, v, result);
+        if (w == 0) return Code(B_FILE, E_NOT_ACCEPTED);
+        byteOrder = w == 1 ? 1 : 0;
+      }
+      i += 2;
+    }
+  }
+  std::string full = FullName(args[1], ctx.openPath);
+  os::PathParts parts = os::SplitPath(full);
+  std::string dir = parts.drive + parts.dir;
+  std::string name = parts.name + parts.ext;
+  if (!WaitForSampleLock()) return Fail(result, Format("Error:  Unable to read %s", full), E_FILE);
+  result = full;
+  int code = 0;
+  if (!TheHost().testMode) {
+    formats::FileRequest& req = TheHost().Request();
+    int r = formats::StartLoad(0, 0, dir, name, type, formats::ORIGIN_REXX, rate, channels,
+                               byteOrder, req);
+    if (r != 0 || req.result != 0) {
+      result = Format("Error:  Unable to read %s", full);
+      code = Code(B_FILE, E_FILE);
+    } else {
+      ctx.openPath = dir;
+    }
+    RefreshMainWindow(1, 1);
+  }
+  if (code) return code;
+  return CheckConsumed(args, i, result);
+}
+
+int Save(ScriptContext& ctx, const Tokens& args, std::string& result) {
+  std::int32_t type;
+  std::size_t i;
+  if (int r = ReadFormat(args, type, i, result)) return r;
+  if (type == formats::FT_AVI)
+    return Fail(result, Format(msg::kParamNotApply, args[3], "FORMAT"), E_NOT_ACCEPTED);
+  std::int32_t byteOrder = 0;
+  if (type == formats::FT_UW || type == formats::FT_SW) {
+    const std::string* k = At(args, i);
+    if (!k || LookupKeyword(k) != K_ENDIAN)
+      return Fail(result, Format(msg::kNotApply, k ? *k : std::string()), E_NOT_APPLY);
+    int w = MatchWord(Kind::ByteOrder, At(args, i + 1), result);
+    if (w < 0) return Fail(result, Format(msg::kMissingParam, "ENDIAN"), E_MISSING_PARAM);
+    if (w == 0) return Code(B_FILE, E_NOT_ACCEPTED);
+    byteOrder = w == 1 ? 1 : 0;
+    i += 2;
+  }
+  std::string full = FullName(args[1], ctx.savePath);
+  os::PathParts parts = os::SplitPath(full);
+  std::string dir = parts.drive + parts.dir;
+  std::string name = parts.name + parts.ext;
+  if (!WaitForSampleLock()) return Fail(result, Format("Error:  Unable to read %s", full), E_FILE);
+  result = full;
+  int code = 0;
+  if (!TheHost().testMode) {
+    formats::FileRequest& req = TheHost().Request();
+    int r = formats::StartSave(0, 0, dir, name, type, formats::ORIGIN_REXX, byteOrder, req);
+    if (r != 0 || req.result != 0) {
+      // The same text as a failed load, as scripts expect it.
+      result = Format("Error:  Unable to read %s", full);
+      code = Code(B_FILE, E_FILE);
+    } else {
+      ctx.savePath = dir;
+    }
+    RefreshMainWindow(1, 1);
+  }
+  if (code) return code;
+  return CheckConsumed(args, i, result);
+}
+
+}  // namespace
+
+std::string FullPath(const std::string& name) {
+  std::string path = name;
+  if (path.empty() || path[0] != '/') {
+    char cwd[4096];
+    std::string base = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    path = base + "/" + path;
+  }
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i <= path.size()) {
+    std::size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    std::string part = path.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (const std::string& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void RefreshMainWindow(long flags, long autoPlay) {
+  if (pm::HWND client = pm::MainClient())
+    pm::WinSendMsg(client, kUmRefresh, static_cast<pm::MPARAM>(flags),
+                   static_cast<pm::MPARAM>(autoPlay));
+}
+
+int FileFunction(ScriptContext& ctx, const Tokens& args, std::string& result) {
+  if (args.size() < 2)
+    return Fail(result, Format(msg::kMissingParam, args.empty() ? std::string() : args[0]),
+                E_MISSING_PARAM);
+  switch (LookupKeyword(&args[0])) {
+    case K_OPENPATH: return SetPath(args, ctx.openPath, result);
+    case K_SAVEPATH: return SetPath(args, ctx.savePath, result);
+    case K_OPEN: return Open(ctx, args, result);
+    case K_SAVE: return Save(ctx, args, result);
+    default: return Fail(result, Format(msg::kNotApply, args[0]), E_NOT_APPLY);
+  }
+}
+
+}  // namespace rexx

@@ -1,0 +1,35 @@
+// One handler per command group. Commands get the tokens after the group word; functions
+// get their whole argument list. Each returns 0 or a result code and leaves its message (or
+// the function's value) in result.
+#pragma once
+#include <string>
+
+#include "rexx/language.h"
+
+namespace rexx {
+
+int FileFunction(ScriptContext& ctx, const Tokens& args, std::string& result);
+int MessageFunction(ScriptContext& ctx, const Tokens& args, std::string& result);
+int QueryFunction(ScriptContext& ctx, const Tokens& args, std::string& result);
+
+int PropertiesCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
+int VarnekCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
+int AudioCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
+int EditCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
+int ToolsCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
+int DisplayCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
+
+// Main-window refresh (UM_REFRESH) on behalf of a command.
+constexpr unsigned kUmRefresh = 5129;
+void RefreshMainWindow(long flags, long autoPlay);
+
+// Waits (polling every 100 ms) until the sample lock is free; false when the script is
+// being stopped.
+bool WaitForSampleLock();
+
+// Full path of a file or directory name: relative names against the current directory,
+// "." and ".." folded. The file need not exist.
+std::string FullPath(const std::string& name);
+bool IsDirectory(const std::string& path);
+
+}  // namespace rexx

@@ -1,0 +1,103 @@
+// The script host: one REXX script at a time, run by Regina on a thread of its own.
+//
+// The script reaches the program through the subcommand environment "Varnek", the external
+// functions "query", "message" and "file", and the console exit "Varnekexit".
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "formats/loadsave.h"
+#include "os/thread.h"
+#include "rexx/console.h"
+#include "rexx/context.h"
+
+namespace rexx {
+
+// Output window commands (WM_COMMAND ids).
+enum : pm::ULONG {
+  RXOUT_ERROR = 17153,
+  RXOUT_SAY = 17154,
+  RXOUT_READ = 17155,
+  RXOUT_READ_DONE = 17156,
+  RXOUT_MESSAGEBOX = 17157,
+  RXOUT_ECHO = 17158,
+  RXOUT_END = 17159,
+  RXOUT_EXIT = 17160,
+  RXOUT_HALTED = 17161,
+};
+constexpr pm::ULONG kOutputFrameId = 120;
+constexpr pm::ULONG kOutputHelpPanel = 24695;
+constexpr const char* kHaltedText = "REXX halted due to error.";
+constexpr const char* kExitText = "Attempting Exit.  The user may override this.";
+
+class Host {
+ public:
+  Host();
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Starts the script at path (made absolute) with its console. Refused (false) while a
+  // script runs or the previous script's console is still attached.
+  bool Start(const std::string& path, Console* console);
+  // Halts a running script (stop request, then SIGINT to its thread) and waits for it.
+  void Stop();
+  // Waits for the script to end by itself.
+  void Wait();
+  // Detaches the console (its window is gone): the host becomes idle.
+  void Release();
+  bool Running() const;
+  bool Attached() const;
+
+  std::string ScriptPath() const;
+  // RexxStart's result of the last script (0 = ran to its end; negative = REXX error).
+  long LastStartResult() const { return startResult_; }
+  // The script's own result text (RETURN value), if any.
+  std::string LastScriptResult() const;
+
+  // Host flags.
+  std::atomic<bool> scriptFailed{false};
+  std::atomic<bool> errorShown{false};
+  std::atomic<bool> ignoreSyntaxErrors{false};
+  std::atomic<bool> testMode{false};
+  std::atomic<bool> echoCommands{true};
+  std::atomic<bool> keepWindow{false};
+
+  // For handlers on the script thread.
+  Console* console() const { return console_; }
+  formats::FileRequest& Request() { return request_; }
+  // Adds a line through the console, keeping the error-shown flag as the window does.
+  void Line(LineKind kind, const std::string& text);
+  void Halted();
+  // True on the script thread once its stop was requested or the user interrupted it.
+  bool Stopping() const;
+
+  // Entry points of the interpreter's callbacks.
+  unsigned long Command(const char* text, unsigned long length, unsigned short* flags,
+                        std::string& rc);
+  unsigned long Function(const char* name, unsigned long argc, const std::string* argv,
+                         std::string& value);
+  long SioExit(long subfunction, void* params);
+
+ private:
+  void Run();
+  void CleanUp();
+
+  mutable std::mutex m_;
+  os::Thread thread_;
+  Console* console_ = nullptr;
+  std::string path_;
+  std::string scriptResult_;
+  std::unique_ptr<ScriptContext> ctx_;
+  formats::FileRequest request_;
+  long lastExit_ = 0;
+  std::atomic<long> startResult_{0};
+};
+
+// The process's one host.
+Host& TheHost();
+
+}  // namespace rexx

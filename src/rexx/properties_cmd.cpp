@@ -1,0 +1,111 @@
+// PROPERTIES keyword value: the settings the properties notebook edits.
+#include "os/thread.h"
+#include "rexx/context.h"
+#include "rexx/groups.h"
+#include "rexx/host.h"
+#include "rexx/mmpm.h"
+#include "settings/settings.h"
+
+namespace rexx {
+namespace {
+
+struct FlagKeyword {
+  int keyword;
+  std::uint32_t bit;
+  bool needsMmpm;  // needs MMPM support enabled
+};
+const FlagKeyword kFlags[] = {
+    {K_FOOTNOTES, settings::SF_FOOTNOTE, false},
+    {K_SAVE_POSITIONS, settings::SF_SAVE_PLACEMENTS, false},
+    {K_SAVE_OPENPATH, settings::SF_SAVE_OPEN_PATHS, false},
+    {K_SAVE_SAVEPATH, settings::SF_SAVE_SAVE_PATHS, false},
+    {K_ENABLE_MMPM, settings::SF_MMPM, false},
+    {K_SHARE_AUDIO, settings::SF_SHARE_AUDIO, true},
+    {K_PLAY_FROM_COMMANDLINE, settings::SF_PLAY_CMDLINE, true},
+    {K_PLAY_ON_LOAD, settings::SF_PLAY_ON_LOAD, true},
+    {K_EXIT_AFTER_COMMANDLINE_PLAY, settings::SF_EXIT_AFTER_CMDLINE, true},
+    {K_PLAY_16ON8, settings::SF_PLAY16_AS_8, true},
+    {K_UNDO, settings::SF_UNDO, false},
+    {K_IGNORE_HEADER_STYLE, settings::SF_IGNORE_UNKNOWN_BLOCKS, false},
+    {K_REQUIRE_AU_HEADER, settings::SF_REQUIRE_AU_HEADER, false},
+};
+
+int Fail(std::string& result, std::string text, int kind) {
+  result = std::move(text);
+  return Code(B_PROPERTIES, kind);
+}
+
+}  // namespace
+
+int PropertiesCommand(ScriptContext&, const Tokens& t, std::string& result) {
+  settings::Settings& s = settings::Global();
+  const bool act = !TheHost().testMode;
+  int k = LookupKeyword(At(t, 0));
+  if (k == K_MISSING) return Fail(result, msg::kMissingKeyword, E_MISSING_KEYWORD);
+  const FlagKeyword* flag = nullptr;
+  for (const FlagKeyword& f : kFlags)
+    if (f.keyword == k) flag = &f;
+  bool known = flag || k == K_FORCE_ULAW || k == K_INI_PATH || k == K_MEMORY ||
+               k == K_DEVICE || k == K_REXX_DISPLAY_HISTORY;
+  if (!known) return Fail(result, Format(msg::kNotApply, t[0]), E_NOT_APPLY);
+
+  if (k == K_ENABLE_MMPM && !MmpmLoaded())
+    return Fail(result, "Error:  MMPM not loaded.  Unable to process command", E_MMPM_NOT_LOADED);
+  if (((flag && flag->needsMmpm) || k == K_DEVICE) && !s.TestFlag(settings::SF_MMPM))
+    return Fail(result, msg::kNeedMmpm, E_MMPM_NOT_ENABLED);
+
+  const std::string* v = At(t, 1);
+  auto missing = [&] { return Fail(result, Format(msg::kMissingParam, KeywordName(k)), E_MISSING_PARAM); };
+
+  if (flag || k == K_FORCE_ULAW) {
+    int w = MatchWord(flag ? Kind::YesNo : Kind::YesNoMaybe, v, result);
+    if (w < 0) return missing();
+    if (w == 0) return Code(B_PROPERTIES, E_NOT_ACCEPTED);
+    if (act) {
+      if (flag) {
+        s.SetFlag(flag->bit, w == 1 ? 1 : 0);
+      } else {
+        s.SetFlag(settings::SF_AU_ULAW_FORCE, w == 1 ? 1 : 0);
+        s.SetFlag(settings::SF_AU_ULAW_UNDECIDED, w == 3 ? 1 : 0);
+      }
+    }
+  } else if (k == K_INI_PATH) {
+    if (!v || v->empty()) return missing();
+    std::string full = FullPath(*v);
+    std::string dir = full.back() == '/' ? full : full + "/";
+    // The INI file name must still fit the 259-character path text.
+    if (!IsDirectory(full) || dir.size() + std::string(settings::kIniFileName).size() > 259)
+      return Fail(result, Format("Error:  %s is not a valid path for the .ini file\n", *v), E_PATH);
+    if (act) {
+      settings::CopyText(s.iniPath, dir);
+      s.WriteIniPath();
+    }
+  } else if (k == K_MEMORY) {
+    std::string saved = result;
+    long pages = MatchInt(NumKind::Pages, v, result);
+    if (pages < 0) return missing();
+    long limit = pages;
+    if (pages == 0) {
+      if (MatchWord(Kind::Auto, v, result) <= 0) return Code(B_PROPERTIES, E_NOT_ACCEPTED);
+      limit = 0;
+    }
+    result = saved;  // the probes leave no message behind
+    if (act) {
+      s.maxMemory = static_cast<std::int32_t>(limit);
+      RefreshMainWindow(1, 1);
+    }
+  } else if (k == K_DEVICE) {
+    if (!v || v->empty()) return missing();
+    if (act) settings::CopyText(s.device, *v);
+  } else {  // REXX_DISPLAY_HISTORY
+    long n = MatchInt(NumKind::Number, v, result);
+    if (n < 0) return missing();
+    if (n == 0) return Fail(result, Format(msg::kInvalid, *v), E_INVALID);
+    if (n < 64) n = 64;
+    if (n > 32767) n = 32767;
+    if (act) s.rexxOptions.history = static_cast<std::int32_t>(n);
+  }
+  return CheckConsumed(t, 2, result);
+}
+
+}  // namespace rexx

@@ -1,0 +1,49 @@
+// VARNEK: the host's own switches.
+#include "rexx/console.h"
+#include "rexx/context.h"
+#include "rexx/groups.h"
+#include "rexx/host.h"
+
+namespace rexx {
+
+int VarnekCommand(ScriptContext&, const Tokens& t, std::string& result) {
+  Host& h = TheHost();
+  int k = LookupKeyword(At(t, 0));
+  if (k == K_MISSING) {
+    result = msg::kMissingKeyword;
+    return Code(B_VARNEK, E_MISSING_KEYWORD);
+  }
+  if (k == K_EXIT || k == K_UPDATEWINDOWS) {
+    if (!h.testMode) {
+      if (k == K_EXIT) {
+        if (h.console()) h.console()->RequestExit(kExitText);
+      } else {
+        RefreshMainWindow(1, 1);
+      }
+    }
+    return CheckConsumed(t, 1, result);
+  }
+  if (k != K_CLOSE && k != K_IGNORE_SYNTAX_ERRORS && k != K_TEST_MODE && k != K_OUTPUT) {
+    result = Format(msg::kNotApply, t[0]);
+    return Code(B_VARNEK, E_NOT_APPLY);
+  }
+  int w = MatchWord(Kind::YesNo, At(t, 1), result);
+  if (w < 0) {
+    result = Format(msg::kMissingParam, KeywordName(k));
+    return Code(B_VARNEK, E_MISSING_PARAM);
+  }
+  if (w == 0) return Code(B_VARNEK, E_NOT_ACCEPTED);
+  bool yes = w == 1;
+  switch (k) {
+    case K_CLOSE: h.keepWindow = !yes; break;
+    case K_IGNORE_SYNTAX_ERRORS: h.ignoreSyntaxErrors = yes; break;
+    case K_TEST_MODE:
+      h.testMode = yes;
+      if (yes) h.keepWindow = true;
+      break;
+    default: h.echoCommands = yes; break;
+  }
+  return CheckConsumed(t, 2, result);
+}
+
+}  // namespace rexx
