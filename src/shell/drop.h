@@ -3,28 +3,25 @@
 #include <string>
 
 #include "pm/api.h"
+#include "pm/pm.h"  // constants only
 
 namespace shell {
 
-constexpr pm::ULONG DM_DROPHELP = 812;
-constexpr pm::ULONG DM_DRAGLEAVE = 813;
-constexpr pm::ULONG DM_DRAGOVER = 814;
-constexpr pm::ULONG DM_DROP = 815;
-
-// Drag operations.
-constexpr int DO_DEFAULT = 0xBFFE;
-constexpr int DO_UNKNOWN = 0xBFFF;
-constexpr int DO_COPY = 0x10;
-constexpr int DO_LINK = 0x18;
-constexpr int DO_MOVE = 0x20;
-
-// Drop indicators.
-enum DropIndicator : int {
-  DOR_NODROP = 0,      // not now
-  DOR_DROP = 1,        // accepted
-  DOR_NODROPOP = 2,    // not this operation
-  DOR_NEVERDROP = 3,   // never
-};
+// The drop messages, operations (DO_*) and indicators (DOR_*) are the window system's.
+using DropIndicator = int;
+using pm::DM_DRAGLEAVE;
+using pm::DM_DRAGOVER;
+using pm::DM_DROP;
+using pm::DM_DROPHELP;
+using pm::DO_COPY;
+using pm::DO_DEFAULT;
+using pm::DO_LINK;
+using pm::DO_MOVE;
+using pm::DO_UNKNOWN;
+using pm::DOR_DROP;
+using pm::DOR_NEVERDROP;
+using pm::DOR_NODROP;
+using pm::DOR_NODROPOP;
 
 struct DragOffer {
   int operation = DO_DEFAULT;
