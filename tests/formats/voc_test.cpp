@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "common/formatsb_codec.h"
+#include "common/scripted_ws.h"
+#include "formats/codec.h"
+
+namespace {
+
+using namespace testing_support;
+
+// Builds VOC files block by block.
+struct VocFile {
+  Bytes b;
+  explicit VocFile(std::uint16_t offset = 26) {
+    const char sig[] = "Creative Voice File\x1A";
+    b.assign(sig, sig + 20);
+    Word(offset);
+    Word(0x010A);
+    Word(0x1129);
+  }
+  VocFile& Byte(std::uint8_t v) { b.push_back(v); return *this; }
+  VocFile& Word(std::uint16_t v) { b.push_back(v & 0xFF); b.push_back(v >> 8); return *this; }
+  VocFile& Head(std::uint8_t type, std::uint32_t len) {
+    Byte(type);
+    Byte(len & 0xFF).Byte((len >> 8) & 0xFF).Byte((len >> 16) & 0xFF);
+    return *this;
+  }
+  VocFile& Sound(std::uint8_t tc, const Bytes& bytes, std::uint8_t pack = 0) {
+    Head(1, static_cast<std::uint32_t>(bytes.size() + 2)).Byte(tc).Byte(pack);
+    b.insert(b.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
+  VocFile& More(const Bytes& bytes) {
+    Head(2, static_cast<std::uint32_t>(bytes.size()));
+    b.insert(b.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
+  VocFile& Silence(std::uint16_t n, std::uint8_t tc) { return Head(3, 3).Word(n).Byte(tc); }
+  VocFile& Text(const std::string& t) {
+    Head(5, static_cast<std::uint32_t>(t.size()));
+    b.insert(b.end(), t.begin(), t.end());
+    return *this;
+  }
+  VocFile& End() { return Byte(0); }
+};
+
+class VocRead : public testing::Test {
+ protected:
+  ScriptedWindowSystem ws;
+  OwnedStore st;
+  LoadOutcome Load(const Bytes& file) {
+    auto c = formats::MakeVocCodec();
+    return LoadBytes(*c, file, st);
+  }
+};
+
+TEST_F(VocRead, SoundContinuationSilenceMarkersAndText) {
+  VocFile f;
+  f.Head(4, 2).Word(7)                     // marker, ignored
+      .Sound(156, {0x80, 0xFF, 0x00})      // 1000000 / 100 = 10000 Hz
+      .Byte(0x11).More({0x81})             // a 0x11 byte before a type is skipped
+      .Silence(3, 156)
+      .Silence(4, 206)                     // scaled: 4 * 50 / 100 = 2
+      .Text("hello voc")
+      .Head(6, 2).Word(3).Head(7, 0)       // repeat blocks are not repeated
+      .End();
+  const auto o = Load(f.b);
+  EXPECT_TRUE(o.checked);
+  ASSERT_EQ(o.header, 0);
+  ASSERT_EQ(o.data, 0);
+  EXPECT_EQ(st.Format().rate, 10000);
+  EXPECT_EQ(st.Format().channels, 1);
+  EXPECT_EQ(st.Format().style, sample::STYLE_UNSIGNED);
+  EXPECT_EQ(st.Format().size, 8);
+  EXPECT_EQ(st.Values(), (std::vector<std::int16_t>{0, 32512, -32768, 256, -32768, -32768,
+                                                    -32768, -32768, -32768}));
+  EXPECT_EQ(st.Comment(), "hello voc");
+  EXPECT_TRUE(ws.Boxes().empty());
+}
+
+TEST_F(VocRead, ThousandValueSilenceAndStereoMode) {
+  VocFile f;
+  f.Head(8, 4).Word(0).Byte(0).Byte(1).Sound(211, {0x90, 0x70}).Silence(1000, 211).End();
+  ASSERT_EQ(Load(f.b).data, 0);
+  EXPECT_EQ(st.Format().channels, 2);
+  EXPECT_EQ(st.Format().rate, 22222);
+  const auto v = st.Values();
+  ASSERT_EQ(v.size(), 1002u);
+  EXPECT_EQ(v[0], 0x10 * 256);
+  EXPECT_EQ(std::count(v.begin() + 2, v.end(), -32768), 1000);
+}
+
+struct VocErrorCase {
+  const char* name;
+  Bytes file;
+  const char* text;
+};
+
+TEST_F(VocRead, BlockErrorsShowTheirTextAndEndWithCodeOne) {
+  const std::vector<VocErrorCase> cases = {
+      {"rate 0", VocFile().Sound(0, {1}).End().b,
+       "Error:  Invalid rate in header.\n\nRead aborting"},
+      {"rate change", VocFile().Sound(100, {1}).Sound(101, {2}).End().b,
+       "Error:  Rate change in data read.  Varnek supports a single rate for the entire "
+       "file.\n\nRead aborting"},
+      {"packing", VocFile().Sound(100, {1}, 1).End().b,
+       "Error:  Unsupported compression type specified in the data header.\n\nRead aborting"},
+      {"silence", VocFile().Silence(10, 0).End().b,
+       "Error:  A silence block with zero length has been specified.\\Read aborting."},
+      {"no terminator", VocFile().Sound(100, {1, 2}).b,
+       "Error:  End of file reached prematurely.\n\nRead terminated."},
+      {"unknown", VocFile().Sound(100, {1}).Head(9, 0).End().b,
+       "Error:  The header contains an unknown marker.\n\nRead aborting."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ws.ClearRecords();
+    const auto o = Load(c.file);
+    ASSERT_EQ(o.header, 0);
+    EXPECT_EQ(o.data, 1);
+    EXPECT_FALSE(st.s.current.HasData());
+    const auto boxes = ws.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.text);
+    EXPECT_EQ(boxes[0].caption, "VOC Format Read");
+    EXPECT_EQ(boxes[0].style & pm::MB_ICONMASK, pm::MB_ERROR);
+  }
+}
+
+TEST_F(VocRead, NoRateOrBadSignatureFail) {
+  EXPECT_EQ(Load(VocFile().Text("only text").End().b).data, 1);  // no time constant seen
+  Bytes bad = VocFile().Sound(100, {1}).End().b;
+  bad[3] = 'X';
+  const auto o = Load(bad);
+  EXPECT_FALSE(o.checked);
+  EXPECT_EQ(o.header, 1);
+  EXPECT_EQ(Load(Bytes(10, 'C')).header, 1);
+}
+
+TEST_F(VocRead, AnnouncedLengthsAreNotTrustedBeyondTheFile) {
+  // A sound block claiming 16 MB with three bytes present: the sound ends with the file.
+  VocFile f;
+  f.Head(1, 0xFFFFFF).Byte(156).Byte(0).Byte(0x80).Byte(0x81).Byte(0x82);
+  ASSERT_EQ(Load(f.b).data, 0);
+  EXPECT_EQ(st.Values(), (std::vector<std::int16_t>{0, 256, 512}));
+  EXPECT_TRUE(ws.Boxes().empty());
+  // A text block longer than the file drops the comment instead of reading past the end.
+  VocFile g;
+  g.Sound(156, {0x80}).Head(5, 5000).Byte('a');
+  Load(g.b);
+  EXPECT_EQ(st.Comment(), "");
+  // Zero-length blocks still move on.
+  VocFile h;
+  h.Sound(156, {0x80});
+  for (int i = 0; i < 50; ++i) h.Head(7, 0);
+  h.End();
+  ASSERT_EQ(Load(h.b).data, 0);
+  EXPECT_EQ(st.Values().size(), 1u);
+}
+
+TEST_F(VocRead, DataOffsetIsHonoured) {
+  VocFile f(30);
+  f.Word(0).Word(0).Sound(156, {0xC0}).End();
+  ASSERT_EQ(Load(f.b).data, 0);
+  EXPECT_EQ(st.Values(), (std::vector<std::int16_t>{0x40 * 256}));
+}
+
+class VocWrite : public testing::Test {
+ protected:
+  ScriptedWindowSystem ws;
+};
+
+TEST_F(VocWrite, LayoutOfAMonoSampleWithComment) {
+  OwnedStore st;
+  st.Set({0, -32768, 32767, 255}, 22050, 1, sample::STYLE_SIGNED, 16, 1, "abc");
+  auto c = formats::MakeVocCodec();
+  const auto saved = SaveBytes(*c, st, {});
+  ASSERT_EQ(saved.data, 0);
+  Bytes want = VocFile().b;
+  const Bytes rest = {5, 3, 0, 0, 'a', 'b', 'c',
+                      1, 6, 0, 0, 211, 0, 0x80, 0x00, 0xFF, 0x80,
+                      // extended block: 65536 - 256000000 / 22050 = 53927 = 0xD2A7
+                      8, 4, 0, 0, 0xA7, 0xD2, 0, 0,
+                      0};
+  want.insert(want.end(), rest.begin(), rest.end());
+  EXPECT_EQ(saved.bytes, want);
+  EXPECT_EQ(st.Format().style, sample::STYLE_SIGNED);
+  EXPECT_EQ(st.Format().size, 16);
+  EXPECT_EQ(st.Format().byteOrder, 1);
+}
+
+TEST_F(VocWrite, RoundTripsRoundTheRateAndKeepStereo) {
+  const auto signal = TestSignal(2000);
+  for (std::int16_t channels : {1, 2}) {
+    SCOPED_TRACE(channels);
+    OwnedStore st;
+    st.Set(signal, 22050, channels);
+    auto w = formats::MakeVocCodec();
+    const auto saved = SaveBytes(*w, st, {});
+    ASSERT_EQ(saved.data, 0);
+    OwnedStore back;
+    auto r = formats::MakeVocCodec();
+    ASSERT_EQ(LoadBytes(*r, saved.bytes, back).data, 0);
+    EXPECT_EQ(back.Format().rate, 22222);
+    EXPECT_EQ(back.Format().channels, channels);
+    const auto v = back.Values();
+    ASSERT_EQ(v.size(), signal.size());
+    for (std::size_t i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], (signal[i] >> 8) * 256) << i;
+  }
+}
+
+TEST_F(VocWrite, UnwritableDescriptionsFailBeforeAnythingIsWritten) {
+  struct Case { std::int16_t channels; std::int32_t rate; };
+  for (const Case c : {Case{3, 8000}, Case{0, 8000}, Case{1, 0}}) {
+    OwnedStore st;
+    st.Set({1, 2, 3}, c.rate, c.channels);
+    auto w = formats::MakeVocCodec();
+    const auto saved = SaveBytes(*w, st, {});
+    EXPECT_EQ(saved.header, 1);
+    EXPECT_TRUE(saved.bytes.empty());
+    EXPECT_EQ(st.Format().style, sample::STYLE_SIGNED);  // description untouched
+    EXPECT_EQ(st.Format().size, 16);
+  }
+}
+
+TEST_F(VocWrite, RatesOutsideTheTimeConstantRangeStillReadBack) {
+  OwnedStore st;
+  st.Set({0, 0}, 2000, 1);
+  auto w = formats::MakeVocCodec();
+  const auto saved = SaveBytes(*w, st, {});
+  OwnedStore back;
+  auto r = formats::MakeVocCodec();
+  ASSERT_EQ(LoadBytes(*r, saved.bytes, back).data, 0);
+  EXPECT_EQ(back.Format().rate, 3921);  // the lowest rate the format holds
+}
+
+TEST(VocSox, SoxFilesLoadAndOurFilesDecodeInSox) {
+  if (!HaveSox()) GTEST_SKIP() << "sox not installed";
+  ScriptedWindowSystem ws;
+  TempDir dir;
+  const auto signal = TestSignal(5000, 2);
+  WriteS16(dir.File("src.raw"), signal);
+  ASSERT_EQ(RunCommand("sox -V1 -D -t raw -r 11025 -c 1 -e signed-integer -b 16 -L '" +
+                       dir.File("src.raw") + "' -b 8 -e unsigned-integer '" +
+                       dir.File("sox.voc") + "'"),
+            0);
+  OwnedStore st;
+  auto r = formats::MakeVocCodec();
+  ASSERT_EQ(LoadFile(*r, dir.File("sox.voc"), st).data, 0);
+  EXPECT_EQ(st.Values(), SoxDecode(dir.File("sox.voc")));
+  EXPECT_EQ(st.Format().rate, 10989);  // sox rounds the constant to 165: 1000000 / 91
+  EXPECT_TRUE(ws.Boxes().empty());
+
+  OwnedStore ours;
+  ours.Set(signal, 11025, 1);
+  auto w = formats::MakeVocCodec();
+  const auto saved = SaveBytes(*w, ours, {});
+  WriteFileBytes(dir.File("ours.voc"), saved.bytes);
+  const auto decoded = SoxDecode(dir.File("ours.voc"));
+  ASSERT_EQ(decoded.size(), signal.size());
+  for (std::size_t i = 0; i < signal.size(); ++i)
+    ASSERT_EQ(decoded[i], (signal[i] >> 8) * 256) << i;
+}
+
+}  // namespace
