@@ -1,0 +1,119 @@
+#include "common/formatsa_helpers.h"
+
+#include <cstring>
+
+#include "sample/stream.h"
+#include "settings/settings.h"
+#include "shell/process.h"
+
+namespace testing_support {
+
+FormatsFixtureState::FormatsFixtureState() {
+  sample::Clear(sample::Store());
+  settings::Global().Reset();
+  settings::Global().status = 0;
+  formats::ApplyUnknownChunkSetting();
+}
+FormatsFixtureState::~FormatsFixtureState() {
+  sample::Clear(sample::Store());
+  settings::Global().Reset();
+  formats::ApplyUnknownChunkSetting();
+}
+
+void InstallSample(const std::vector<std::int16_t>& values, std::int32_t rate,
+                   std::int16_t channels, std::int32_t style, std::int16_t size,
+                   std::int32_t byteOrder, const std::string& comment, std::int32_t modified) {
+  sample::SampleFormat f;
+  f.rate = rate;
+  f.channels = channels;
+  f.style = style;
+  f.size = size;
+  f.byteOrder = byteOrder;
+  std::int16_t* data = nullptr;
+  if (!values.empty()) {
+    data = shell::AllocateValues(values.size());
+    std::memcpy(data, values.data(), values.size() * 2);
+  }
+  char* text = comment.empty() ? nullptr : sample::CopyComment(comment.data(),
+                                                               std::int32_t(comment.size()));
+  sample::Replace(sample::Store(), f, std::int32_t(values.size()), text,
+                  std::int32_t(comment.size()), data);
+  sample::Store().current.modified = modified;
+}
+
+std::vector<std::int16_t> CurrentValues() {
+  const sample::SampleBuffer& b = sample::Store().current;
+  if (!b.data) return {};
+  return std::vector<std::int16_t>(b.data, b.data + b.count);
+}
+
+std::string CurrentComment() {
+  const sample::SampleBuffer& b = sample::Store().current;
+  return b.comment ? std::string(b.comment, std::size_t(b.commentLength)) : std::string();
+}
+
+int LoadImage(const Bytes& image, std::int32_t type, std::uint32_t flags, std::int32_t rate,
+              std::int16_t channels, std::int32_t byteOrder, const std::string& path) {
+  sample::Replace(sample::Store(), sample::SampleFormat{}, 0, nullptr, 0, nullptr);
+  sample::Stream in;
+  in.OpenMemory(image.data(), image.size());
+  return formats::LoadDispatch(sample::Store(), in, type, path, flags, rate, channels,
+                               byteOrder);
+}
+
+Bytes SaveImage(std::int32_t type, int* code, int interactive, std::int32_t byteOrder) {
+  sample::Stream out;
+  out.OpenMemoryWrite();
+  int c = formats::SaveDispatch(sample::Store(), out, type, "test", interactive, byteOrder);
+  if (code) *code = c;
+  return out.Bytes();
+}
+
+ByteWriter& ByteWriter::Id(const char* four) {
+  b.insert(b.end(), four, four + 4);
+  return *this;
+}
+ByteWriter& ByteWriter::Be32(std::uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back(std::uint8_t(v >> s));
+  return *this;
+}
+ByteWriter& ByteWriter::Be16(std::uint16_t v) {
+  b.push_back(std::uint8_t(v >> 8));
+  b.push_back(std::uint8_t(v));
+  return *this;
+}
+ByteWriter& ByteWriter::Le32(std::uint32_t v) {
+  for (int s = 0; s < 32; s += 8) b.push_back(std::uint8_t(v >> s));
+  return *this;
+}
+ByteWriter& ByteWriter::Le16(std::uint16_t v) {
+  b.push_back(std::uint8_t(v));
+  b.push_back(std::uint8_t(v >> 8));
+  return *this;
+}
+ByteWriter& ByteWriter::U8(std::uint8_t v) {
+  b.push_back(v);
+  return *this;
+}
+ByteWriter& ByteWriter::Raw(const Bytes& more) {
+  b.insert(b.end(), more.begin(), more.end());
+  return *this;
+}
+ByteWriter& ByteWriter::Text(const std::string& s) {
+  b.insert(b.end(), s.begin(), s.end());
+  return *this;
+}
+
+std::uint32_t Be32At(const Bytes& b, std::size_t at) {
+  return (std::uint32_t(b.at(at)) << 24) | (std::uint32_t(b.at(at + 1)) << 16) |
+         (std::uint32_t(b.at(at + 2)) << 8) | b.at(at + 3);
+}
+std::uint32_t Le32At(const Bytes& b, std::size_t at) {
+  return std::uint32_t(b.at(at)) | (std::uint32_t(b.at(at + 1)) << 8) |
+         (std::uint32_t(b.at(at + 2)) << 16) | (std::uint32_t(b.at(at + 3)) << 24);
+}
+std::uint16_t Le16At(const Bytes& b, std::size_t at) {
+  return std::uint16_t(b.at(at) | (b.at(at + 1) << 8));
+}
+
+}  // namespace testing_support

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "common/formatsa_helpers.h"
+#include "formats/dispatch.h"
+#include "formats/filetypes.h"
+#include "settings/settings.h"
+
+using namespace testing_support;
+using formats::FileTypeInfoOf;
+
+namespace {
+
+class Dispatch : public ::testing::Test {
+ protected:
+  FormatsFixtureState state;
+  ScriptedWindowSystem ws;
+};
+
+Bytes Aiff16(const std::vector<std::int16_t>& v, std::uint16_t channels = 1) {
+  ByteWriter w;
+  std::uint32_t bytes = std::uint32_t(v.size() * 2);
+  w.Id("FORM").Be32(46 + bytes).Id("AIFF").Id("COMM").Be32(18).Be16(channels)
+      .Be32(std::uint32_t(v.size() / channels)).Be16(16)
+      .Raw({0x40, 0x0C, 0xFA, 0x00, 0, 0, 0, 0, 0, 0})  // 8000
+      .Id("SSND").Be32(bytes + 8).Be32(0).Be32(0);
+  for (auto x : v) w.Be16(std::uint16_t(x));
+  return w.b;
+}
+
+Bytes Wav16(const std::vector<std::int16_t>& v, const std::vector<std::string>& extraChunks = {}) {
+  ByteWriter w;
+  w.Id("RIFF").Le32(0).Id("WAVE").Id("fmt ").Le32(16).Le16(1).Le16(1).Le32(8000).Le32(16000)
+      .Le16(2).Le16(16);
+  for (const auto& id : extraChunks) w.Id(id.c_str()).Le32(2).Le16(0);
+  w.Id("data").Le32(std::uint32_t(v.size() * 2));
+  for (auto x : v) w.Le16(std::uint16_t(x));
+  return w.b;
+}
+
+TEST(FileTypes, TableAndExtensions) {
+  struct Case { const char* name; std::int32_t type; } cases[] = {
+      {"a.aif", 1}, {"A.AU", 2}, {"movie.Avi", 3}, {"x.hcm", 4}, {"x.ub", 5}, {"x.sb", 6},
+      {"x.uw", 7}, {"x.sw", 8}, {"x.ul", 9}, {"x.sf", 10}, {"x.voc", 11}, {"x.smp", 12},
+      {"song.wav", 13}, {"x.iff", 14}, {"run.CMD", 15}, {"noext", 0}, {"x.aiff", 0},
+      {"/dir.x/file", 0}, {"a.wav.au", 2}, {"x.", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formats::TypeFromExtension(c.name), c.type) << c.name;
+
+  EXPECT_STREQ(FileTypeInfoOf(10)->name, "IRACAM (*.SF)");
+  EXPECT_STREQ(FileTypeInfoOf(0)->mask, "*.*");
+  EXPECT_EQ(FileTypeInfoOf(16), nullptr);
+  const std::int32_t order[] = {0, 3, 1, 2, 11, 13, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(formats::kDialogOrder[i], order[i]);
+  for (std::int32_t t : {0, 3, 15, 16, -1}) EXPECT_FALSE(formats::IsWritableType(t)) << t;
+  for (std::int32_t t = 1; t <= 14; ++t) {
+    EXPECT_EQ(formats::IsWritableType(t), t != 3) << t;
+  }
+}
+
+TEST(FileTypes, SetTargetTypeForcing) {
+  using namespace sample;
+  struct Case {
+    std::int32_t type, style; std::int16_t size; std::int32_t order;
+    std::int32_t wantStyle; std::int16_t wantSize; std::int32_t wantOrder;
+  } cases[] = {
+      {1, STYLE_ULAW, 8, 0, STYLE_SIGNED, 16, 1},
+      {1, STYLE_UNSIGNED, 8, 0, STYLE_SIGNED, 8, 1},
+      {2, STYLE_UNSIGNED, 8, 0, STYLE_UNSIGNED, 8, 1},
+      {13, STYLE_ULAW, 8, 1, STYLE_SIGNED, 16, 0},
+      {13, STYLE_SIGNED, 8, 1, STYLE_UNSIGNED, 8, 0},
+      {3, STYLE_UNSIGNED, 16, 1, STYLE_SIGNED, 16, 0},
+      {4, STYLE_SIGNED, 16, 0, STYLE_UNSIGNED, 8, 1},
+      {7, STYLE_SIGNED, 8, 1, STYLE_UNSIGNED, 16, 1},
+      {9, STYLE_SIGNED, 16, 0, STYLE_ULAW, 8, 0},
+      {11, STYLE_SIGNED, 16, 1, STYLE_UNSIGNED, 8, 0},
+      {12, STYLE_UNSIGNED, 8, 1, STYLE_SIGNED, 16, 0},
+      {14, STYLE_UNSIGNED, 16, 0, STYLE_SIGNED, 8, 1},
+      {15, STYLE_UNSIGNED, 16, 0, STYLE_UNSIGNED, 16, 0},
+  };
+  for (const auto& c : cases) {
+    SampleStore s;
+    s.current.format.style = c.style;
+    s.current.format.size = c.size;
+    s.current.format.byteOrder = c.order;
+    ASSERT_EQ(formats::SetTargetType(s, c.type), 0);
+    EXPECT_EQ(s.current.format.style, c.wantStyle) << c.type;
+    EXPECT_EQ(s.current.format.size, c.wantSize) << c.type;
+    EXPECT_EQ(s.current.format.byteOrder, c.wantOrder) << c.type;
+    EXPECT_EQ(s.loadedType, c.type);
+    EXPECT_EQ(s.saveTypeOverride, c.type);
+  }
+  SampleStore s;
+  EXPECT_EQ(formats::SetTargetType(s, 0), 1);
+  EXPECT_EQ(formats::SetTargetType(s, 16), 1);
+}
+
+TEST(FileTypes, ErrorMessagesAppendAtMost200PathCharacters) {
+  std::string longPath(300, 'p');
+  std::string m = formats::FileErrorMessage(3, longPath);
+  EXPECT_EQ(m, "The \"Style\" of the data in the specified file is unsupported.\n\n" +
+                   std::string(200, 'p'));
+  EXPECT_EQ(formats::FileErrorMessage(9, "/f"),
+            "The specified file is not of a recognized format.\n\n/f");
+  EXPECT_EQ(formats::FileErrorMessage(0, "/f"), "");
+  EXPECT_EQ(formats::FileErrorMessage(6, "/f"), "");
+  EXPECT_EQ(formats::FileErrorMessage(formats::FE_CANCELLED, "/f"), "");
+
+  ScriptedWindowSystem ws;
+  formats::ShowFileError(5, "/x.wav", "Open File");
+  formats::ShowFileError(0, "/x.wav", "Open File");
+  auto boxes = ws.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Open File");
+  EXPECT_EQ(boxes[0].style, pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE);
+  EXPECT_EQ(boxes[0].text, "Not enough memory to load the specified file.  Try increasing the "
+                           "memory limit setting.\n\n/x.wav");
+}
+
+TEST_F(Dispatch, WavNamedAiffContentIsDetectedAsAiff) {
+  // The announced type fails its check; detection finds AIFF first.
+  EXPECT_EQ(LoadImage(Aiff16({1, -2, 3}), formats::FT_WAV), 0);
+  EXPECT_EQ(sample::Store().loadedType, formats::FT_AIFF);
+  EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{1, -2, 3}));
+  EXPECT_EQ(sample::Store().current.modified, 0);
+}
+
+TEST_F(Dispatch, UnknownContentFailsWithStyleCodeAndClearsUndo) {
+  settings::Global().SetFlag(settings::SF_UNDO, 1);
+  InstallSample({5, 6}, 8000, 1, sample::STYLE_SIGNED, 16);
+  Bytes junk(64, 0x5A);
+  EXPECT_EQ(LoadImage(junk, 0), 3);
+  EXPECT_FALSE(sample::Store().current.HasData());
+  EXPECT_FALSE(sample::Store().undo.HasData());
+}
+
+TEST_F(Dispatch, HeaderlessAuFollowsTheSetting) {
+  Bytes ulaw = {0x00, 0x80, 0xFF, 0x7F};
+  EXPECT_EQ(LoadImage(ulaw, formats::FT_AU, formats::LOAD_HEADERLESS_AU), 0);
+  const auto& f = sample::Store().current.format;
+  EXPECT_EQ(f.rate, 8012);
+  EXPECT_EQ(f.channels, 1);
+  EXPECT_EQ(f.style, sample::STYLE_ULAW);
+  EXPECT_EQ(sample::Store().loadedType, formats::FT_UL);
+  EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{-32124, 32124, 0, 0}));
+  EXPECT_TRUE(ws.RatePrompts().empty());
+
+  EXPECT_EQ(LoadImage(ulaw, formats::FT_AU, 0), 3);
+}
+
+TEST_F(Dispatch, RawPromptRunsUnlessRateAndChannelsGiven) {
+  Bytes raw = {0x80, 0x81, 0x7F, 0x00};
+  // Cancel: the raw type is given up, detection finds nothing.
+  EXPECT_EQ(LoadImage(raw, formats::FT_UB), 3);
+  ASSERT_EQ(ws.RatePrompts().size(), 1u);
+  EXPECT_STREQ(ws.RatePrompts()[0].name, ".ub");
+  EXPECT_EQ(ws.RatePrompts()[0].channels, 1);
+  EXPECT_EQ(ws.RatePrompts()[0].bits, 8);
+
+  ws.QueueRate({1, 11025, 2, 1});
+  EXPECT_EQ(LoadImage(raw, formats::FT_SW), 0);
+  EXPECT_EQ(ws.RatePrompts().back().bits, 16);
+  EXPECT_EQ(sample::Store().current.format.rate, 11025);
+  EXPECT_EQ(sample::Store().current.format.channels, 2);
+  EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{-32639, 0x7F00}));
+
+  ws.ClearRecords();
+  EXPECT_EQ(LoadImage(raw, formats::FT_UB, 0, 22050, 1), 0);
+  EXPECT_TRUE(ws.RatePrompts().empty());
+  EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{0, 256, -256, -32768}));
+}
+
+TEST_F(Dispatch, CommentControlCharactersBecomeBlanks) {
+  ByteWriter w;
+  w.Id("RIFF").Le32(0).Id("WAVE").Id("LIST").Le32(5).Text("a\tb\nc").Id("fmt ").Le32(16)
+      .Le16(1).Le16(1).Le32(8000).Le32(8000).Le16(1).Le16(8).Id("data").Le32(1).U8(0x80);
+  EXPECT_EQ(LoadImage(w.b, 0), 0);
+  EXPECT_EQ(CurrentComment(), "a b c");
+}
+
+TEST_F(Dispatch, UnknownChunkWarningOncePerLoadAndYesSilencesIt) {
+  Bytes wav = Wav16({1, 2}, {"fact", "junk"});
+  ws.QueueAnswer(pm::MBID_NO);
+  EXPECT_EQ(LoadImage(wav, 0), 0);
+  auto boxes = ws.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Read .WAV file");
+  EXPECT_EQ(boxes[0].text, "Unknown keyword fact in WAV header.  This chunk will be skipped.\n\n"
+                           "Press YES to disable this warning.");
+  EXPECT_EQ(boxes[0].style & pm::MB_BUTTONMASK, pm::MB_YESNO);
+
+  ws.QueueAnswer(pm::MBID_YES);
+  EXPECT_EQ(LoadImage(wav, formats::FT_WAV), 0);
+  EXPECT_EQ(ws.Boxes().size(), 2u);
+  EXPECT_EQ(LoadImage(wav, formats::FT_WAV), 0);
+  EXPECT_EQ(ws.Boxes().size(), 2u);  // Yes turned the warning off
+
+  formats::SetUnknownChunkWarnings(true);
+  settings::Global().SetFlag(settings::SF_IGNORE_UNKNOWN_BLOCKS, 1);
+  formats::ApplyUnknownChunkSetting();
+  EXPECT_EQ(LoadImage(wav, formats::FT_WAV), 0);
+  EXPECT_EQ(ws.Boxes().size(), 2u);
+}
+
+TEST_F(Dispatch, SaveOfUnwritableTypesWritesNothing) {
+  InstallSample({1, 2}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
+  for (std::int32_t t : {0, 3, 15, 16}) {
+    int code = -5;
+    Bytes out = SaveImage(t, &code);
+    EXPECT_EQ(code, 6) << t;
+    EXPECT_TRUE(out.empty()) << t;
+    EXPECT_EQ(sample::Store().current.modified, 1);
+  }
+  int code = -5;
+  EXPECT_FALSE(SaveImage(formats::FT_WAV, &code).empty());
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(sample::Store().current.modified, 0);
+}
+
+TEST_F(Dispatch, RawWordByteOrderCancelBeforeAnythingIsWritten) {
+  InstallSample({0x0102}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
+  int code = -5;
+  Bytes out = SaveImage(formats::FT_SW, &code, 1);
+  EXPECT_EQ(code, formats::FE_CANCELLED);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(sample::Store().current.modified, 1);
+  EXPECT_EQ(ws.Alarms(), 1);
+
+  ws.QueueSwap({1, 1});
+  out = SaveImage(formats::FT_SW, &code, 1);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, (Bytes{0x01, 0x02}));
+  EXPECT_EQ(sample::Store().current.format.byteOrder, 0);
+}
+
+}  // namespace
