@@ -49,7 +49,7 @@ const char* RawPromptName(std::int32_t type) {
 
 void BlankControlCharacters(sample::SampleBuffer& b) {
   if (!b.comment) return;
-  for (std::int32_t i = 0; i < b.commentLength && b.comment[i]; ++i)
+  for (std::int32_t i = 0; i < b.commentLength; ++i)
     if (static_cast<unsigned char>(b.comment[i]) < 32) b.comment[i] = ' ';
 }
 

@@ -29,7 +29,9 @@ class WavCodec : public Codec {
     bool warn = ctx.warnUnknownChunks;
     int code = Walk(in, scratch.current, warn);
     sample::ReleaseBuffer(scratch.current);
-    return code == 0;
+    // A WAVE file whose encoding we cannot read is still a WAVE file: the header read then
+    // reports the size fault instead of detection finding no format.
+    return code == 0 || code == 4;
   }
 
   int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {

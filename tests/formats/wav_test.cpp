@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "common/formatsa_helpers.h"
+#include "formats/filetypes.h"
+#include "formats/wav.h"
+#include "shell/process.h"
+
+using namespace testing_support;
+
+namespace {
+
+class Wav : public ::testing::Test {
+ protected:
+  FormatsFixtureState state;
+  ScriptedWindowSystem ws;
+};
+
+ByteWriter WavHead(std::uint16_t tag, std::uint16_t channels, std::uint16_t bits,
+                   std::uint32_t fmtSize = 16) {
+  ByteWriter w;
+  w.Id("RIFF").Le32(0).Id("WAVE").Id("fmt ").Le32(fmtSize).Le16(tag).Le16(channels)
+      .Le32(11025).Le32(0).Le16(0).Le16(bits);
+  for (std::uint32_t i = 16; i < fmtSize; ++i) w.U8(0);
+  return w;
+}
+
+TEST_F(Wav, RoundTripsKeepValuesCommentAndHeader) {
+  using namespace sample;
+  struct Case { std::int16_t channels; std::int32_t style; std::int16_t size; } cases[] = {
+      {1, STYLE_SIGNED, 16}, {2, STYLE_SIGNED, 16}, {1, STYLE_UNSIGNED, 8}, {2, STYLE_UNSIGNED, 8}};
+  const std::vector<std::int16_t> values = {0, 256, -256, 32767 & ~255, -32768, 512};
+  const std::string comment("INFOICMT\x05\0\0\0hello\0", 17);
+  for (const auto& c : cases) {
+    InstallSample(values, 11025, c.channels, c.style, c.size, 0, comment, 1);
+    int code = -5;
+    Bytes out = SaveImage(formats::FT_WAV, &code);
+    ASSERT_EQ(code, 0);
+    std::uint32_t dataBytes = std::uint32_t(values.size()) * std::uint32_t(c.size / 8);
+    EXPECT_EQ(out.size(), 44 + 8 + comment.size() + dataBytes);
+    EXPECT_EQ(Le32At(out, 4), dataBytes + 36 + comment.size() + 8);
+    EXPECT_EQ(Le32At(out, 28), std::uint32_t((c.size * c.channels * 11025 + 7) / 8));
+    EXPECT_EQ(Le16At(out, 32), (c.size * c.channels + 7) / 8);
+    EXPECT_EQ(std::string(out.begin() + 36, out.begin() + 40), "LIST");
+    ASSERT_EQ(LoadImage(out, 0), 0);
+    EXPECT_EQ(Store().loadedType, formats::FT_WAV);
+    EXPECT_EQ(CurrentValues(), values);
+    EXPECT_EQ(Store().current.format.channels, c.channels);
+    EXPECT_EQ(Store().current.format.size, c.size);
+    EXPECT_EQ(Store().current.format.style, c.style);
+    // Byte for byte, except that control characters read back as blanks.
+    std::string want = comment;
+    for (char& ch : want)
+      if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+    EXPECT_EQ(CurrentComment().substr(0, 12), want.substr(0, 12));
+    EXPECT_EQ(Store().current.commentLength, std::int32_t(comment.size()));
+  }
+}
+
+TEST_F(Wav, UlawDescriptionIsWrittenAsSixteenBitPcmAndRestored) {
+  InstallSample({100, -100}, 8000, 1, sample::STYLE_ULAW, 8, 1);
+  int code = -5;
+  Bytes out = SaveImage(formats::FT_WAV, &code);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(Le16At(out, 34), 16);
+  EXPECT_EQ(Le16At(out, 20), 1);
+  const auto& f = sample::Store().current.format;
+  EXPECT_EQ(f.style, sample::STYLE_ULAW);
+  EXPECT_EQ(f.size, 8);
+  EXPECT_EQ(f.byteOrder, 1);
+}
+
+TEST_F(Wav, HeaderFaults) {
+  struct Case { const char* what; Bytes file; std::int32_t type; int code; } cases[] = {
+      {"24-bit", WavHead(1, 1, 24).Id("data").Le32(3).Raw({1, 2, 3}).b, formats::FT_WAV, 4},
+      {"not PCM", WavHead(3, 1, 16).Id("data").Le32(2).Raw({1, 2}).b, formats::FT_WAV, 4},
+      {"data before fmt",
+       ByteWriter().Id("RIFF").Le32(0).Id("WAVE").Id("data").Le32(2).Raw({1, 2}).b,
+       formats::FT_WAV, 3},
+      {"LIST past the end",
+       ByteWriter().Id("RIFF").Le32(0).Id("WAVE").Id("LIST").Le32(1000).Raw({1, 2}).b,
+       formats::FT_WAV, 3},
+      {"no RIFF", ByteWriter().Id("RIFX").Le32(0).Id("WAVE").b, formats::FT_WAV, 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoadImage(c.file, c.type), c.code) << c.what;
+}
+
+TEST_F(Wav, LongFmtIsSkippedAndShortDataEndsEarly) {
+  Bytes f = WavHead(1, 2, 16, 18).Id("data").Le32(0xFFFFFFF0u).Le16(7).Le16(8).Le16(9).b;
+  shell::Memory().ResetCounters();
+  EXPECT_EQ(LoadImage(f, 0), 1);
+  EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{7, 8, 9}));
+  EXPECT_EQ(shell::Memory().OutstandingBytes(), 6);
+}
+
+TEST_F(Wav, FmtWithoutDataGivesNoValues) {
+  EXPECT_EQ(LoadImage(WavHead(1, 1, 8).b, 0), 0);
+  EXPECT_EQ(sample::Store().current.count, 0);
+  EXPECT_FALSE(sample::Store().current.HasData());
+}
+
+TEST(WavImage, LayoutOfClipboardImages) {
+  FormatsFixtureState state;
+  sample::SampleBuffer b;
+  std::vector<std::int16_t> v(2000);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = std::int16_t(i * 7 - 5000);
+  b.format.channels = 2;
+  b.format.rate = 44100;
+  b.format.size = 16;
+  b.format.style = sample::STYLE_SIGNED;
+  b.count = 2000;
+  b.data = v.data();
+  Bytes img = formats::WriteWavImage(b);
+  EXPECT_EQ(img.size(), 4044u);
+  EXPECT_EQ(Le32At(img, 4), 4036u);
+  EXPECT_EQ(Le16At(img, 32), 0);  // block alignment 0 on the clipboard
+
+  sample::SampleBuffer back;
+  ASSERT_TRUE(formats::ReadWavImage(img.data(), img.size(), back));
+  EXPECT_EQ(std::vector<std::int16_t>(back.data, back.data + back.count), v);
+  EXPECT_EQ(back.format.channels, 2);
+  EXPECT_EQ(back.format.rate, 44100);
+  EXPECT_EQ(back.format.originType, formats::FT_WAV);
+  sample::ReleaseBuffer(back);
+
+  // 8 bits with a comment: LIST right after WAVE, fmt at 25, bytes high byte + 128.
+  std::vector<std::int16_t> small = {-32768, 0, 0x7F00};
+  char comment[] = "hello";
+  b.format.size = 8;
+  b.format.channels = 1;
+  b.count = 3;
+  b.data = small.data();
+  b.comment = comment;
+  b.commentLength = 5;
+  img = formats::WriteWavImage(b);
+  EXPECT_EQ(std::string(img.begin() + 12, img.begin() + 16), "LIST");
+  EXPECT_EQ(std::string(img.begin() + 25, img.begin() + 29), "fmt ");
+  EXPECT_EQ(Bytes(img.end() - 3, img.end()), (Bytes{0x00, 0x80, 0xFF}));
+  ASSERT_TRUE(formats::ReadWavImage(img.data(), img.size(), back));
+  EXPECT_EQ(std::string(back.comment, 5), "hello");
+  EXPECT_EQ(std::vector<std::int16_t>(back.data, back.data + back.count), small);
+  sample::ReleaseBuffer(back);
+}
+
+TEST(WavImage, RefusedImages) {
+  FormatsFixtureState state;
+  Bytes good = ByteWriter().Id("RIFF").Le32(36 + 2).Id("WAVE").Id("fmt ").Le32(16).Le16(1)
+                   .Le16(1).Le32(8000).Le32(16000).Le16(0).Le16(16).Id("data").Le32(2)
+                   .Le16(5).b;
+  struct Case { const char* what; Bytes image; } cases[] = {
+      {"unknown chunk", ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Id("fact").Le32(4).Le32(0).b},
+      {"data before fmt", ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Id("data").Le32(2).Le16(1).b},
+      {"data past the end", Bytes(good.begin(), good.end() - 1)},
+      {"fmt with 0 bits", ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Id("fmt ").Le32(16)
+                              .Le16(1).Le16(1).Le32(8000).Le32(0).Le16(0).Le16(0).Id("data")
+                              .Le32(2).Le16(1).b},
+      {"no RIFF", Bytes(4, 0)},
+  };
+  for (const auto& c : cases) {
+    sample::SampleBuffer b;
+    EXPECT_FALSE(formats::ReadWavImage(c.image.data(), c.image.size(), b)) << c.what;
+    EXPECT_EQ(b.data, nullptr);
+  }
+  sample::SampleBuffer b;
+  ASSERT_TRUE(formats::ReadWavImage(good.data(), good.size(), b));
+  EXPECT_EQ(b.count, 1);
+  EXPECT_EQ(b.data[0], 5);
+  sample::ReleaseBuffer(b);
+}
+
+}  // namespace
