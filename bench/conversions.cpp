@@ -1,5 +1,7 @@
 // Read values / Write values of every encoding on a file in the page cache, beside a plain
-// memcpy of the same bytes. Counters: values/s and bytes/s (of the stored form).
+// memcpy of the same bytes and a plain read of the file into a fresh block (the floor of any
+// load: page-cache copy plus first touch of new memory). Counters: values/s and bytes/s of
+// the stored form.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "os/thread.h"
 #include "sample/convert.h"
 #include "shell/process.h"
 
@@ -105,8 +108,27 @@ void BM_Memcpy(benchmark::State& state) {
   state.counters["values/s"] = benchmark::Counter(double(kValues) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// The floor for a load: the file's bytes read into a freshly committed block.
+void BM_ReadFileIntoFreshBlock(benchmark::State& state) {
+  const Encoding& e = kEncodings[state.range(0) == 1 ? 0 : 3];
+  std::string path = MakeFile(e);
+  std::size_t bytes = kValues * Bpv(e);
+  for (auto _ : state) {
+    void* block = os::CommitMemory(bytes);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    std::size_t got = std::fread(block, 1, bytes, f);
+    std::fclose(f);
+    benchmark::DoNotOptimize(got);
+    os::ReleaseMemory(block, bytes);
+  }
+  std::remove(path.c_str());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+  state.counters["values/s"] = benchmark::Counter(double(kValues) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ReadFileIntoFreshBlock)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadValues)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteValues)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);

@@ -98,39 +98,62 @@ int BytesPerValue(std::int32_t style, std::int32_t size) {
   return (size == 16 && style != STYLE_ULAW) ? 2 : 1;
 }
 
+// The loops below are written so the compiler can vectorise them: one table lookup or one
+// shift/xor per value, no branches inside.
 void DecodeBlock(const std::uint8_t* src, std::int16_t* dst, std::size_t n, std::int32_t style,
                  std::int32_t size, bool bigEndian) {
   if (style == STYLE_ULAW) {
     for (std::size_t i = 0; i < n; ++i) dst[i] = kUlawExpand[src[i]];
   } else if (size == 8) {
-    const int bias = style == STYLE_UNSIGNED ? 0x80 : 0;
+    const std::uint8_t bias = style == STYLE_UNSIGNED ? 0x80 : 0;
+    auto* out = reinterpret_cast<std::uint16_t*>(dst);
     for (std::size_t i = 0; i < n; ++i)
-      dst[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>((src[i] ^ bias) << 8));
+      out[i] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(src[i] ^ bias) << 8);
   } else {
     const std::uint16_t flip = style == STYLE_UNSIGNED ? 0x8000 : 0;
-    const int hi = bigEndian ? 0 : 1;
-    for (std::size_t i = 0; i < n; ++i) {
-      std::uint16_t w = static_cast<std::uint16_t>(src[2 * i + hi] << 8 | src[2 * i + 1 - hi]);
-      dst[i] = static_cast<std::int16_t>(w ^ flip);
+    auto* out = reinterpret_cast<std::uint16_t*>(dst);
+    if (static_cast<const void*>(out) != src) std::memcpy(out, src, n * 2);
+    if (bigEndian) {
+      for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint16_t>(__builtin_bswap16(out[i]) ^ flip);
+    } else if (flip) {
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint16_t>(out[i] ^ flip);
     }
   }
+}
+
+// Compression of every 16-bit value, built once: a lookup beats the bit search per value.
+static const std::uint8_t* UlawCompressTable() {
+  static const std::vector<std::uint8_t> table = [] {
+    std::vector<std::uint8_t> t(65536);
+    for (int v = -32768; v <= 32767; ++v)
+      t[static_cast<std::uint16_t>(v)] = UlawCompress(static_cast<std::int16_t>(v));
+    return t;
+  }();
+  return table.data();
 }
 
 void EncodeBlock(const std::int16_t* src, std::uint8_t* dst, std::size_t n, std::int32_t style,
                  std::int32_t size, bool bigEndian) {
   if (style == STYLE_ULAW) {
-    for (std::size_t i = 0; i < n; ++i) dst[i] = UlawCompress(src[i]);
+    const std::uint8_t* table = UlawCompressTable();
+    for (std::size_t i = 0; i < n; ++i) dst[i] = table[static_cast<std::uint16_t>(src[i])];
   } else if (size == 8) {
-    const int bias = style == STYLE_UNSIGNED ? 0x80 : 0;
+    const std::uint8_t bias = style == STYLE_UNSIGNED ? 0x80 : 0;
+    const auto* in = reinterpret_cast<const std::uint16_t*>(src);
     for (std::size_t i = 0; i < n; ++i)
-      dst[i] = static_cast<std::uint8_t>((static_cast<std::uint16_t>(src[i]) >> 8) ^ bias);
+      dst[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(in[i] >> 8) ^ bias);
   } else {
     const std::uint16_t flip = style == STYLE_UNSIGNED ? 0x8000 : 0;
-    const int hi = bigEndian ? 0 : 1;
+    const auto* in = reinterpret_cast<const std::uint16_t*>(src);
+    if (!bigEndian && !flip) {
+      std::memcpy(dst, in, n * 2);
+      return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
-      std::uint16_t w = static_cast<std::uint16_t>(src[i]) ^ flip;
-      dst[2 * i + hi] = static_cast<std::uint8_t>(w >> 8);
-      dst[2 * i + 1 - hi] = static_cast<std::uint8_t>(w);
+      std::uint16_t w = static_cast<std::uint16_t>(in[i] ^ flip);
+      if (bigEndian) w = __builtin_bswap16(w);
+      std::memcpy(dst + 2 * i, &w, 2);
     }
   }
 }
@@ -151,7 +174,7 @@ int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
 
   const bool big = b.format.byteOrder != 0;
   const std::size_t total = static_cast<std::size_t>(b.count);
-  std::vector<std::uint8_t> raw(std::min(total, kBlock) * bpv);
+  std::vector<std::uint8_t> raw(bpv == 1 ? std::min(total, kBlock) : 0);
   shell::ProgressTicker progress(static_cast<std::int64_t>(total));
   std::size_t done = 0;
   while (done < total) {
@@ -160,8 +183,16 @@ int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
       return 1;
     }
     std::size_t n = std::min(kBlock, total - done);
-    std::size_t got = in.Read(raw.data(), n * bpv) / bpv;
-    DecodeBlock(raw.data(), b.data + done, got, style, size, big);
+    std::size_t got;
+    if (bpv == 2) {
+      // Words are read straight into the block and converted in place.
+      auto* bytes = reinterpret_cast<std::uint8_t*>(b.data + done);
+      got = in.Read(bytes, n * 2) / 2;
+      DecodeBlock(bytes, b.data + done, got, style, size, big);
+    } else {
+      got = in.Read(raw.data(), n);
+      DecodeBlock(raw.data(), b.data + done, got, style, size, big);
+    }
     done += got;
     if (got < n) {
       shortFile = true;
