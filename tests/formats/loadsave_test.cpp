@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "common/formatsa_helpers.h"
+#include "formats/filetypes.h"
+#include "formats/loadsave.h"
+#include "settings/settings.h"
+#include "shell/process.h"
+
+using namespace testing_support;
+using formats::FileRequest;
+
+namespace {
+
+constexpr pm::HWND kNotify = 77;
+
+class LoadSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pm::SetMainWindows(1, 2);
+    while (shell::Lock().Query(0)) shell::Lock().Release();
+  }
+  void TearDown() override { formats::SetScriptRunner(nullptr); }
+
+  // Waits for the completion command of a background request.
+  bool WaitFor(std::uint32_t command) {
+    for (int i = 0; i < 3000; ++i) {
+      for (const auto& m : ws.Messages())
+        if (m.hwnd == kNotify && m.msg == pm::WM_COMMAND && m.mp1 == pm::MPARAM(command))
+          return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  std::vector<Msg> NotifyMessages() {
+    std::vector<Msg> out;
+    for (const auto& m : ws.Messages())
+      if (m.hwnd == kNotify) out.push_back(m);
+    return out;
+  }
+  std::vector<std::string> DirEntries() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  FormatsFixtureState state;
+  ScriptedWindowSystem ws;
+  TempDir dir;
+  FileRequest req;
+};
+
+Bytes SmallWav(std::initializer_list<std::int16_t> v) {
+  ByteWriter w;
+  w.Id("RIFF").Le32(std::uint32_t(36 + v.size() * 2)).Id("WAVE").Id("fmt ").Le32(16).Le16(1).Le16(1).Le32(8000).Le32(16000)
+      .Le16(2).Le16(16).Id("data").Le32(std::uint32_t(v.size() * 2));
+  for (auto x : v) w.Le16(std::uint16_t(x));
+  return w.b;
+}
+
+TEST_F(LoadSave, MissingFileIsReportedAtOnceWithoutCompletion) {
+  EXPECT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "none.wav", 0, 1, 0, 0, 0, req), 1);
+  ASSERT_EQ(ws.Boxes().size(), 1u);
+  EXPECT_EQ(ws.Boxes()[0].text, "The specified file was not found.\n\n" + dir.File("none.wav"));
+  EXPECT_EQ(ws.Boxes()[0].caption, "Open File");
+  EXPECT_TRUE(NotifyMessages().empty());
+  EXPECT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "", 0, 1, 0, 0, 0, req), 1);
+}
+
+TEST_F(LoadSave, BackgroundLoadPostsProgressThenDoneWithOrigin) {
+  WriteFileBytes(dir.File("a.wav"), SmallWav({1, 2, 3}));
+  ASSERT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "a.wav", 0, formats::ORIGIN_DROP,
+                               0, 0, 0, req), 0);
+  ASSERT_TRUE(WaitFor(formats::CMD_LOAD_DONE));
+  req.thread->Join();
+  auto msgs = NotifyMessages();
+  ASSERT_GE(msgs.size(), 2u);
+  EXPECT_EQ(msgs[msgs.size() - 2].mp1, pm::MPARAM(shell::CMD_PROGRESS));
+  EXPECT_EQ(msgs[msgs.size() - 2].mp2, 100);
+  EXPECT_EQ(msgs.back().mp2, formats::ORIGIN_DROP);
+  EXPECT_TRUE(msgs.back().posted);
+  EXPECT_EQ(req.result, 0);
+  EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{1, 2, 3}));
+  EXPECT_EQ(sample::Name(sample::Store()), dir.File("a.wav"));
+  EXPECT_EQ(sample::Store().current.modified, 0);
+  EXPECT_EQ(shell::Lock().Query(0), 0);
+}
+
+TEST_F(LoadSave, FailedLoadsAndUndo) {
+  settings::Global().SetFlag(settings::SF_UNDO, 1);
+  InstallSample({9, 9}, 8000, 1, sample::STYLE_SIGNED, 16);
+  // Data ends early: the previous sample comes back.
+  Bytes shortWav = SmallWav({1, 2});
+  shortWav.resize(shortWav.size() - 2);
+  shortWav[40] = 8;
+  WriteFileBytes(dir.File("short.wav"), shortWav);
+  EXPECT_EQ(formats::StartLoad(0, 0, dir.path() + "/", "short.wav", 0, 3, 0, 0, 0, req), 1);
+  EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{9, 9}));
+  // Unknown content clears the store: no sample at all.
+  WriteFileBytes(dir.File("junk.xyz"), Bytes(40, 0x11));
+  EXPECT_EQ(formats::StartLoad(0, 0, dir.path() + "/", "junk.xyz", 0, 3, 0, 0, 0, req), 3);
+  EXPECT_FALSE(sample::Store().current.HasData());
+  EXPECT_FALSE(sample::UndoAvailable(sample::Store()));
+  EXPECT_TRUE(ws.Messages().empty() || NotifyMessages().empty());
+}
+
+TEST_F(LoadSave, WaveWithoutDataSaysSoAndLeavesNoSample) {
+  InstallSample({9, 9}, 8000, 1, sample::STYLE_SIGNED, 16);
+  Bytes noData = SmallWav({});
+  noData.resize(36);
+  WriteFileBytes(dir.File("empty.wav"), noData);
+  EXPECT_EQ(formats::StartLoad(0, 0, dir.path() + "/", "empty.wav", 0, 3, 0, 0, 0, req), 0);
+  ASSERT_EQ(ws.Boxes().size(), 1u);
+  EXPECT_EQ(ws.Boxes()[0].text, "The sound file has no data.  Aborting.");
+  EXPECT_EQ(ws.Boxes()[0].caption, "File Read");
+  EXPECT_FALSE(sample::Store().current.HasData());
+}
+
+TEST_F(LoadSave, ScriptFilesGoToTheScriptHost) {
+  std::string gotDir, gotName;
+  formats::SetScriptRunner([&](const std::string& d, const std::string& n) {
+    gotDir = d;
+    gotName = n;
+    return 0;
+  });
+  WriteFileBytes(dir.File("go.cmd"), Bytes{'/', '*', '*', '/'});
+  EXPECT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "go.cmd", 0, 1, 0, 0, 0, req), 0);
+  EXPECT_EQ(gotDir, dir.path() + "/");
+  EXPECT_EQ(gotName, "go.cmd");
+  EXPECT_EQ(req.origin, formats::ORIGIN_REXX);
+  auto msgs = NotifyMessages();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].mp1, pm::MPARAM(formats::CMD_LOAD_DONE));
+  EXPECT_EQ(msgs[0].mp2, 3);
+}
+
+TEST_F(LoadSave, SaveOverExistingAsksAndNoLeavesItUntouched) {
+  WriteFileBytes(dir.File("keep.wav"), Bytes{'o', 'l', 'd'});
+  InstallSample({1, 2}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
+  ws.QueueAnswer(pm::MBID_NO);
+  EXPECT_EQ(formats::StartSave(kNotify, 0, dir.path() + "/", "keep.wav", 0, 1, 0, req), 1);
+  ASSERT_EQ(ws.Boxes().size(), 1u);
+  EXPECT_EQ(ws.Boxes()[0].text, "The file specified already exists.  Overwrite?\n\n" + dir.File("keep.wav"));
+  EXPECT_EQ(ws.Boxes()[0].style & pm::MB_BUTTONMASK, pm::MB_YESNO);
+  EXPECT_EQ(ReadFileBytes(dir.File("keep.wav")), (Bytes{'o', 'l', 'd'}));
+
+  ws.QueueAnswer(pm::MBID_YES);
+  EXPECT_EQ(formats::StartSave(kNotify, 0, dir.path() + "/", "keep.wav", 0, 1, 0, req), 0);
+  EXPECT_EQ(req.result, 0);
+  EXPECT_EQ(ReadFileBytes(dir.File("keep.wav")), SmallWav({1, 2}));
+  EXPECT_EQ(sample::Store().current.modified, 0);
+  EXPECT_EQ(sample::Name(sample::Store()), dir.File("keep.wav"));
+  EXPECT_EQ(DirEntries(), (std::vector<std::string>{"keep.wav"}));
+  auto msgs = NotifyMessages();
+  ASSERT_GE(msgs.size(), 2u);
+  EXPECT_EQ(msgs.back().mp1, pm::MPARAM(formats::CMD_SAVE_DONE));
+  EXPECT_EQ(msgs.back().mp2, 0);
+}
+
+TEST_F(LoadSave, FailedSaveKeepsTheOldFileAndLeavesNoPartialFile) {
+  WriteFileBytes(dir.File("old.wav"), Bytes{'o', 'l', 'd'});
+  // A 32-bit description: the header goes out, then the data step fails with code 2.
+  InstallSample({1, 2}, 8000, 1, sample::STYLE_SIGNED, 32, 0, "", 1);
+  ws.QueueAnswer(pm::MBID_YES);
+  EXPECT_EQ(formats::StartSave(kNotify, 1, dir.path() + "/", "old.wav", 0, 1, 0, req), 0);
+  ASSERT_TRUE(WaitFor(formats::CMD_SAVE_DONE));
+  req.thread->Join();
+  EXPECT_EQ(req.result, 2);
+  EXPECT_EQ(ReadFileBytes(dir.File("old.wav")), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(DirEntries(), (std::vector<std::string>{"old.wav"}));
+  EXPECT_EQ(sample::Store().current.modified, 1);
+  EXPECT_EQ(shell::Lock().Query(0), 0);
+}
+
+TEST_F(LoadSave, MoviesAndScriptsAreRefusedBeforeTheFileIsTouched) {
+  InstallSample({1, 2}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
+  WriteFileBytes(dir.File("clip.avi"), Bytes{'m', 'o', 'v'});
+  struct Case { const char* name; std::int32_t type; } cases[] = {
+      {"clip.avi", 0}, {"clip.avi", formats::FT_AVI}, {"x.wav", formats::FT_CMD},
+      {"x.cmd", 0}, {"x.unknown", 0}};
+  for (const auto& c : cases) {
+    ws.ClearRecords();
+    EXPECT_EQ(formats::StartSave(kNotify, 1, dir.path() + "/", c.name, c.type, 1, 0, req), 1)
+        << c.name;
+    ASSERT_EQ(ws.Boxes().size(), 1u) << c.name;  // no overwrite question first
+    EXPECT_EQ(ws.Boxes()[0].text,
+              "The operation specified cannot be performed on the file.\n\n" + dir.File(c.name));
+    EXPECT_EQ(ws.Boxes()[0].caption, "Save File");
+    EXPECT_TRUE(NotifyMessages().empty());
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("clip.avi")), (Bytes{'m', 'o', 'v'}));
+  EXPECT_EQ(DirEntries(), (std::vector<std::string>{"clip.avi"}));
+  EXPECT_EQ(sample::Store().current.modified, 1);
+}
+
+TEST_F(LoadSave, SaveTypeOverrideAndUnwritableDirectory) {
+  InstallSample({0x0102}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
+  formats::SetTargetType(sample::Store(), formats::FT_AU);
+  EXPECT_EQ(formats::StartSave(0, 0, dir.path() + "/", "x.wav", 0, 3, 0, req), 0);
+  EXPECT_EQ(ReadFileBytes(dir.File("x.wav")).at(0), 0x2E);  // AU magic, not RIFF
+
+  if (geteuid() != 0) {
+    std::filesystem::create_directory(dir.File("ro"));
+    chmod(dir.File("ro").c_str(), 0555);
+    EXPECT_EQ(formats::StartSave(0, 0, dir.File("ro") + "/", "y.wav", formats::FT_WAV, 3, 0, req), 1);
+    EXPECT_EQ(ws.Boxes().back().text.rfind("The operation specified cannot be performed", 0), 0u);
+    chmod(dir.File("ro").c_str(), 0755);
+  }
+}
+
+TEST_F(LoadSave, CancelledByteOrderLeavesTheOldFileAndTheModifiedFlag) {
+  WriteFileBytes(dir.File("w.sw"), Bytes{'o', 'l', 'd'});
+  InstallSample({0x0102}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
+  ws.QueueAnswer(pm::MBID_YES);  // overwrite
+  // No swap answer queued: the prompt is cancelled.
+  EXPECT_EQ(formats::StartSave(kNotify, 0, dir.path() + "/", "w.sw", 0, 1, 0, req), 0);
+  EXPECT_EQ(req.result, formats::FE_CANCELLED);
+  EXPECT_EQ(ReadFileBytes(dir.File("w.sw")), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(DirEntries(), (std::vector<std::string>{"w.sw"}));
+  EXPECT_EQ(sample::Store().current.modified, 1);
+  EXPECT_EQ(ws.Alarms(), 1);
+
+  // From a script the byte order of the request is used and nothing is asked.
+  ws.QueueAnswer(pm::MBID_YES);
+  EXPECT_EQ(formats::StartSave(0, 0, dir.path() + "/", "w.sw", 0, formats::ORIGIN_REXX, 1, req), 0);
+  EXPECT_EQ(req.result, 0);
+  EXPECT_EQ(ReadFileBytes(dir.File("w.sw")), (Bytes{0x01, 0x02}));
+  EXPECT_EQ(ws.SwapPrompts().size(), 1u);
+}
+
+TEST_F(LoadSave, AbortingUnwindsWithLockFreeAndCompletionPosted) {
+  // Big enough that the load is still running when the abort comes.
+  const std::size_t values = 20'000'000;
+  Bytes big = SmallWav({});
+  big.resize(44 + values * 2, 0x01);
+  big[40] = std::uint8_t((values * 2) & 0xFF);
+  big[41] = std::uint8_t((values * 2) >> 8);
+  big[42] = std::uint8_t((values * 2) >> 16);
+  big[43] = std::uint8_t((values * 2) >> 24);
+  WriteFileBytes(dir.File("big.wav"), big);
+  big.clear();
+  settings::Global().SetFlag(settings::SF_UNDO, 1);
+  InstallSample({7}, 8000, 1, sample::STYLE_SIGNED, 16);
+  shell::Lock().Acquire();  // the worker waits for the lock: it cannot finish before the abort
+  ASSERT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "big.wav", 0, 1, 0, 0, 0, req), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_TRUE(req.Running());
+  EXPECT_EQ(formats::AbortLoad(req), 0);
+  shell::Lock().Release();
+  EXPECT_FALSE(req.Running());
+  EXPECT_EQ(req.result, 1);
+  EXPECT_TRUE(WaitFor(formats::CMD_LOAD_DONE));
+  EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{7}));  // never replaced
+  EXPECT_EQ(formats::AbortLoad(req), 1);
+
+  // Abort in the middle of reading: the previous sample comes back.
+  ws.ClearRecords();
+  ASSERT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "big.wav", 0, 1, 0, 0, 0, req), 0);
+  while (!shell::Lock().Query(0) && req.Running()) std::this_thread::yield();
+  EXPECT_EQ(formats::AbortLoad(req), req.Running() ? 0 : 0);
+  EXPECT_TRUE(WaitFor(formats::CMD_LOAD_DONE));
+  EXPECT_EQ(shell::Lock().Query(0), 0);
+  if (req.result == 1) {
+    EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{7}));
+  }
+
+  // Abort of a save waiting for the lock: nothing written, completion posted.
+  ws.ClearRecords();
+  shell::Lock().Acquire();
+  ASSERT_EQ(formats::StartSave(kNotify, 1, dir.path() + "/", "out.wav", 0, 1, 0, req), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(formats::AbortSave(req), 0);
+  shell::Lock().Release();
+  EXPECT_EQ(req.result, 1);
+  EXPECT_TRUE(WaitFor(formats::CMD_SAVE_DONE));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
+}
+
+}  // namespace
