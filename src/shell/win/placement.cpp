@@ -1,0 +1,40 @@
+#include "shell/win/placement.h"
+
+namespace shell {
+
+void MoveToPlacement(pm::HWND hwnd, settings::Placement which, bool clampNegative) {
+  const settings::WindowPlacement& wp = settings::Global().placements[which];
+  pm::SWP swp;
+  pm::WinQueryWindowPos(hwnd, &swp);
+  pm::LONG x = wp.x, y = wp.y;
+  bool stored = wp.x || wp.y || wp.cx || wp.cy || wp.fl;
+  if (!stored) {
+    pm::RECTL desk;
+    if (pm::WinQueryDesktopRect(&desk)) {
+      x = desk.xLeft + (desk.xRight - desk.xLeft - swp.cx) / 2;
+      y = desk.yBottom + (desk.yTop - desk.yBottom - swp.cy) / 2;
+    }
+  }
+  if (clampNegative || !stored) {
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+  }
+  pm::WinSetWindowPos(hwnd, pm::HWND_TOP, x, y, 0, 0, pm::SWP_MOVE | pm::SWP_SHOW | pm::SWP_ZORDER);
+}
+
+void StorePlacement(pm::HWND hwnd, settings::Placement which) {
+  pm::SWP swp;
+  if (!pm::WinQueryWindowPos(hwnd, &swp)) return;
+  if (swp.fl & pm::SWP_MINIMIZE) {
+    pm::WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, pm::SWP_RESTORE);
+    pm::WinQueryWindowPos(hwnd, &swp);
+  }
+  settings::WindowPlacement& wp = settings::Global().placements[which];
+  wp.fl = static_cast<std::int32_t>(swp.fl);
+  wp.cy = swp.cy;
+  wp.cx = swp.cx;
+  wp.y = swp.y;
+  wp.x = swp.x;
+}
+
+}  // namespace shell
