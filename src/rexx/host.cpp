@@ -171,7 +171,15 @@ bool Host::Start(const std::string& path, Console* console) {
   InstallGuard();
   g_interrupted = false;
   g_scriptRunning = true;
-  return thread_.Start([this] { Run(); });
+  if (!thread_.Start([this] { Run(); })) {
+    g_scriptRunning = false;
+    console_ = nullptr;
+    return false;
+  }
+  // Known before Start returns, so that a stop right away reaches the right thread.
+  g_script = thread_.NativeHandle();
+  g_haveScript = true;
+  return true;
 }
 
 void Host::Run() {

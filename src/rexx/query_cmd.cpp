@@ -109,7 +109,8 @@ bool InfoValue(int k, std::string& v) {
     case K_FORMAT: {
       static const char* const names[] = {nullptr, "AIF", "AU",  nullptr, "HCM", "UB",  "SB", "UW",
                                           "SW",    "UL",  "SF", "VOC",   "SMP", "WAV", "IFF"};
-      const char* n = f.originType >= 1 && f.originType <= 14 ? names[f.originType] : nullptr;
+      std::int32_t type = sample::Store().loadedType;
+      const char* n = type >= 1 && type <= 14 ? names[type] : nullptr;
       v = n ? n : "Unknown";
       return true;
     }
