@@ -246,6 +246,7 @@ constexpr ULONG DT_TOP = 0x0000;
 constexpr ULONG DT_VCENTER = 0x0400;
 constexpr ULONG DT_BOTTOM = 0x0800;
 constexpr ULONG DT_WORDBREAK = 0x4000;
+constexpr ULONG DT_ERASERECT = 0x8000;   // WinDrawText fills the rectangle with bg first
 // Entry fields.
 constexpr ULONG ES_RIGHT = 0x0002;
 constexpr ULONG ES_MARGIN = 0x0008;
@@ -349,6 +350,14 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
 BOOL WinUpdateWindow(HWND hwnd);
 BOOL WinEnableWindowUpdate(HWND hwnd, BOOL enable);
 
+// Starts the window system on the calling thread, which becomes the window thread, and
+// registers the api.h implementation. argc/argv may be adjusted (toolkit options). False
+// when no display can be opened. WinTerminate ends it (after every window is destroyed).
+bool WinInitialize(int& argc, char** argv);
+void WinTerminate();
+// From now on sends and message boxes of workers no longer wait for the window thread (a
+// box answers with its default button): the exit path calls this before joining workers.
+void WinBeginShutdown();
 // The message loop of the window thread: runs until WM_QUIT; returns the quit's mp1.
 int WinRunMessageLoop();
 // Posts WM_QUIT to the loop (any thread).
@@ -430,7 +439,8 @@ BOOL WinSelectLboxItem(HWND lbox, LONG index, BOOL select);  // sends the notifi
 // The index of the item equal to text (case-insensitive), LIT_NONE when none.
 LONG WinSearchLboxItem(HWND lbox, const std::string& text);
 
-// Entry fields (and the entry field of a combo box): the text is WinSetWindowText.
+// Entry fields (and the entry field of a combo box): the text is WinSetWindowText. As in
+// PM, an entry field takes 32 characters until its limit is set.
 BOOL WinSetEntryTextLimit(HWND entry, LONG limit);
 LONG WinQueryEntryTextLimit(HWND entry);
 BOOL WinSetEntryReadOnly(HWND entry, BOOL readOnly);
@@ -542,6 +552,11 @@ BOOL GpiDeleteBitmap(HBITMAP hbm);
 BOOL GpiQueryBitmapSize(HBITMAP hbm, LONG* cx, LONG* cy);
 // Draws hbm scaled to the rectangle.
 BOOL WinDrawBitmap(HPS hps, HBITMAP hbm, const RECTL* dst);
+// The program's bitmap resources (static SS_BITMAP controls, pictures), drawn at a size by
+// the provider the program registers; 0 when there is none.
+using BitmapProvider = std::function<HBITMAP(ULONG id, LONG cx, LONG cy)>;
+void SetBitmapProvider(BitmapProvider provider);
+HBITMAP GpiLoadBitmap(ULONG id, LONG cx, LONG cy);
 // Writes a PNG (screenshots, tests).
 BOOL GpiSaveBitmapPng(HBITMAP hbm, const std::string& path);
 // Renders a window and its children into a new bitmap (screenshots, tests).

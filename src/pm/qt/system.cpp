@@ -1,0 +1,388 @@
+// The api.h window system on Qt, message boxes, clipboard, drops, help and prompts.
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <unistd.h>
+
+#include "pm/qt/qtws.h"
+#include "pm/qt/widgets.h"
+
+namespace pm {
+namespace {
+
+std::atomic<bool> g_headless{false};
+std::atomic<int> g_alarms{0};
+std::mutex g_boxMutex;
+std::deque<ULONG> g_boxAnswers;
+std::vector<qt::ShownBox> g_shownBoxes;
+HelpHooks g_help;
+PromptHooks g_prompts;
+std::mutex g_stderrMutex;
+
+struct ButtonSpec {
+  const char* text;
+  ULONG id;
+  QMessageBox::ButtonRole role;
+};
+
+std::vector<ButtonSpec> ButtonsOf(ULONG style) {
+  using R = QMessageBox::ButtonRole;
+  switch (style & MB_BUTTONMASK) {
+    case MB_OKCANCEL: return {{"OK", MBID_OK, R::AcceptRole}, {"Cancel", MBID_CANCEL, R::RejectRole}};
+    case MB_RETRYCANCEL: return {{"Retry", MBID_RETRY, R::AcceptRole}, {"Cancel", MBID_CANCEL, R::RejectRole}};
+    case MB_ABORTRETRYIGNORE:
+      return {{"Abort", MBID_ABORT, R::RejectRole}, {"Retry", MBID_RETRY, R::AcceptRole},
+              {"Ignore", MBID_IGNORE, R::AcceptRole}};
+    case MB_YESNO: return {{"Yes", MBID_YES, R::YesRole}, {"No", MBID_NO, R::NoRole}};
+    case MB_YESNOCANCEL:
+      return {{"Yes", MBID_YES, R::YesRole}, {"No", MBID_NO, R::NoRole}, {"Cancel", MBID_CANCEL, R::RejectRole}};
+    case MB_CANCEL: return {{"Cancel", MBID_CANCEL, R::RejectRole}};
+    case MB_ENTER: return {{"Enter", MBID_ENTER, R::AcceptRole}};
+    case MB_ENTERCANCEL: return {{"Enter", MBID_ENTER, R::AcceptRole}, {"Cancel", MBID_CANCEL, R::RejectRole}};
+    default: return {{"OK", MBID_OK, R::AcceptRole}};
+  }
+}
+
+// On the window thread.
+ULONG ShowBox(HWND owner, const std::string& text, const std::string& caption, ULONG style) {
+  {
+    std::lock_guard<std::mutex> g(g_boxMutex);
+    g_shownBoxes.push_back({owner, text, caption, style});
+    if (!g_boxAnswers.empty()) {
+      ULONG a = g_boxAnswers.front();
+      g_boxAnswers.pop_front();
+      return a;
+    }
+  }
+  if (g_headless) {
+    std::lock_guard<std::mutex> g(g_stderrMutex);
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+    return DefaultButton(style);
+  }
+  QWidget* parent = nullptr;
+  if (QWidget* o = qt::WidgetOf(owner)) {
+    if (o->window()->isVisible()) parent = o->window();
+  }
+  QMessageBox box(parent);
+  box.setWindowTitle(QString::fromStdString(caption));
+  box.setText(QString::fromStdString(text).trimmed());
+  switch (style & MB_ICONMASK) {
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+  }
+  box.setWindowModality(Qt::ApplicationModal);
+  std::vector<ButtonSpec> specs = ButtonsOf(style);
+  std::vector<QPushButton*> buttons;
+  for (auto& s : specs) buttons.push_back(box.addButton(QString::fromLatin1(s.text), s.role));
+  size_t def = (style & MB_DEFBUTTON3) ? 2 : (style & MB_DEFBUTTON2) ? 1 : 0;
+  if (def >= buttons.size()) def = 0;
+  box.setDefaultButton(buttons[def]);
+  for (size_t i = 0; i < specs.size(); ++i)
+    if (specs[i].id == MBID_CANCEL) box.setEscapeButton(buttons[i]);
+  if (specs.size() == 1) box.setEscapeButton(buttons[0]);
+  box.exec();
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (box.clickedButton() == buttons[i]) return specs[i].id;
+  return DefaultButton(style);
+}
+
+class QtWindowSystem : public WindowSystem {
+ public:
+  bool Post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override {
+    return qt::PostMessage(hwnd, msg, mp1, mp2);
+  }
+  MRESULT Send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override {
+    return qt::SendMessage(hwnd, msg, mp1, mp2);
+  }
+  bool IsWindow(HWND hwnd) override { return qt::Exists(hwnd); }
+  ULONG MessageBox(HWND owner, const std::string& text, const std::string& caption,
+                   ULONG style) override {
+    ULONG r = DefaultButton(style);
+    if (!qt::RunOnWindowThread([&] { r = ShowBox(owner, text, caption, style); })) {
+      // Nobody can answer any more (exit): the default button, on stderr like a headless run.
+      std::lock_guard<std::mutex> g(g_stderrMutex);
+      std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    }
+    return r;
+  }
+  void Alarm() override {
+    ++g_alarms;
+    if (!g_headless) qt::RunOnWindowThread([] { QApplication::beep(); });
+  }
+  int RatePromptDialog(RatePrompt& p) override {
+    if (g_headless) return 0;
+    int r = 0;
+    qt::RunOnWindowThread([&] { r = g_prompts.rate ? g_prompts.rate(p) : 0; });
+    return r;
+  }
+  int SwapPromptDialog(SwapPrompt& p) override {
+    if (g_headless) return 0;
+    int r = 0;
+    qt::RunOnWindowThread([&] { r = g_prompts.swap ? g_prompts.swap(p) : 0; });
+    return r;
+  }
+};
+
+std::string g_dropDir;
+void RemoveDropDir() {
+  if (!g_dropDir.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(g_dropDir, ec);
+  }
+}
+
+}  // namespace
+
+namespace qt {
+
+void Install() {
+  EnsureDispatcher();
+  static QtWindowSystem ws;
+  SetWindowSystem(&ws);
+}
+
+int AlarmCount() { return g_alarms; }
+
+void QueueBoxAnswer(ULONG id) {
+  std::lock_guard<std::mutex> g(g_boxMutex);
+  g_boxAnswers.push_back(id);
+}
+
+std::vector<ShownBox> ShownBoxes() {
+  std::lock_guard<std::mutex> g(g_boxMutex);
+  return g_shownBoxes;
+}
+
+void ClearShownBoxes() {
+  std::lock_guard<std::mutex> g(g_boxMutex);
+  g_shownBoxes.clear();
+  g_boxAnswers.clear();
+}
+
+// ---- Drops --------------------------------------------------------------------------------
+
+namespace {
+
+USHORT OperationOf(Qt::KeyboardModifiers m) {
+  bool shift = m & Qt::ShiftModifier, ctrl = m & Qt::ControlModifier;
+  if (shift && ctrl) return DO_LINK;
+  if (shift) return DO_MOVE;
+  if (ctrl) return DO_COPY;
+  return DO_DEFAULT;
+}
+
+DRAGINFO InfoOf(HWND hwnd, const QDropEvent* e) {
+  DRAGINFO di;
+  di.operation = OperationOf(e->modifiers());
+  QWidget* w = WidgetOf(hwnd);
+  QPointF p = e->position();
+  di.x = static_cast<LONG>(p.x());
+  di.y = w ? w->height() - 1 - static_cast<LONG>(p.y()) : 0;
+  USHORT ops = 0;
+  if (e->possibleActions() & Qt::CopyAction) ops |= DO_COPYABLE;
+  if (e->possibleActions() & Qt::MoveAction) ops |= DO_MOVEABLE;
+  const QMimeData* md = e->mimeData();
+  if (md && md->hasUrls()) {
+    for (const QUrl& u : md->urls()) {
+      DRAGITEM it;
+      it.supportedOps = ops;
+      if (u.isLocalFile()) {
+        QFileInfo fi(u.toLocalFile());
+        it.container = QDir::cleanPath(fi.absolutePath()).toStdString();
+        if (it.container.empty() || it.container.back() != '/') it.container += '/';
+        it.source = fi.fileName().toStdString();
+        it.target = it.source;
+      } else {
+        it.target = QFileInfo(u.path()).fileName().toStdString();
+        it.rendered = true;
+      }
+      di.items.push_back(it);
+    }
+  } else if (md && (md->hasFormat("audio/wav") || md->hasFormat("audio/x-wav"))) {
+    DRAGITEM it;
+    it.supportedOps = ops;
+    it.target = "dropped.wav";
+    it.rendered = true;
+    di.items.push_back(it);
+  }
+  return di;
+}
+
+// Data without a local file is written to a private temporary file first.
+bool Render(DRAGITEM& it, const QMimeData* md) {
+  QByteArray data;
+  if (md->hasFormat("audio/wav")) data = md->data("audio/wav");
+  else if (md->hasFormat("audio/x-wav")) data = md->data("audio/x-wav");
+  if (data.isEmpty()) return false;
+  if (g_dropDir.empty()) {
+    std::string tmpl = QDir::tempPath().toStdString() + "/varnek-drop-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) return false;
+    g_dropDir = buf.data();
+    std::atexit(RemoveDropDir);
+  }
+  // Only the name part of what the source suggests, so it cannot point elsewhere.
+  std::string name = std::filesystem::path(it.target).filename().string();
+  if (name.empty() || name == "." || name == "..") name = "dropped.wav";
+  QFile f(QString::fromStdString(g_dropDir + "/" + name));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  if (f.write(data) != data.size()) return false;
+  it.container = g_dropDir + "/";
+  it.source = name;
+  return true;
+}
+
+}  // namespace
+
+MRESULT DragOver(HWND hwnd, QDragMoveEvent* e, bool enter) {
+  Win* w = Find(hwnd);
+  if (!w || !w->acceptDrops) {
+    e->ignore();
+    return 0;
+  }
+  DRAGINFO di = InfoOf(hwnd, e);
+  if (di.items.empty()) {
+    e->ignore();
+    return 0;
+  }
+  MRESULT r = Dispatch(hwnd, DM_DRAGOVER, MPFROMP(&di), 0);
+  USHORT ind = static_cast<USHORT>(SHORT1FROMMP(r));
+  if (ind == DOR_DROP) {
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+  } else if (enter && ind == DOR_NEVERDROP) {
+    e->ignore();
+  } else {
+    e->accept();
+    e->setDropAction(Qt::IgnoreAction);
+  }
+  return r;
+}
+
+void DragLeave(HWND hwnd) {
+  Win* w = Find(hwnd);
+  if (w && w->acceptDrops) Dispatch(hwnd, DM_DRAGLEAVE, 0, 0);
+}
+
+void Drop(HWND hwnd, QDropEvent* e) {
+  Win* w = Find(hwnd);
+  if (!w || !w->acceptDrops) {
+    e->ignore();
+    return;
+  }
+  DRAGINFO di = InfoOf(hwnd, e);
+  if (di.items.empty()) {
+    e->ignore();
+    return;
+  }
+  DRAGITEM& first = di.items.front();
+  if (first.rendered && !Render(first, e->mimeData())) {
+    e->ignore();
+    return;
+  }
+  e->setDropAction(Qt::CopyAction);
+  e->accept();
+  Dispatch(hwnd, DM_DROP, MPFROMP(&di), 0);
+}
+
+}  // namespace qt
+
+BOOL WinAcceptDrops(HWND hwnd, BOOL accept) {
+  qt::Win* w = qt::Find(hwnd);
+  if (!w || !w->widget) return 0;
+  w->acceptDrops = accept != 0;
+  w->widget->setAcceptDrops(accept != 0);
+  return 1;
+}
+
+// ---- Clipboard ------------------------------------------------------------------------------
+
+static QStringList MimeNames(const std::string& mime) {
+  QStringList l{QString::fromStdString(mime)};
+  if (mime == "audio/wav") l << "audio/x-wav";
+  if (mime == "audio/x-wav") l << "audio/wav";
+  return l;
+}
+
+BOOL WinPutClipboardData(const std::string& mime, const std::vector<unsigned char>& bytes) {
+  QClipboard* cb = QGuiApplication::clipboard();
+  if (!cb) return 0;
+  auto* md = new QMimeData;
+  QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  for (const QString& n : MimeNames(mime)) md->setData(n, data);
+  cb->setMimeData(md);
+  return 1;
+}
+
+BOOL WinQueryClipboardData(const std::string& mime, std::vector<unsigned char>& bytes) {
+  bytes.clear();
+  QClipboard* cb = QGuiApplication::clipboard();
+  const QMimeData* md = cb ? cb->mimeData() : nullptr;
+  if (!md) return 0;
+  for (const QString& n : MimeNames(mime)) {
+    if (md->hasFormat(n)) {
+      QByteArray d = md->data(n);
+      bytes.assign(d.begin(), d.end());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+BOOL WinClipboardHasData(const std::string& mime) {
+  QClipboard* cb = QGuiApplication::clipboard();
+  const QMimeData* md = cb ? cb->mimeData() : nullptr;
+  if (!md) return 0;
+  for (const QString& n : MimeNames(mime))
+    if (md->hasFormat(n)) return 1;
+  return 0;
+}
+
+// ---- Help, prompts, headless ----------------------------------------------------------------
+
+void SetHelpHooks(HelpHooks hooks) { g_help = std::move(hooks); }
+int WinDisplayHelp(ULONG panel) { return g_help.display ? g_help.display(panel) : 0; }
+void WinSetActiveHelpWindow(HWND hwnd) {
+  if (g_help.setActive) g_help.setActive(hwnd);
+}
+void SetPromptHooks(PromptHooks hooks) { g_prompts = std::move(hooks); }
+void SetHeadless(bool headless) { g_headless = headless; }
+
+static std::unique_ptr<QApplication> g_app;
+bool WinInitialize(int& argc, char** argv) {
+  if (!QApplication::instance()) {
+    // A missing display must not abort the process: probe the platform first.
+    g_app = std::make_unique<QApplication>(argc, argv);
+  }
+  QApplication::setApplicationName("Varnek");
+  QApplication::setApplicationVersion(VARNEK_VERSION);
+  qt::Install();
+  return true;
+}
+void WinTerminate() {
+  SetWindowSystem(nullptr);
+  g_app.reset();
+}
+void WinBeginShutdown() { qt::BeginShutdown(); }
+bool IsHeadless() { return g_headless; }
+
+}  // namespace pm

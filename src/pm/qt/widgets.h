@@ -1,0 +1,107 @@
+// The Qt widgets behind frames, clients and dialogs, and the helpers the pm/qt files share.
+#pragma once
+#include <QWidget>
+#include <functional>
+
+#include "pm/qt/qtws.h"
+
+class QPainter;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDragLeaveEvent;
+class QDropEvent;
+
+namespace pm::qt {
+
+class FrameWidget : public QWidget {
+ public:
+  explicit FrameWidget(HWND h);
+  QWidget* Body() const { return body_; }
+  void SetMenuStrip(bool on);
+  int StripHeight() const;
+  void Layout();
+  void SetApplying(bool on) { applyingPos_ = on; if (!on) lastGeometry_ = frameGeometry(); }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  HWND hwnd_;
+  QWidget* body_ = nullptr;
+  QWidget* strip_ = nullptr;
+  QWidget* menuButton_ = nullptr;
+  bool applyingPos_ = false;
+  QRect lastGeometry_;
+};
+
+class ClientWidget : public QWidget {
+ public:
+  ClientWidget(HWND h, QWidget* parent);
+  QPainter* Painter() const { return painter_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dragLeaveEvent(QDragLeaveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+ private:
+  HWND hwnd_;
+  QPainter* painter_ = nullptr;
+};
+
+class DialogWidget : public QWidget {
+ public:
+  DialogWidget(HWND h, QWidget* parent);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  HWND hwnd_;
+};
+
+bool Exists(HWND hwnd);
+HWND RegisterWin(std::unique_ptr<Win> w);
+QWidget* ContainerOf(Win* w);
+HWND TargetOf(Win* w);
+HWND FrameOf(HWND hwnd);
+void PlaceChild(Win* w);
+void EnsureDispatcher();
+bool OnWindowThread();
+bool PostMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT SendMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+void PopupSysMenu(HWND frame, QPoint globalPos);
+
+// Controls (controls.cpp).
+QWidget* CreateControl(Win* w, const std::string& cls, const std::string& text, QWidget* parent,
+                       void* ctlData);
+bool SetControlText(Win* w, const std::string& text);
+std::string ControlText(Win* w);
+
+// Drops (system.cpp).
+MRESULT DragOver(HWND hwnd, QDragMoveEvent* e, bool enter);
+void DragLeave(HWND hwnd);
+void Drop(HWND hwnd, QDropEvent* e);
+
+}  // namespace pm::qt
