@@ -134,6 +134,7 @@ class HcomCodec : public Codec {
     std::uint32_t v = in.ReadByte();
     b.data[0] = static_cast<std::int16_t>((static_cast<int>(v) - 128) * 256);
     const std::int64_t entries = static_cast<std::int64_t>(dict_.size());
+    if (n > 1 && entries == 0) return 4;  // no root to start a code from
     std::uint32_t acc = 0;
     int avail = 0;
     shell::ProgressTicker ticker(n);

@@ -166,6 +166,7 @@ TEST(HcomRead, DamagedFilesFailCleanly) {
       {"dictionary cut short", HcomFile(2, 1).Word(3).Long(0).b, 1, -1},
       // Root children 1 and 7 in a dictionary of three entries.
       {"child outside", HcomFile(3, 1).Dict({{1, 7}, {-1, 0}, {-1, 1}}).Byte(0x80).Long(0xC0000000).b, 0, 4},
+      {"empty dictionary", HcomFile(3, 1).Dict({}).Byte(0x80).Long(0).b, 0, 4},
       {"negative child", HcomFile(3, 1).Dict({{-5, 1}, {-1, 0}}).Byte(0x80).Long(0x80000000).b, 0, 4},
       {"data ends early", HcomFile(40, 1).Dict({{1, 2}, {-1, 0}, {-1, 1}}).Byte(0x80).Long(0).b, 0, 1},
       {"no first value", HcomFile(1, 1).Dict({{1, 2}, {-1, 0}, {-1, 1}}).b, 0, 1},
