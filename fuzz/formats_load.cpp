@@ -1,0 +1,53 @@
+// Arbitrary bytes through the load dispatch announced as every type (raw types get their
+// rate and channels from the caller, so no prompt is needed). The load detected from type
+// 0, and the one of a type picked by the first byte, are written back in every writable
+// format and through the clipboard image.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "formats/dispatch.h"
+#include "formats/filetypes.h"
+#include "formats/wav.h"
+#include "sample/sample.h"
+#include "sample/stream.h"
+
+namespace {
+
+void WriteBack(sample::SampleStore& s) {
+  for (std::int32_t t = 1; t <= 14; ++t) {
+    if (!formats::IsWritableType(t)) continue;
+    sample::Stream out;
+    out.OpenMemoryWrite();
+    formats::SaveDispatch(s, out, t, "fuzz", 0, 0);
+  }
+  std::vector<std::uint8_t> image = formats::WriteWavImage(s.current);
+  sample::SampleBuffer back;
+  if (!formats::ReadWavImage(image.data(), image.size(), back)) std::abort();
+  if (back.count != s.current.count) std::abort();
+  sample::ReleaseBuffer(back);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  sample::SampleStore& s = sample::Store();
+  const std::int32_t picked = size ? data[0] % 16 : 0;
+  const std::uint32_t flags = (size & 1) ? formats::LOAD_HEADERLESS_AU : 0;
+  for (std::int32_t type = 0; type <= 15; ++type) {
+    sample::Clear(s);
+    sample::Replace(s, sample::SampleFormat{}, 0, nullptr, 0, nullptr);
+    sample::Stream in;
+    in.OpenMemory(data, size);
+    int code = formats::LoadDispatch(s, in, type, "fuzz", flags, 8000, 1, 0);
+    if (code < 0 || code > 5) std::abort();
+    // Never more values than the input could expand to (HCOM codes are bits).
+    if (s.current.count < 0 || std::size_t(s.current.count) > (size + 64) * 8) std::abort();
+    if (s.current.HasData() && (type == 0 || type == picked)) WriteBack(s);
+  }
+  sample::SampleBuffer clip;
+  if (formats::ReadWavImage(data, size, clip)) sample::ReleaseBuffer(clip);
+  sample::Clear(s);
+  return 0;
+}
