@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/scripted_ws.h"
+#include "os/thread.h"
 #include "sample/stream.h"
 #include "shell/process.h"
 
@@ -90,6 +91,21 @@ SaveOutcome SaveBytes(formats::Codec& c, OwnedStore& from, formats::SaveContext 
   out.Close();
   o.bytes = out.Bytes();
   return o;
+}
+
+int LoadDataWhileStopping(const CodecFactory& make, const Bytes& bytes,
+                          formats::LoadContext ctx) {
+  int rc = -1;
+  os::Thread t;
+  t.Start([&] {
+    while (!os::StopRequested()) os::Sleep(1);
+    auto codec = make();
+    OwnedStore st;
+    rc = LoadBytes(*codec, bytes, st, ctx).data;
+  });
+  t.RequestStop();
+  t.Join();
+  return rc;
 }
 
 bool HaveSox() { return HaveProgram("sox"); }

@@ -51,6 +51,11 @@ struct SaveOutcome {
 // Runs prepare, header write, data write and finish into memory; stops where a step fails.
 SaveOutcome SaveBytes(formats::Codec& c, OwnedStore& from, formats::SaveContext ctx = {});
 
+// Loads the bytes on a worker whose stop has already been requested, as an aborted
+// background load would; returns the data read result.
+int LoadDataWhileStopping(const CodecFactory& make, const Bytes& bytes,
+                          formats::LoadContext ctx = {});
+
 // sox helpers (tests skip when sox is missing).
 bool HaveSox();
 // Decodes a file with sox into signed 16-bit values (all channels interleaved).

@@ -198,6 +198,13 @@ TEST(HcomRead, HugeCountAllocatesOnlyWhatTheFileCanFill) {
   EXPECT_EQ(v[32], (0x90 + 16 - 128) * 256);
 }
 
+TEST(HcomRead, StopRequestEndsTheReadWithCodeOne) {
+  OwnedStore st;
+  st.Set(TestSignal(300000), 22050, 1);
+  const auto saved = Save(st);
+  EXPECT_EQ(LoadDataWhileStopping(formats::MakeHcomCodec, saved.bytes), 1);
+}
+
 TEST(HcomSox, SoxFilesLoadAndOurFilesDecodeInSox) {
   if (!HaveSox()) GTEST_SKIP() << "sox not installed";
   TempDir dir;

@@ -3,7 +3,6 @@
 #include "common/formatsb_codec.h"
 #include "common/scripted_ws.h"
 #include "formats/codec.h"
-#include "os/thread.h"
 #include "sample/convert.h"
 
 namespace {
@@ -76,18 +75,10 @@ TEST(RawLoad, EmptyFileGivesNoData) {
 }
 
 TEST(RawLoad, StopRequestEndsTheReadWithCodeOne) {
-  Bytes file(4 << 20, 0x40);
-  OwnedStore st;
-  int rc = -1;
-  os::Thread t;
-  t.Start([&] {
-    while (!os::StopRequested()) os::Sleep(1);
-    auto codec = MakeRawCodec(formats::FT_UB);
-    rc = LoadBytes(*codec, file, st, Given(8000, 1)).data;
-  });
-  t.RequestStop();
-  t.Join();
-  EXPECT_EQ(rc, 1);
+  const Bytes file(4 << 20, 0x40);
+  EXPECT_EQ(LoadDataWhileStopping([] { return MakeRawCodec(formats::FT_UB); }, file,
+                                  Given(8000, 1)),
+            1);
 }
 
 TEST(RawSave, EachTypeRoundTripsWithinItsQuantisation) {

@@ -160,6 +160,12 @@ TEST_F(VocRead, AnnouncedLengthsAreNotTrustedBeyondTheFile) {
   EXPECT_EQ(st.Values().size(), 1u);
 }
 
+TEST_F(VocRead, StopRequestEndsTheReadWithCodeOne) {
+  VocFile f;
+  f.Sound(156, Bytes(1 << 20, 0x90)).End();
+  EXPECT_EQ(LoadDataWhileStopping(formats::MakeVocCodec, f.b), 1);
+}
+
 TEST_F(VocRead, DataOffsetIsHonoured) {
   VocFile f(30);
   f.Word(0).Word(0).Sound(156, {0xC0}).End();
@@ -252,6 +258,18 @@ TEST(VocSox, SoxFilesLoadAndOurFilesDecodeInSox) {
   EXPECT_EQ(st.Values(), SoxDecode(dir.File("sox.voc")));
   EXPECT_EQ(st.Format().rate, 10989);  // sox rounds the constant to 165: 1000000 / 91
   EXPECT_TRUE(ws.Boxes().empty());
+
+  // Stereo: sox puts the extended block first and the per-channel constant in the sound.
+  ASSERT_EQ(RunCommand("sox -V1 -D -t raw -r 11025 -c 2 -e signed-integer -b 16 -L '" +
+                       dir.File("src.raw") + "' -b 8 -e unsigned-integer '" +
+                       dir.File("stereo.voc") + "'"),
+            0);
+  OwnedStore stereo;
+  auto r2 = formats::MakeVocCodec();
+  ASSERT_EQ(LoadFile(*r2, dir.File("stereo.voc"), stereo).data, 0);
+  EXPECT_EQ(stereo.Format().channels, 2);
+  EXPECT_EQ(stereo.Format().rate, 10989);
+  EXPECT_EQ(stereo.Values(), SoxDecode(dir.File("stereo.voc")));
 
   OwnedStore ours;
   ours.Set(signal, 11025, 1);
