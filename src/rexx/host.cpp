@@ -232,13 +232,16 @@ void Host::CleanUp() {
   }
 }
 
-void Host::Stop() {
+void Host::Stop(const std::function<void()>& idle) {
   if (!thread_.Joinable()) return;
   thread_.RequestStop();
   // Until the interpreter has set itself up a signal may be lost, so it is repeated.
   while (thread_.Running()) {
     pthread_kill(thread_.NativeHandle(), SIGINT);
-    for (int i = 0; i < 10 && thread_.Running(); ++i) os::Sleep(10);
+    for (int i = 0; i < 10 && thread_.Running(); ++i) {
+      if (idle) idle();
+      os::Sleep(10);
+    }
   }
   thread_.Join();
   g_haveScript = false;

@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,7 +45,9 @@ class Host {
   // script runs or the previous script's console is still attached.
   bool Start(const std::string& path, Console* console);
   // Halts a running script (stop request, then SIGINT to its thread) and waits for it.
-  void Stop();
+  // idle runs while waiting (the window thread passes its message pump, so that the
+  // script's pending sends to it are answered).
+  void Stop(const std::function<void()>& idle = {});
   // Waits for the script to end by itself.
   void Wait();
   // Detaches the console (its window is gone): the host becomes idle.

@@ -1,0 +1,525 @@
+#include "rexx/win/output_window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "formats/loadsave.h"
+#include "os/thread.h"
+#include "rexx/console.h"
+#include "rexx/groups.h"
+#include "rexx/host.h"
+#include "settings/settings.h"
+#include "shell/win/placement.h"
+
+namespace rexx::win {
+namespace {
+
+using namespace pm;
+
+constexpr ULONG kHelpCommand = 5130;
+constexpr ULONG kFirstIcon = 144;
+constexpr LONG kScrollBarSize = 16;
+constexpr int kMaxLeft = 256;
+constexpr const char* kStarterClass = "REXX starter";
+constexpr ULONG UM_START_SCRIPT = WM_USER + 1;
+
+struct HistoryLine {
+  char text[256];
+  std::int32_t length;
+  LONG color;
+};
+
+struct Output {
+  std::atomic<HWND> frame{0};
+  std::atomic<HWND> client{0};
+  HWND vscroll = 0, hscroll = 0;
+  PFNWP frameProc = nullptr;
+  HistoryLine* lines = nullptr;
+  std::size_t bytes = 0;
+  int n = 0;
+  int oldest = 0, next = 0, count = 0, top = 0, left = 0, visible = 0;
+  LONG lineHeight = 16;
+  int inputLine = -1;
+  bool readActive = false;
+  char* inputBuf = nullptr;
+  int inputMax = 0, inputLen = 0;
+  HPOINTER icons[4] = {};
+  int iconFrame = 0;
+  std::string path;
+};
+Output g_out;
+HWND g_starter = 0;
+
+// Window-thread half of the console reads: cleared by the window when the line is done.
+std::atomic<bool> g_waiting{false};
+
+LONG ColorOf(LineKind kind) {
+  const settings::RexxOptions& o = settings::Global().rexxOptions;
+  switch (kind) {
+    case LineKind::Input: return o.stdinColor;
+    case LineKind::Output: return o.stdoutColor;
+    case LineKind::Error: return o.stderrColor;
+    case LineKind::Command: return o.commandColor;
+  }
+  return CLR_BLACK;
+}
+
+class WindowConsole : public Console {
+ public:
+  void AddLine(LineKind kind, const std::string& text) override {
+    ULONG cmd = kind == LineKind::Output    ? RXOUT_SAY
+                : kind == LineKind::Command ? RXOUT_ECHO
+                : text == kHaltedText       ? RXOUT_HALTED
+                                            : RXOUT_ERROR;
+    Send(cmd, text);
+  }
+  bool ReadLine(std::string& line) override {
+    std::memset(buf_, 0, sizeof buf_);
+    g_waiting = true;
+    WinSendMsg(g_out.frame, WM_COMMAND, MPFROM2SHORT(RXOUT_READ, sizeof buf_), MPFROMP(buf_));
+    while (g_waiting) {
+      if (TheHost().Stopping() || !WinIsWindow(g_out.frame)) {
+        g_waiting = false;
+        return false;
+      }
+      os::Sleep(100);
+    }
+    line = buf_;
+    return true;
+  }
+  ULONG ShowMessage(MessageRecord& m) override {
+    WinSendMsg(g_out.frame, WM_COMMAND, MPFROM2SHORT(RXOUT_MESSAGEBOX, 0), MPFROMP(&m));
+    return m.result;
+  }
+  void RequestExit(const std::string& text) override { Send(RXOUT_EXIT, text); }
+  void Ended() override {
+    WinPostMsg(g_out.frame, WM_COMMAND, MPFROM2SHORT(RXOUT_END, 0), 0);
+  }
+
+ private:
+  void Send(ULONG cmd, const std::string& text) {
+    int len = static_cast<int>(std::min<std::size_t>(text.size(), 0xFFFF));
+    WinSendMsg(g_out.frame, WM_COMMAND, MPFROM2SHORT(cmd, len), MPFROMP(text.c_str()));
+  }
+  char buf_[kResultSize];
+};
+WindowConsole g_console;
+
+void SetVScroll() {
+  if (!g_out.vscroll) return;
+  int last = std::max(0, g_out.n - g_out.visible - 1);
+  WinSetScrollBar(g_out.vscroll, std::min(g_out.top, last), 0, last);
+  WinSetScrollThumb(g_out.vscroll, g_out.visible, last);
+}
+
+void Repaint() {
+  if (g_out.client) WinInvalidateRect(g_out.client, nullptr, 0);
+}
+
+// Writes text into line i of the ring.
+void Store(int i, const char* text, int length, LONG color) {
+  HistoryLine& l = g_out.lines[i];
+  int len = std::clamp(length, 0, 255);
+  std::memcpy(l.text, text, static_cast<std::size_t>(len));
+  l.text[len] = '\0';
+  l.length = len;
+  l.color = color;
+}
+
+void AddLine(const char* text, int length, LineKind kind) {
+  if (!g_out.lines) return;
+  {
+    os::CritSec cs;
+    int i = g_out.next;
+    if (g_out.readActive && kind == LineKind::Input)
+      Store(i, g_out.inputBuf, g_out.inputLen, ColorOf(kind));
+    else
+      Store(i, text, length, ColorOf(kind));
+    if (g_out.readActive && kind == LineKind::Input) g_out.inputLine = i;
+    g_out.next = (g_out.next + 1) % g_out.n;
+    if (g_out.next == g_out.oldest) g_out.oldest = (g_out.oldest + 1) % g_out.n;
+  }
+  g_out.count = std::min(g_out.count + 1, g_out.n - 1);
+  g_out.top = std::max(0, g_out.count - g_out.visible);
+  if (g_out.vscroll) WinSetScrollBar(g_out.vscroll, g_out.top, 0, std::max(0, g_out.n - g_out.visible - 1));
+  Repaint();
+}
+
+void AddText(MPARAM mp1, MPARAM mp2, LineKind kind) {
+  const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
+  int len = static_cast<USHORT>(SHORT2FROMMP(mp1));
+  AddLine(text ? text : "", text ? len : 0, kind);
+}
+
+void RewriteInput() {
+  if (g_out.inputLine >= 0) {
+    os::CritSec cs;
+    Store(g_out.inputLine, g_out.inputBuf, g_out.inputLen, ColorOf(LineKind::Input));
+  }
+  Repaint();
+}
+
+void EndRead() {
+  g_out.readActive = false;
+  g_out.inputBuf = nullptr;
+  g_out.inputMax = 0;
+  g_out.inputLen = 0;
+  g_out.inputLine = -1;
+  TheHost().errorShown = false;
+  g_waiting = false;
+}
+
+void Help() {
+  if (!WinDisplayHelp(kOutputHelpPanel)) WinAlarm();
+}
+
+void Layout(LONG cx, LONG cy) {
+  if (g_out.vscroll)
+    WinSetWindowPos(g_out.vscroll, 0, cx - kScrollBarSize, kScrollBarSize, kScrollBarSize,
+                    std::max<LONG>(0, cy - kScrollBarSize), SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  if (g_out.hscroll)
+    WinSetWindowPos(g_out.hscroll, 0, 0, 0, std::max<LONG>(0, cx - kScrollBarSize),
+                    kScrollBarSize, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  // The horizontal bar takes the place of the original's title bar allowance.
+  g_out.visible = std::max<LONG>(0, (cy - kScrollBarSize) / std::max<LONG>(1, g_out.lineHeight));
+  g_out.top = 0;
+  SetVScroll();
+}
+
+void Paint(HWND hwnd) {
+  RECTL r;
+  HPS hps = WinBeginPaint(hwnd, 0, &r);
+  GpiErase(hps);
+  if (g_out.lines) {
+    os::CritSec cs;
+    for (int i = 0; i < g_out.visible && i < g_out.n; ++i) {
+      int index = (g_out.oldest + i + g_out.top + g_out.n) % g_out.n;
+      if (index == g_out.next) break;
+      const HistoryLine& l = g_out.lines[index];
+      if (l.length > g_out.left) {
+        GpiSetColor(hps, l.color);
+        POINTL pt{4, (g_out.visible - i - 1) * g_out.lineHeight + 2 + kScrollBarSize};
+        GpiCharStringAt(hps, &pt, std::string(l.text + g_out.left, l.text + l.length));
+      }
+    }
+  }
+  WinEndPaint(hps);
+}
+
+void Scroll(bool vertical, MPARAM mp2) {
+  USHORT cmd = static_cast<USHORT>(SHORT2FROMMP(mp2));
+  int pos = SHORT1FROMMP(mp2);
+  if (vertical) {
+    int half = std::max(1, g_out.visible / 2);
+    switch (cmd) {
+      case SB_LINEUP: g_out.top -= 1; break;
+      case SB_LINEDOWN: g_out.top += 1; break;
+      case SB_PAGEUP: g_out.top -= half; break;
+      case SB_PAGEDOWN: g_out.top += half; break;
+      case SB_SLIDERTRACK:
+      case SB_SLIDERPOSITION: g_out.top = pos; break;
+      default: return;
+    }
+    g_out.top = std::clamp(g_out.top, 0, std::max(0, g_out.n - 1));
+    SetVScroll();
+  } else {
+    switch (cmd) {
+      case SB_LINELEFT: g_out.left -= 1; break;
+      case SB_LINERIGHT: g_out.left += 1; break;
+      case SB_PAGELEFT: g_out.left -= 5; break;
+      case SB_PAGERIGHT: g_out.left += 5; break;
+      case SB_SLIDERTRACK:
+      case SB_SLIDERPOSITION: g_out.left = pos; break;
+      default: return;
+    }
+    g_out.left = std::clamp(g_out.left, 0, kMaxLeft);
+    if (g_out.hscroll) WinSetScrollBar(g_out.hscroll, g_out.left, 0, kMaxLeft);
+  }
+  Repaint();
+}
+
+MRESULT Char(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+  if (!g_out.readActive) return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+  USHORT fs = static_cast<USHORT>(SHORT1FROMMP(mp1));
+  USHORT ch = static_cast<USHORT>(SHORT1FROMMP(mp2));
+  USHORT vk = static_cast<USHORT>(SHORT2FROMMP(mp2));
+  bool down = !(fs & KC_KEYUP);
+  bool virt = (fs & KC_VIRTUALKEY) != 0;
+  if ((virt && (vk == VK_ENTER || vk == VK_NEWLINE) && down) || ((fs & KC_CHAR) && ch == 13)) {
+    if (g_out.inputBuf) g_out.inputBuf[g_out.inputLen] = '\0';
+    WinSendMsg(hwnd, WM_COMMAND, MPFROM2SHORT(RXOUT_READ_DONE, 0), 0);
+    return 1;
+  }
+  if ((fs & KC_CHAR) && !(fs & (KC_ALT | KC_CTRL)) && !virt && down) {
+    if (g_out.inputLen < g_out.inputMax && ch >= 32 && ch < 256)
+      g_out.inputBuf[g_out.inputLen++] = static_cast<char>(ch);
+    RewriteInput();
+    return 1;
+  }
+  if (virt && down && vk == VK_BACKSPACE) {
+    if (g_out.inputLen > 0) g_out.inputBuf[--g_out.inputLen] = '\0';
+    RewriteInput();
+    return 1;
+  }
+  if (virt && down && vk == VK_SPACE) {
+    if (g_out.inputLen < g_out.inputMax) g_out.inputBuf[g_out.inputLen++] = ' ';
+    RewriteInput();
+    return 1;
+  }
+  return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+}
+
+bool CreateHistory(HWND hwnd) {
+  EndRead();
+  if (g_out.lines) {
+    os::ReleaseMemory(g_out.lines, g_out.bytes);
+    g_out.lines = nullptr;
+  }
+  int n = static_cast<std::int16_t>(settings::Global().rexxOptions.history & 0xFFFF);
+  if (n < 64) n = 64;
+  g_out.n = n;
+  g_out.bytes = static_cast<std::size_t>(n) * sizeof(HistoryLine);
+  g_out.lines = static_cast<HistoryLine*>(os::CommitMemory(g_out.bytes));
+  if (!g_out.lines) {
+    WinMessageBox(WinQueryWindow(hwnd, QW_PARENT),
+                  "Unable to allocate enough memory to store the REXX output.  Try reducing "
+                  "the number of REXX HISTORY LINES in the Properties dialog.",
+                  "REXX Output error", MB_OK | MB_ERROR | MB_MOVEABLE);
+    return false;
+  }
+  g_out.oldest = g_out.next = g_out.count = g_out.top = g_out.left = 0;
+  Host& h = TheHost();
+  h.errorShown = false;
+  h.keepWindow = false;
+  h.testMode = false;
+  return true;
+}
+
+void Destroyed() {
+  HWND frame = g_out.frame;
+  if (frame) shell::StorePlacement(frame, settings::PL_REXX);
+  // The script may be waiting on a send to this thread: answer it while it stops.
+  TheHost().Stop([] { WinProcessPending(0); });
+  TheHost().Release();
+  g_waiting = false;
+  g_out.frame = 0;
+  g_out.client = 0;
+  g_out.vscroll = g_out.hscroll = 0;
+  for (HPOINTER& p : g_out.icons) {
+    if (p) WinDestroyPointer(p);
+    p = 0;
+  }
+  EndRead();
+  if (g_out.lines) os::ReleaseMemory(g_out.lines, g_out.bytes);
+  g_out.lines = nullptr;
+  g_out.n = 0;
+}
+
+MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_CREATE: {
+      g_out.client = hwnd;
+      if (!CreateHistory(hwnd)) return 1;  // refuses the creation
+      HPS ps = WinGetPS(hwnd);
+      FONTMETRICS fm;
+      if (GpiQueryFontMetrics(ps, &fm) && fm.lMaxBaselineExt > 0) g_out.lineHeight = fm.lMaxBaselineExt;
+      WinReleasePS(ps);
+      g_out.vscroll = WinCreateWindow(hwnd, WC_SCROLLBAR, "", SBS_VERT | WS_VISIBLE, 0, 0, 0, 0,
+                                      hwnd, HWND_TOP, 1);
+      g_out.hscroll = WinCreateWindow(hwnd, WC_SCROLLBAR, "", SBS_HORZ | WS_VISIBLE, 0, 0, 0, 0,
+                                      hwnd, HWND_TOP, 2);
+      WinSetScrollBar(g_out.vscroll, 0, 0, g_out.n);
+      WinSetScrollBar(g_out.hscroll, 0, 0, kMaxLeft);
+      return 0;
+    }
+    case WM_COMMAND:
+      switch (static_cast<USHORT>(SHORT1FROMMP(mp1))) {
+        case RXOUT_ERROR:
+          AddText(mp1, mp2, LineKind::Error);
+          TheHost().errorShown = true;
+          return 0;
+        case RXOUT_SAY: AddText(mp1, mp2, LineKind::Output); return 0;
+        case RXOUT_ECHO:
+          if (TheHost().echoCommands) AddText(mp1, mp2, LineKind::Command);
+          return 0;
+        case RXOUT_HALTED:
+          AddLine(kHaltedText, static_cast<int>(std::strlen(kHaltedText)), LineKind::Error);
+          TheHost().errorShown = true;
+          return 0;
+        case RXOUT_READ: {
+          WinSetFocus(HWND_DESKTOP, hwnd);
+          g_out.inputBuf = static_cast<char*>(PVOIDFROMMP(mp2));
+          int size = static_cast<USHORT>(SHORT2FROMMP(mp1));
+          g_out.inputMax = std::min(259, std::max(0, size - 1));
+          g_out.inputLen = 0;
+          if (g_out.inputBuf && size > 0) g_out.inputBuf[0] = '\0';
+          g_out.readActive = g_out.inputBuf != nullptr;
+          TheHost().errorShown = false;
+          AddLine("", 0, LineKind::Input);
+          if (!g_out.readActive) g_waiting = false;
+          return 0;
+        }
+        case RXOUT_READ_DONE: EndRead(); return 0;
+        case RXOUT_MESSAGEBOX: {
+          auto* m = static_cast<MessageRecord*>(PVOIDFROMMP(mp2));
+          if (m) m->result = WinMessageBox(hwnd, m->text, m->title, m->icon | m->buttons | m->flags);
+          return 0;
+        }
+        case RXOUT_EXIT:
+          ConfirmProgramExit(MainFrame());
+          AddText(mp1, mp2, LineKind::Output);
+          return 0;
+        case RXOUT_END: AddLine("", 0, LineKind::Output); return 0;
+        case kHelpCommand: Help(); return 0;
+        default: return 0;
+      }
+    case WM_HELP: Help(); return 0;
+    case WM_CHAR: return Char(hwnd, mp1, mp2);
+    case WM_PAINT: Paint(hwnd); return 0;
+    case WM_SIZE: Layout(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)); return 0;
+    case WM_VSCROLL: Scroll(true, mp2); return 0;
+    case WM_HSCROLL: Scroll(false, mp2); return 0;
+    case WM_TIMER: return 0;
+    case WM_CLOSE:
+    case WM_QUIT:
+      if (g_out.frame) WinDestroyWindow(g_out.frame);
+      return 0;
+    case WM_DESTROY: Destroyed(); return 0;
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_COMMAND) {
+    USHORT cmd = static_cast<USHORT>(SHORT1FROMMP(mp1));
+    if (cmd == RXOUT_END) {
+      WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+      if (g_out.readActive) EndRead();
+      Host& h = TheHost();
+      if (!h.errorShown && !h.keepWindow) {
+        WinDestroyWindow(hwnd);
+        return 0;
+      }
+    }
+    if ((cmd >= RXOUT_ERROR && cmd <= RXOUT_HALTED) || cmd == kHelpCommand)
+      return WinSendMsg(g_out.client, msg, mp1, mp2);
+  }
+  if (msg == WM_CLOSE) {
+    WinDestroyWindow(hwnd);
+    return 0;
+  }
+  PFNWP old = g_out.frameProc ? g_out.frameProc : WinDefWindowProc;
+  return old(hwnd, msg, mp1, mp2);
+}
+
+MRESULT EXPENTRY StarterProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == UM_START_SCRIPT) {
+    auto* path = static_cast<const std::string*>(PVOIDFROMMP(mp1));
+    return path && StartScriptWindow(*path) ? 0 : 1;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+void Register() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  WinRegisterClass(kOutputClass, ClientProc, CS_SIZEREDRAW | CS_MOVENOTIFY, 0);
+}
+
+}  // namespace
+
+bool StartScriptWindow(const std::string& path) {
+  Host& h = TheHost();
+  if (h.Running() || h.Attached() || g_out.frame) return false;
+  Register();
+  ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_TASKLIST;
+  HWND client = 0;
+  std::string full = FullPath(path);
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, kOutputClass, full.c_str(), 0, 0, &client);
+  if (!frame || !client || !g_out.lines) {
+    if (frame) WinDestroyWindow(frame);
+    g_out.frame = 0;
+    g_out.client = 0;
+    return false;
+  }
+  g_out.frame = frame;
+  g_out.client = client;
+  g_out.path = full;
+  g_out.frameProc = WinSubclassWindow(frame, FrameProc);
+  WinSysMenuRemove(frame, SC_MAXIMIZE);
+  WinSysMenuRemove(frame, SC_TASKMANAGER);
+  WinSysMenuRemove(frame, SC_HIDE);
+  WinSysMenuAppend(frame, "", 0);
+  WinSysMenuAppend(frame, "~Help...", kHelpCommand);
+  for (int i = 0; i < 4; ++i) g_out.icons[i] = WinLoadPointer(HWND_DESKTOP, 0, kFirstIcon + i);
+  g_out.iconFrame = 0;
+  if (g_out.icons[0]) WinSetIcon(frame, g_out.icons[0]);
+
+  const settings::WindowPlacement& wp = settings::Global().placements[settings::PL_REXX];
+  if (wp.cx || wp.cy) {
+    WinSetWindowPos(frame, 0, wp.x, wp.y, wp.cx, wp.cy, SWP_SHOW | SWP_MOVE | SWP_SIZE);
+  } else {
+    RECTL desk;
+    LONG cx = 520, cy = 320, x = 40, y = 40;
+    if (WinQueryDesktopRect(&desk)) {
+      x = std::max<LONG>(0, desk.xLeft + (desk.xRight - desk.xLeft - cx) / 2);
+      y = std::max<LONG>(0, desk.yBottom + (desk.yTop - desk.yBottom - cy) / 2);
+    }
+    WinSetWindowPos(frame, 0, x, y, cx, cy, SWP_SHOW | SWP_MOVE | SWP_SIZE);
+  }
+  WinSetWindowText(frame, full);
+  if (!h.Start(full, &g_console)) {
+    WinDestroyWindow(frame);
+    return false;
+  }
+  return true;
+}
+
+void StopScripts() {
+  if (HWND f = g_out.frame) WinDestroyWindow(f);
+  else TheHost().Release();
+}
+
+void Animate() {
+  if (!g_out.frame) return;
+  WinPostMsg(g_out.client, WM_TIMER, 0, 0);
+  g_out.iconFrame = (g_out.iconFrame + 1) % 4;
+  if (g_out.icons[g_out.iconFrame]) WinSetIcon(g_out.frame, g_out.icons[g_out.iconFrame]);
+}
+
+HWND OutputFrame() { return g_out.frame; }
+HWND OutputClient() { return g_out.client; }
+
+void InstallWindowScriptRunner() {
+  if (!g_starter) {
+    WinRegisterClass(kStarterClass, StarterProc, 0, 0);
+    ULONG fl = 0;
+    HWND client = 0;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, kStarterClass, "", 0, 0, &client);
+    g_starter = client ? client : frame;
+  }
+  formats::SetScriptRunner([](const std::string& dir, const std::string& name) {
+    // A script can never start a second one: answer at once instead of asking the window.
+    if (TheHost().Running() || TheHost().Attached()) return 1;
+    std::string path = dir + name;
+    if (WinIsWindowThread()) return StartScriptWindow(path) ? 0 : 1;
+    return WinSendMsg(g_starter, UM_START_SCRIPT, MPFROMP(&path), 0) == 0 ? 0 : 1;
+  });
+}
+
+std::vector<ShownLine> HistoryLines() {
+  std::vector<ShownLine> out;
+  if (!g_out.lines) return out;
+  os::CritSec cs;
+  for (int i = g_out.oldest; i != g_out.next; i = (i + 1) % g_out.n)
+    out.push_back({std::string(g_out.lines[i].text, g_out.lines[i].length), g_out.lines[i].color});
+  return out;
+}
+int TopLine() { return g_out.top; }
+int LeftColumn() { return g_out.left; }
+int VisibleLines() { return g_out.visible; }
+bool ReadActive() { return g_out.readActive; }
+
+}  // namespace rexx::win

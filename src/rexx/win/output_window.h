@@ -1,0 +1,35 @@
+// The "REXX output" window: the console of a running script.
+#pragma once
+#include <string>
+
+#include "pm/pm.h"
+
+namespace rexx::win {
+
+constexpr const char* kOutputClass = "REXX output";
+
+// Window thread. Opens the output window for the script at path and starts the script.
+// Refused (false) while a script runs or the previous script's window is still open.
+bool StartScriptWindow(const std::string& path);
+// Program exit: destroys the output window, which stops a running script.
+void StopScripts();
+// The main window's one-second timer: the next frame of the animated icon.
+void Animate();
+pm::HWND OutputFrame();
+pm::HWND OutputClient();
+
+// Makes .CMD files opened anywhere start in an output window (call on the window thread).
+void InstallWindowScriptRunner();
+
+// For tests and painting: the lines the window keeps, oldest first.
+struct ShownLine {
+  std::string text;
+  pm::LONG color;
+};
+std::vector<ShownLine> HistoryLines();
+int TopLine();
+int LeftColumn();
+int VisibleLines();
+bool ReadActive();
+
+}  // namespace rexx::win
