@@ -1,12 +1,28 @@
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <string>
+
+#include "pm/pm.h"
+#include "shell/win/startup.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--version")) {
-      std::puts("Varnek " VARNEK_VERSION);
-      return 0;
-    }
+  shell::ProgramOptions opt;
+  std::string out, err;
+  int status = shell::ParseOptions(argc, argv, opt, out, err);
+  if (status >= 0) {
+    std::fputs(out.c_str(), stdout);
+    std::fputs(err.c_str(), stderr);
+    return status;
   }
-  return 0;
+  // A batch run shows nothing: Qt's offscreen platform needs no display.
+  if (opt.batch) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!pm::WinInitialize(argc, argv)) {
+    std::fputs("varnek: cannot open the display\n", stderr);
+    return 1;
+  }
+  // The toolkit has taken its own options out of argv; what is left are our files.
+  shell::ParseOptions(argc, argv, opt, out, err);
+  status = shell::RunProgram(opt);
+  pm::WinTerminate();
+  return status;
 }

@@ -8,6 +8,10 @@
 #include <atomic>
 
 #include "formats/loadsave.h"
+#include "os/path.h"
+#include "rexx/groups.h"
+#include "rexx/mmpm.h"
+#include "settings/settings.h"
 #include "rexx/host.h"
 #include "rexx/language.h"
 
@@ -15,6 +19,25 @@ namespace rexx {
 namespace {
 StreamConsole g_console;
 std::atomic<bool> g_started{false};
+
+// Without windows every box is written to standard error and answered by its default
+// button; prompts are cancelled.
+class StderrBoxes : public pm::WindowSystem {
+ public:
+  bool Post(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM) override { return false; }
+  pm::MRESULT Send(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM) override { return 0; }
+  bool IsWindow(pm::HWND) override { return false; }
+  pm::ULONG MessageBox(pm::HWND, const std::string& text, const std::string& caption,
+                       pm::ULONG style) override {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+    return pm::DefaultButton(style);
+  }
+  void Alarm() override {}
+  int RatePromptDialog(pm::RatePrompt&) override { return 0; }
+  int SwapPromptDialog(pm::SwapPrompt&) override { return 0; }
+};
+StderrBoxes g_boxes;
 }  // namespace
 
 void StreamConsole::AddLine(LineKind kind, const std::string& text) {
@@ -79,6 +102,7 @@ int FinishBatchScript() {
 }
 
 int RunBatchScript(const std::string& path) {
+  if (!pm::CurrentWindowSystem()) pm::SetWindowSystem(&g_boxes);
   InstallBatchScriptRunner();
   if (!TheHost().Start(path, &g_console)) {
     std::fprintf(stderr, "%s: a script is already running\n", path.c_str());
@@ -86,6 +110,23 @@ int RunBatchScript(const std::string& path) {
   }
   g_started = true;
   return FinishBatchScript();
+}
+
+int RunBatchCommandLine(int count, char** files, const char* programPath) {
+  if (!pm::CurrentWindowSystem()) pm::SetWindowSystem(&g_boxes);
+  settings::Global().Load(programPath ? programPath : "", MmpmLoaded());
+  InstallBatchScriptRunner();
+  int status = 0;
+  formats::FileRequest req;
+  for (int i = 0; i < count; ++i) {
+    os::PathParts p = os::SplitPath(FullPath(files[i]));
+    int r = formats::StartLoad(0, 0, p.drive + p.dir, p.name + p.ext, 0, formats::ORIGIN_CMDLINE,
+                               0, 0, 0, req);
+    if (r != 0 || req.result != 0) status = 1;
+  }
+  if (FinishBatchScript() != 0) status = 1;
+  settings::Global().Save();
+  return status;
 }
 
 }  // namespace rexx

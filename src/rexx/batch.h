@@ -37,5 +37,9 @@ void InstallBatchScriptRunner();
 int FinishBatchScript();
 // Runs one script to its end on the standard streams; the exit status as above.
 int RunBatchScript(const std::string& path);
+// varnek --batch FILE...: loads the sound files in order, runs the first .CMD among them on
+// the standard streams, waits for it and saves the settings. 1 when a load or the script
+// failed. Message boxes go to standard error when no window system is registered.
+int RunBatchCommandLine(int count, char** files, const char* programPath);
 
 }  // namespace rexx

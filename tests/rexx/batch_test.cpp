@@ -1,0 +1,115 @@
+// varnek --batch: the command line of sound files and a script, on the standard streams.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "common/scripted_ws.h"
+#include "common/settings_env.h"
+#include "rexx/batch.h"
+#include "sample/sample.h"
+#include "settings/settings.h"
+
+namespace {
+
+struct Captured {
+  int status;
+  std::string out, err;
+};
+
+// Runs the batch command line with stdin, stdout and stderr on files.
+Captured RunBatch(const testing_support::TempDir& dir, std::vector<std::string> args,
+                  const std::string& input = "") {
+  testing_support::WriteFileBytes(dir.File("stdin"), input.data(), input.size());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  int saved[3] = {dup(0), dup(1), dup(2)};
+  int in = open(dir.File("stdin").c_str(), O_RDONLY);
+  int out = open(dir.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err = open(dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(in, 0), dup2(out, 1), dup2(err, 2);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  std::string program = dir.File("varnek");
+  int status = rexx::RunBatchCommandLine(static_cast<int>(argv.size()), argv.data(),
+                                         program.c_str());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  for (int i = 0; i < 3; ++i) dup2(saved[i], i), close(saved[i]);
+  close(in), close(out), close(err);
+  auto text = [&](const char* name) {
+    auto b = testing_support::ReadFileBytes(dir.File(name));
+    return std::string(b.begin(), b.end());
+  };
+  return {status, text("stdout"), text("stderr")};
+}
+
+class Batch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing_support::HaveProgram("sox")) GTEST_SKIP() << "sox makes the input file";
+    settings::Global().Reset();
+    sample::Clear(sample::Store());
+    ASSERT_EQ(testing_support::RunCommand("sox -n -r 11025 -c 1 -b 16 '" + dir.File("in.wav") +
+                                          "' synth 0.5 sine 440"),
+              0);
+  }
+  void TearDown() override { sample::Clear(sample::Store()); }
+  void Script(const std::string& name, const std::string& body) {
+    testing_support::WriteFileBytes(dir.File(name), body.data(), body.size());
+  }
+  testing_support::TempDir dir;
+  testing_support::ScopedEnv config{"XDG_CONFIG_HOME", nullptr};
+};
+
+}  // namespace
+
+TEST_F(Batch, ConvertsAFileUnattended) {
+  testing_support::ScopedEnv env("XDG_CONFIG_HOME", dir.path().c_str());
+  Script("conv.cmd",
+         "call file 'OPENPATH', '" + dir.path() + "'\n"
+         "call file 'SAVEPATH', '" + dir.path() + "'\n"
+         "say 'Loaded' file('OPEN', 'in.wav')\n"
+         "say query('INFO', 'RATE') query('INFO', 'CHANNELS') query('INFO', 'TIME')\n"
+         "say 'Saved' file('SAVE', 'out.sw', 'FORMAT', 'SW', 'ENDIAN', 'BIG')\n");
+  Captured c = RunBatch(dir, {dir.File("conv.cmd")});
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.out, "Loaded " + dir.File("in.wav") + "\n11025 1 0:00.5000\nSaved " +
+                       dir.File("out.sw") + "\n");
+  // Echoes go to standard error, never into the script's output.
+  EXPECT_NE(c.err.find("FILE(OPENPATH,"), std::string::npos) << c.err;
+  auto bytes = testing_support::ReadFileBytes(dir.File("out.sw"));
+  const sample::SampleBuffer& b = sample::Store().current;
+  ASSERT_EQ(bytes.size(), static_cast<std::size_t>(b.count) * 2);
+  for (int i = 0; i < b.count; ++i)
+    ASSERT_EQ(static_cast<std::int16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]), b.data[i]) << i;
+}
+
+TEST_F(Batch, SoundFilesOnTheCommandLineLoadBeforeTheScriptAndPullReadsStdin) {
+  Script("info.cmd", "pull answer\nsay answer query('INFO', 'SAMPLES')\n");
+  Captured c = RunBatch(dir, {dir.File("in.wav"), dir.File("info.cmd")}, "yes please\n");
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.out, "YES PLEASE 5512\n");
+}
+
+TEST_F(Batch, AFailureGivesStatusOneAndGoesToStandardError) {
+  Script("bad.cmd",
+         "say message('TEXT', 'Overwrite?', 'TITLE', 'Ask', 'ASK', 'YESNO', 'ICON', 'QUERY')\n"
+         "'PROPERTIES MEMORY MAX'\nsay 'hidden'\n");
+  Captured c = RunBatch(dir, {dir.File("bad.cmd")});
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.out, "YES\n");
+  EXPECT_NE(c.err.find("Ask: Overwrite?\n"), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("Error:  Expected AUTO and found MAX\n"), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("REXX halted due to error.\n"), std::string::npos) << c.err;
+
+  Script("syntax.cmd", "say 'start'\nif then\n");
+  Captured s = RunBatch(dir, {dir.File("syntax.cmd")});
+  EXPECT_EQ(s.status, 1);  // the interpreter's own error counts as a failure too
+
+  Captured missing = RunBatch(dir, {dir.File("nothing.wav")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("The specified file was not found."), std::string::npos) << missing.err;
+}
