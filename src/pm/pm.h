@@ -33,6 +33,8 @@
 // - WinDefWindowProc on WM_CLOSE: for the main frame or client it posts WM_QUIT (ends the
 //   message loop); any other window is destroyed. Secondary windows handle WM_CLOSE
 //   themselves when they have something to store first.
+// - A frame hands every message except its own (WM_SYSCOMMAND, WM_QUERYTRACKINFO, sizing,
+//   creation, destruction, painting) to its client, so the program can address the frame.
 // - The system menu (FCF_SYSMENU) is a menu opened with the right mouse button on the
 //   window and with a small menu button at its top edge. Its own items post WM_SYSCOMMAND
 //   to the frame; items the program adds send WM_COMMAND (mp2 low word CMDSRC_MENU) to the
@@ -57,6 +59,8 @@ using HPS = std::uintptr_t;       // presentation space, valid between begin and
 using HBITMAP = std::uintptr_t;
 using HPOINTER = std::uintptr_t;
 using PFNWP = MRESULT (*)(HWND, ULONG, MPARAM, MPARAM);
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
 
 constexpr HWND HWND_DESKTOP = 1;
 constexpr HWND HWND_TOP = 3;

@@ -708,6 +708,16 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   (void)mp2;
   Win* w = Find(hwnd);
   if (!w) return 0;
+  if (w->kind == Kind::Frame && w->client && Exists(w->client)) {
+    // A frame passes the program's messages on to its client.
+    switch (msg) {
+      case WM_SYSCOMMAND: case WM_QUERYTRACKINFO: case WM_DESTROY: case WM_CREATE:
+      case WM_PAINT: case WM_SIZE: case WM_MINMAXFRAME: case WM_MOVE: case WM_SHOW:
+        break;
+      default:
+        return Dispatch(w->client, msg, mp1, mp2);
+    }
+  }
   switch (msg) {
     case WM_CLOSE: {
       HWND frame = w->kind == Kind::Client ? w->parent : hwnd;

@@ -1,0 +1,15 @@
+#include "shell/win/hooks.h"
+
+namespace shell {
+
+Holders& Windows() {
+  static Holders h;
+  return h;
+}
+
+WindowHooks& Hooks() {
+  static WindowHooks h;
+  return h;
+}
+
+}  // namespace shell

@@ -1,0 +1,293 @@
+#include "shell/win/startup.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "formats/dispatch.h"
+#include "formats/filetypes.h"
+#include "formats/loadsave.h"
+#include "os/path.h"
+#include "os/thread.h"
+#include "sample/sample.h"
+#include "settings/settings.h"
+#include "shell/process.h"
+#include "shell/win/hooks.h"
+#include "shell/win/mainwindow.h"
+
+namespace shell {
+
+using namespace pm;
+
+namespace {
+
+// The record the command-line thread works from; it lives as long as the program, so the
+// texts posted with UM_LOAD_ARGUMENT stay valid.
+struct CommandLineLoader {
+  std::vector<std::string> arguments;
+  HWND frame = 0;
+  char directory[260] = {};
+  char fileName[260] = {};
+  std::unique_ptr<formats::FileRequest> context;
+  os::Thread thread;
+  bool scriptStarted = false;
+  bool batch = false;
+};
+
+CommandLineLoader g_loader;
+std::function<void()> g_scriptWaiter;
+std::mutex g_waiterMutex;
+void* g_mdm = nullptr;
+bool g_started = false;
+bool g_exited = false;
+bool g_batch = false;
+
+void CopyText(char* dst, const std::string& src, std::size_t max) {
+  std::size_t n = std::min(src.size(), max);
+  std::memcpy(dst, src.data(), n);
+  dst[n] = '\0';
+}
+
+void CommandLineThread() {
+  CommandLineLoader& L = g_loader;
+  L.context = std::make_unique<formats::FileRequest>();
+  L.scriptStarted = false;
+  settings::Settings& s = settings::Global();
+  for (const std::string& arg : L.arguments) {
+    if (os::StopRequested()) break;
+    CopyText(L.directory, arg, 259);
+    os::PathParts parts = os::SplitPath(L.directory);
+    std::string dir = parts.drive.substr(0, 2) + parts.dir.substr(0, 255);
+    std::string name = parts.name.substr(0, 255) + parts.ext.substr(0, 255);
+    CopyText(L.directory, dir, 259);
+    CopyText(L.fileName, name, 259);
+    *L.context = formats::FileRequest{};
+    if (formats::TypeFromExtension(name) == formats::FT_CMD) {
+      WinPostMsg(L.frame, UM_SHOW_FRAME, L.batch ? 0 : 1, 0);
+      WinPostMsg(L.frame, UM_LOAD_ARGUMENT, MPFROMP(L.directory), MPFROMP(L.fileName));
+      L.scriptStarted = true;
+      break;
+    }
+    int r = formats::StartLoad(0, 0, L.directory, L.fileName, 0, formats::ORIGIN_CMDLINE, 0, 0, 0,
+                               *L.context);
+    if (r == 0) {
+      WinPostMsg(L.frame, UM_REFRESH, 1, 1);
+      if (s.TestFlag(settings::SF_PLAY_ON_LOAD | settings::SF_PLAY_CMDLINE) && Hooks().playAndWait)
+        Hooks().playAndWait();
+    } else {
+      CountFailedLoad();
+      // The file opened but did not load: say so, or the user never learns why.
+      if (!L.context->path.empty())
+        formats::ShowFileError(L.context->result, L.context->path, "Open File");
+    }
+  }
+  L.context.reset();
+  if (L.batch) {
+    std::function<void()> wait;
+    {
+      std::lock_guard<std::mutex> g(g_waiterMutex);
+      wait = g_scriptWaiter;
+    }
+    if (L.scriptStarted && wait) wait();
+    WinPostMsg(L.frame, WM_QUIT, 0, 0);
+  } else if (s.TestFlag(settings::SF_EXIT_AFTER_CMDLINE) && !L.scriptStarted &&
+             s.TestFlag(settings::SF_PLAY_ON_LOAD | settings::SF_PLAY_CMDLINE)) {
+    WinPostMsg(L.frame, WM_QUIT, 0, 0);
+  } else {
+    WinPostMsg(L.frame, UM_SHOW_FRAME, 1, 0);
+  }
+}
+
+void PlaceMainFrame(HWND frame, HWND client) {
+  settings::Settings& s = settings::Global();
+  settings::WindowPlacement& wp = s.placements[settings::PL_MAIN];
+  LONG F = QueryMainWindow().F;
+  LONG H = 0, T = 0, V = 0;
+  auto measure = [&] {
+    SWP f, c;
+    WinQueryWindowPos(frame, &f);
+    WinQueryWindowPos(client, &c);
+    H = f.cx - c.cx;
+    T = f.cy - c.cy;  // title bar and menu strip; the rest of the border counts in V
+    V = 0;
+  };
+  measure();
+  ULONG show = IsHeadless() ? 0 : SWP_SHOW;
+  if (wp.cx != 0 && s.currentVersion != 0) {
+    LONG d = wp.cx / 5 - 2;
+    WinSetWindowPos(frame, 0, wp.x, wp.y, wp.cx, d + F + T + V + 29, SWP_MOVE | SWP_SIZE | show);
+    WinProcessPending(0);
+    measure();
+    WinSetWindowPos(frame, 0, wp.x, wp.y, wp.cx, d + 4 + F + T + V, SWP_MOVE | SWP_SIZE);
+  } else {
+    WinSetWindowPos(frame, 0, wp.x, wp.y, H + 330, F + T + V + 93, SWP_MOVE | SWP_SIZE | show);
+    WinProcessPending(0);
+    measure();
+    WinSetWindowPos(frame, 0, wp.x, wp.y, H + 330, F + T + V + 68, SWP_MOVE | SWP_SIZE);
+  }
+  SetFrameOverheads(H, T, V);
+  RECTL desk;
+  SWP f;
+  if (WinQueryDesktopRect(&desk) && WinQueryWindowPos(frame, &f)) {
+    if (f.x > desk.xRight || f.x + f.cx < desk.xLeft || f.y < desk.yBottom || f.y + f.cy > desk.yTop) {
+      wp = settings::WindowPlacement{};
+      WinSetWindowPos(frame, 0, 0, 0, 0, 0, SWP_MOVE | show);
+    }
+  }
+}
+
+void AtExit() {
+  if (g_started && !g_exited && WinIsWindowThread()) ExitHandler();
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "Usage: varnek [OPTION]... [FILE]...\n"
+         "Sound-sample editor and converter. Sound files given on the command line are\n"
+         "loaded in order; the first REXX script (.cmd) among them is run, and the files\n"
+         "after it are left alone.\n"
+         "\n"
+         "Options:\n"
+         "  --batch     run without showing a window: message boxes are written to\n"
+         "              standard error as \"caption: text\" and answered with their\n"
+         "              default button, dialogs that need an answer are cancelled, and\n"
+         "              the program ends when the command line has been processed.\n"
+         "              Exit status 0 when every file loaded, 1 otherwise.\n"
+         "  --help      show this help and exit\n"
+         "  --version   show the version and exit\n"
+         "  --          the arguments that follow are files, even if they begin with -\n";
+}
+
+int ParseOptions(int argc, char** argv, ProgramOptions& opt, std::string& out, std::string& err) {
+  opt = ProgramOptions{};
+  opt.programPath = argc > 0 && argv[0] ? argv[0] : "varnek";
+  bool filesOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i] ? argv[i] : "";
+    if (!filesOnly && a == "--") {
+      filesOnly = true;
+    } else if (!filesOnly && a == "--version") {
+      out = std::string("Varnek ") + VARNEK_VERSION + "\n";
+      return 0;
+    } else if (!filesOnly && a == "--help") {
+      out = UsageText();
+      return 0;
+    } else if (!filesOnly && a == "--batch") {
+      opt.batch = true;
+    } else if (!filesOnly && a.size() > 1 && a[0] == '-') {
+      err = "varnek: unknown option '" + a + "'\nTry 'varnek --help' for more information.\n";
+      return 2;
+    } else {
+      opt.arguments.push_back(a);
+    }
+  }
+  return -1;
+}
+
+void SetBatchScriptWaiter(std::function<void()> waitForScript) {
+  std::lock_guard<std::mutex> g(g_waiterMutex);
+  g_scriptWaiter = std::move(waitForScript);
+}
+
+bool CommandLineRunning() { return g_loader.thread.Running(); }
+
+bool StartUp(const ProgramOptions& opt) {
+  settings::Settings& s = settings::Global();
+  g_batch = opt.batch;
+  g_exited = false;
+  SetGreetingState(0);
+  if (opt.batch) SetHeadless(true);
+  InstallWindowHooks();
+
+  // The audio library is bound at run time; without it there is no audio, and no message.
+  g_mdm = os::LoadModule("libasound.so.2");
+  SetMmpmAvailable(g_mdm != nullptr);
+
+  WinRegisterClass(kMainClass, CLIENTWNDPROC, CS_SIZEREDRAW | CS_MOVENOTIFY, 0);
+  s.Load(opt.programPath, MmpmAvailable());
+  if (!MmpmAvailable()) s.SetFlag(settings::SF_MMPM, 0);
+  if (!opt.arguments.empty() || opt.batch) SetGreetingState(1);
+
+  ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_TASKLIST | FCF_ICON;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, opt.batch ? 0 : WS_VISIBLE, &flags, kMainClass, "",
+                                  0, 1, &client);
+  g_started = true;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(AtExit);
+  }
+  if (!frame) return false;
+  InstallFrameHook(frame);
+  PlaceMainFrame(frame, client);
+  if (Hooks().createHelp) Hooks().createHelp(frame);
+  WinSetWindowText(frame, kProgramTitle);
+  if (!WinStartTimer(client, kMainTimer, 1000)) {
+    WinMessageBox(frame,
+                  "Unable to allocate a timer.  The PASTE button for the editor will be enabled "
+                  "even when no data is available.",
+                  kProgramTitle, MB_OK | MB_WARNING | MB_MOVEABLE);
+  }
+  if (!opt.arguments.empty() || opt.batch) {
+    WinShowWindow(frame, FALSE);
+    g_loader.arguments = opt.arguments;
+    g_loader.frame = frame;
+    g_loader.batch = opt.batch;
+    if (g_loader.thread.Joinable()) g_loader.thread.Join();
+    g_loader.thread.Start(CommandLineThread);
+  }
+  return true;
+}
+
+void ExitHandler() {
+  if (g_exited) return;
+  g_exited = true;
+  WindowHooks& h = Hooks();
+  // Workers waiting for a box or a send must not wait for the window thread any more.
+  WinBeginShutdown();
+  if (g_loader.thread.Joinable()) {
+    g_loader.thread.RequestStop();
+    g_loader.thread.Join();
+    g_loader.context.reset();
+  }
+  formats::AbortLoad(MainLoadRequest());
+  formats::AbortSave(MainSaveRequest());
+  if (h.destroyRexxOutput) h.destroyRexxOutput();
+  if (h.destroyFileDialog) {
+    h.destroyFileDialog(FILE_DIALOG_SAVE);
+    h.destroyFileDialog(FILE_DIALOG_OPEN);
+  }
+  if (h.destroyProperties) h.destroyProperties();
+  if (h.closeTools) h.closeTools();
+  if (h.closeAudio) h.closeAudio();
+  if (h.destroyAbout) h.destroyAbout();
+  // A headless run leaves the user's configuration as it found it.
+  if (!g_batch) settings::Global().Save();
+  if (h.destroyHelp) h.destroyHelp();
+  sample::Clear(sample::Store());
+  std::string report = Memory().Report();
+  if (!report.empty()) {
+    if (report.size() > 259) report.resize(259);
+    WinMessageBox(MainFrame(), report, "Memory Error", MB_OK | MB_ERROR | MB_SYSTEMMODAL);
+  }
+  HWND frame = MainFrame();
+  if (HWND client = MainClient()) WinDestroyWindow(client);
+  if (frame) WinDestroyWindow(frame);
+  if (g_mdm) {
+    os::FreeModule(g_mdm);
+    g_mdm = nullptr;
+  }
+}
+
+int RunProgram(const ProgramOptions& opt) {
+  StartUp(opt);
+  WinRunMessageLoop();
+  ExitHandler();
+  if (opt.batch) return FailedLoads() > 0 ? 1 : 0;
+  return 0;
+}
+
+}  // namespace shell
