@@ -4,6 +4,7 @@
 #include "shell/win/filedialog.h"
 #include "shell/win/helphost.h"
 #include "shell/win/hooks.h"
+#include "shell/win/pictures.h"
 
 namespace shell {
 
@@ -24,6 +25,7 @@ void InstallDialogHooks() {
   h.destroyHelp = [] { Help().Destroy(); };
 
   InstallPointerProvider();
+  pm::SetBitmapProvider([](pm::ULONG id, pm::LONG cx, pm::LONG cy) { return LoadPicture(id, cx, cy); });
   pm::SetPromptHooks({[](pm::RatePrompt& p) { return RunRateDialog(p); },
                       [](pm::SwapPrompt& p) { return RunSwapDialog(p); }});
   pm::SetHelpHooks({[](pm::ULONG panel) { return Help().Display(panel); },

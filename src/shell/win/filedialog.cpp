@@ -21,7 +21,8 @@ struct FileDialog {
   FileBrowser browser;
   FileBrowser::Config config;
   bool updating = false;       // texts and lists being set by the dialog itself
-  bool skipNextNameChange = false;
+  bool skipNextNameChange = false;  // the entry text follows a list choice
+  std::string chosenEntry;
   std::string requestPath;     // stays valid while the main window reads it
 };
 
@@ -178,15 +179,15 @@ void OnControl(HWND dlg, FileDialog& d, int id, USHORT code) {
         if (sel == LIT_NONE) return;
         std::string entry = WinQueryLboxItemText(combo, sel);
         // The entry text follows the list choice; that change is not typing.
-        d.skipNextNameChange = WinQueryDlgItemText(dlg, id) != entry;
+        d.skipNextNameChange = true;
+        d.chosenEntry = entry;
         b.FullNameChanged(entry, true);
         Sync(dlg, d, SYNC_LISTS);
       } else if (code == CBN_EFCHANGE) {
         std::string text = WinQueryDlgItemText(dlg, id);
-        if (d.skipNextNameChange) {
-          d.skipNextNameChange = false;
-          return;
-        }
+        bool followsChoice = d.skipNextNameChange && text == d.chosenEntry;
+        d.skipNextNameChange = false;
+        if (followsChoice) return;
         b.FullNameChanged(text, false);
         Sync(dlg, d, SYNC_LISTS);
       }

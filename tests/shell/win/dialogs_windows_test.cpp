@@ -1,0 +1,511 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "common/scripted_ws.h"
+#include "pm/pm.h"
+#include "pm/qt/qtws.h"
+#include "settings/settings.h"
+#include "shell/drop.h"
+#include "shell/filebrowser.h"
+#include "shell/process.h"
+#include "shell/prompts.h"
+#include "shell/win/busypointer.h"
+#include "shell/win/dialogs.h"
+#include "shell/win/dragdrop.h"
+#include "shell/win/filedialog.h"
+#include "shell/win/helphost.h"
+#include "shell/win/hooks.h"
+#include "shell/win/pictures.h"
+
+using namespace pm;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// A stand-in main window that records what the dialogs send it.
+struct MainRecord {
+  std::vector<int> commands;
+  std::string loadPath, savePath;
+  int loadType = -1, saveType = -1;
+};
+MainRecord g_main;
+
+MRESULT EXPENTRY TESTMAINPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_COMMAND: g_main.commands.push_back(SHORT1FROMMP(mp1)); return 0;
+    case shell::UM_LOAD_FILE:
+      g_main.loadPath = static_cast<const char*>(PVOIDFROMMP(mp1));
+      g_main.loadType = LONGFROMMP(mp2);
+      return 0;
+    case shell::UM_SAVE_FILE:
+      g_main.savePath = static_cast<const char*>(PVOIDFROMMP(mp1));
+      g_main.saveType = LONGFROMMP(mp2);
+      return 0;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class Dialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buf[4096];
+    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+    cwd_ = buf;
+    g_main = MainRecord();
+    settings::Global().Reset();
+    shell::InstallDialogHooks();
+    static bool registered = WinRegisterClass("DialogsTestMain", TESTMAINPROC, 0, 0);
+    ASSERT_TRUE(registered);
+    ULONG fl = FCF_TITLEBAR;
+    frame_ = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "DialogsTestMain", "main", 0, 0, &client_);
+    ASSERT_NE(frame_, 0u);
+    // The recorder stands in for the whole main window: frame and client.
+    WinSubclassWindow(frame_, TESTMAINPROC);
+    SetMainWindows(frame_, client_);
+    dir_ = tmp_.path() + "/";
+    for (const char* f : {"ab.wav", "AB.AU", "abc.voc", "xy.wav", "noise.sw"})
+      testing_support::WriteFileBytes(dir_ + f, "x", 1);
+    std::filesystem::create_directory(dir_ + "sub");
+  }
+  void TearDown() override {
+    shell::DestroyFileDialog(shell::FILE_DIALOG_OPEN);
+    shell::DestroyFileDialog(shell::FILE_DIALOG_SAVE);
+    shell::DestroyAbout();
+    shell::Help().Destroy();
+    if (shell::Lock().Query(0)) shell::Lock().Release();
+    SetHeadless(false);
+    SetMainWindows(0, 0);
+    WinDestroyWindow(frame_);
+    ASSERT_EQ(chdir(cwd_.c_str()), 0);
+  }
+
+  static Strings Items(HWND dlg, ULONG id) {
+    Strings v;
+    HWND l = WinWindowFromID(dlg, id);
+    for (LONG i = 0; i < WinQueryLboxCount(l); ++i) v.push_back(WinQueryLboxItemText(l, i));
+    return v;
+  }
+  static void Type(HWND dlg, ULONG id, const std::string& text) {
+    WinSetDlgItemText(dlg, id, text);
+    WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(static_cast<int>(id), CBN_EFCHANGE), 0);
+  }
+  static void Choose(HWND dlg, ULONG id, const std::string& item) {
+    HWND c = WinWindowFromID(dlg, id);
+    LONG i = WinSearchLboxItem(c, item);
+    ASSERT_NE(i, LIT_NONE) << item;
+    WinSelectLboxItem(c, i, 1);
+  }
+
+  testing_support::TempDir tmp_;
+  std::string dir_, cwd_;
+  HWND frame_ = 0, client_ = 0;
+};
+
+TEST_F(Dialogs, OpenDialogBrowsesFiltersAndHandsOverPathAndType) {
+  shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, dir_, "xy.wav");
+  HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_OPEN);
+  ASSERT_NE(dlg, 0u);
+  EXPECT_EQ(WinQueryWindowText(dlg), "Open File");
+  EXPECT_EQ(WinQueryDlgItemText(dlg, shell::ID_FILE_OK), "~Load");
+  EXPECT_TRUE(WinIsWindowVisible(WinWindowFromID(dlg, shell::ID_FILE_ABORT)));
+  EXPECT_EQ(g_main.commands, std::vector<int>{shell::CMD_OPEN_BUTTON_DOWN});
+  EXPECT_EQ(WinQueryDlgItemText(dlg, shell::ID_FILE_FULLNAME), dir_ + "xy.wav");
+  EXPECT_EQ(Items(dlg, shell::ID_FILE_FILES), (Strings{"AB.AU", "ab.wav", "abc.voc", "noise.sw", "xy.wav"}));
+  EXPECT_EQ(Items(dlg, shell::ID_FILE_DIRS), (Strings{"..", "sub"}));
+  EXPECT_EQ(Items(dlg, shell::ID_FILE_FORMAT).size(), shell::OpenFormats().size());
+
+  // Typing narrows the list; a mask from the list filters without regard to case.
+  Type(dlg, shell::ID_FILE_FULLNAME, dir_ + "ab.w");
+  EXPECT_EQ(Items(dlg, shell::ID_FILE_FILES), Strings{"ab.wav"});
+  Choose(dlg, shell::ID_FILE_MASK, "*.WAV");
+  EXPECT_EQ(Items(dlg, shell::ID_FILE_FILES), (Strings{"ab.wav", "xy.wav"}));
+
+  // Choosing a file and a format, then OK.
+  Choose(dlg, shell::ID_FILE_FILES, "xy.wav");
+  EXPECT_EQ(WinQueryDlgItemText(dlg, shell::ID_FILE_FULLNAME), dir_ + "xy.wav");
+  Choose(dlg, shell::ID_FILE_FORMAT, "RAW S Word (*.SW)");
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_OK), 0);
+  EXPECT_EQ(g_main.loadPath, dir_ + "xy.wav");
+  EXPECT_EQ(g_main.loadType, 8);
+  EXPECT_FALSE(WinIsControlEnabled(dlg, shell::ID_FILE_OK)) << "OK waits for its load";
+  EXPECT_TRUE(WinIsControlEnabled(dlg, shell::ID_FILE_ABORT));
+  EXPECT_TRUE(settings::Global().TestFlag(settings::SF_AUTO_DISMISS_OPEN) ==
+              (WinQueryButtonCheckstate(dlg, shell::ID_FILE_AUTODISMISS) == 1));
+
+  // The refresh after the load gives OK back.
+  WinSendMsg(dlg, shell::UM_REFRESH, 0, 1);
+  EXPECT_TRUE(WinIsControlEnabled(dlg, shell::ID_FILE_OK));
+  EXPECT_FALSE(WinIsControlEnabled(dlg, shell::ID_FILE_ABORT));
+
+  // Opening again while open does nothing; closing reports the button up.
+  shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, "/", "");
+  EXPECT_EQ(shell::FileDialogWindow(shell::FILE_DIALOG_OPEN), dlg);
+  WinSendMsg(dlg, WM_CLOSE, 0, 0);
+  EXPECT_EQ(shell::FileDialogWindow(shell::FILE_DIALOG_OPEN), 0u);
+  EXPECT_FALSE(WinIsWindow(dlg));
+  EXPECT_EQ(g_main.commands.back(), shell::CMD_OPEN_BUTTON_UP);
+}
+
+TEST_F(Dialogs, AutoFormatSendsTypeZeroAndHistoryBrowsesWithoutFiltering) {
+  settings::Settings::AddToHistory(settings::Global().openHistory, dir_ + "abc.voc");
+  shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, "", "");
+  HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_OPEN);
+  ASSERT_NE(dlg, 0u);
+  EXPECT_EQ(Items(dlg, shell::ID_FILE_FULLNAME), Strings{dir_ + "abc.voc"});
+  Choose(dlg, shell::ID_FILE_FULLNAME, dir_ + "abc.voc");
+  EXPECT_EQ(WinQueryDlgItemText(dlg, shell::ID_FILE_DIRTEXT), dir_);
+  EXPECT_EQ(Items(dlg, shell::ID_FILE_FILES).size(), 5u) << "a history choice is not typing";
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_OK), 0);
+  EXPECT_EQ(g_main.loadPath, dir_ + "abc.voc");
+  EXPECT_EQ(g_main.loadType, 0);
+}
+
+TEST_F(Dialogs, DirectoryDoubleClickGoesUpWithDotDot) {
+  shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, dir_ + "sub/", "");
+  HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_OPEN);
+  ASSERT_NE(dlg, 0u);
+  Choose(dlg, shell::ID_FILE_DIRS, "..");
+  WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(shell::ID_FILE_DIRS, LN_ENTER), 0);
+  EXPECT_EQ(WinQueryDlgItemText(dlg, shell::ID_FILE_DIRTEXT), dir_ + "sub/../");
+  EXPECT_EQ(Items(dlg, shell::ID_FILE_FILES).size(), 5u);
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(tmp_.path()));
+  // "~Refresh" several times keeps each place once.
+  for (int i = 0; i < 3; ++i) WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_REFRESH), 0);
+  Strings places = Items(dlg, shell::ID_FILE_DRIVE);
+  for (const auto& p : places) EXPECT_EQ(std::count(places.begin(), places.end(), p), 1) << p;
+  EXPECT_EQ(places.front(), "/");
+}
+
+TEST_F(Dialogs, SaveDialogHasNoAbortAndOnlyWritableFormats) {
+  shell::OpenFileDialog(shell::FILE_DIALOG_SAVE, frame_, dir_, "out.aif");
+  HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_SAVE);
+  ASSERT_NE(dlg, 0u);
+  EXPECT_EQ(WinQueryWindowText(dlg), "Save File");
+  EXPECT_EQ(WinQueryDlgItemText(dlg, shell::ID_FILE_OK), "~Save");
+  EXPECT_FALSE(WinIsWindowVisible(WinWindowFromID(dlg, shell::ID_FILE_ABORT)));
+  Strings formats = Items(dlg, shell::ID_FILE_FORMAT);
+  EXPECT_EQ(std::count(formats.begin(), formats.end(), "RIFF Movie (*.AVI)"), 0);
+  EXPECT_EQ(std::count(formats.begin(), formats.end(), "REXX (*.CMD)"), 0);
+  EXPECT_EQ(g_main.commands, std::vector<int>{shell::CMD_SAVE_BUTTON_DOWN});
+  Choose(dlg, shell::ID_FILE_FORMAT, "Amiga (*.AIF)");
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_OK), 0);
+  EXPECT_EQ(g_main.savePath, dir_ + "out.aif");
+  EXPECT_EQ(g_main.saveType, 1);
+  // A refused save is followed by a refresh: the dialog is usable again.
+  WinSendMsg(dlg, shell::UM_REFRESH, 0, 0);
+  EXPECT_TRUE(WinIsControlEnabled(dlg, shell::ID_FILE_OK));
+}
+
+TEST_F(Dialogs, BusySampleRefusesOkAndAbortWithoutLoadSays) {
+  SetHeadless(true);
+  shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, dir_, "ab.wav");
+  HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_OPEN);
+  ASSERT_NE(dlg, 0u);
+  ASSERT_TRUE(shell::Lock().TryAcquire());
+  int alarms = qt::AlarmCount();
+  testing::internal::CaptureStderr();
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_OK), 0);
+  shell::Lock().Release();
+  shell::SetLoadAborter(nullptr);
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_ABORT), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(qt::AlarmCount(), alarms + 1);
+  EXPECT_EQ(g_main.loadPath, "") << "nothing is sent while the sample is busy";
+  EXPECT_TRUE(WinIsControlEnabled(dlg, shell::ID_FILE_OK));
+  EXPECT_NE(err.find("The samples in memory are currently in use."), std::string::npos) << err;
+  EXPECT_NE(err.find("Abort File Save: A file is currently not being saved."), std::string::npos) << err;
+
+  int aborted = 0;
+  shell::SetLoadAborter([&] { return ++aborted, 0; });
+  testing::internal::CaptureStderr();
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_ABORT), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(aborted, 1);
+  shell::SetLoadAborter(nullptr);
+}
+
+HWND LoadRate(RatePrompt& p) {
+  return WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, shell::SAMPLINGRATEDLGPROC, shell::RateDialogTemplate(), &p);
+}
+
+TEST_F(Dialogs, RatePromptRules) {
+  RatePrompt p;
+  p.bits = 16;
+  p.channels = 1;
+  p.byteOrder = 1;
+  p.name = ".sw";
+  HWND dlg = LoadRate(p);
+  ASSERT_NE(dlg, 0u);
+  EXPECT_EQ(WinQueryWindowText(dlg), "Sampling Rate");
+  EXPECT_EQ(WinQueryDlgItemText(dlg, shell::ID_RATE_ENTRY), "0");
+  EXPECT_FALSE(WinIsControlEnabled(dlg, shell::ID_PROMPT_OK));
+  EXPECT_EQ(WinQueryButtonCheckstate(dlg, shell::ID_ORDER_BIG), 1);
+  EXPECT_EQ(WinQueryButtonCheckstate(dlg, shell::ID_CHANNELS_1), 1);
+  EXPECT_NE(WinQueryDlgItemText(dlg, shell::ID_PROMPT_TEXT).find("The .sw format"), std::string::npos);
+  struct Case {
+    const char* text;
+    int rate;
+    bool ok;
+  } cases[] = {{"44100", 44100, true}, {"abc", 0, false}, {"70000", 65534, true}, {"", 0, false}};
+  for (const auto& c : cases) {
+    WinSetDlgItemText(dlg, shell::ID_RATE_ENTRY, c.text);
+    EXPECT_EQ(p.rate, c.rate) << c.text;
+    EXPECT_EQ(WinIsControlEnabled(dlg, shell::ID_PROMPT_OK) != 0, c.ok) << c.text;
+  }
+  WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(shell::ID_CHANNELS_4, BN_CLICKED), 0);
+  WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(shell::ID_ORDER_LITTLE, BN_CLICKED), 0);
+  EXPECT_EQ(p.channels, 4);
+  EXPECT_EQ(p.byteOrder, 0);
+  // The position is kept for the next prompt.
+  WinSetWindowPos(dlg, 0, 40, 50, 0, 0, SWP_MOVE);
+  WinDestroyWindow(dlg);
+  EXPECT_EQ(settings::Global().placements[settings::PL_RATE].x, 40);
+  EXPECT_EQ(settings::Global().placements[settings::PL_RATE].y, 50);
+
+  RatePrompt p8;
+  p8.bits = 8;
+  p8.rate = 8000;
+  p8.channels = 2;
+  dlg = LoadRate(p8);
+  EXPECT_FALSE(WinIsControlEnabled(dlg, shell::ID_ORDER_LITTLE));
+  EXPECT_FALSE(WinIsControlEnabled(dlg, shell::ID_ORDER_BIG));
+  EXPECT_TRUE(WinIsControlEnabled(dlg, shell::ID_PROMPT_OK));
+  EXPECT_EQ(WinQueryButtonCheckstate(dlg, shell::ID_CHANNELS_2), 1);
+  SWP swp;
+  WinQueryWindowPos(dlg, &swp);
+  EXPECT_EQ(swp.x, 40);
+  WinDestroyWindow(dlg);
+}
+
+TEST_F(Dialogs, PromptsAsTheWindowSystemRunsThem) {
+  RatePrompt given;
+  given.rate = 11025;
+  given.channels = 1;
+  EXPECT_EQ(shell::RunRateDialog(given), 1) << "nothing to ask";
+  SetHeadless(true);
+  RatePrompt ask;
+  EXPECT_EQ(shell::RunRateDialog(ask), 0) << "nobody can answer";
+  SwapPrompt swap;
+  EXPECT_EQ(shell::RunSwapDialog(swap), 0);
+
+  SwapPrompt s;
+  s.byteOrder = 1;
+  s.name = ".uw";
+  SetHeadless(false);
+  HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, shell::SAMPLINGSWAPDLGPROC, shell::SwapDialogTemplate(), &s);
+  ASSERT_NE(dlg, 0u);
+  EXPECT_EQ(WinQueryWindowText(dlg), "Byte Order");
+  EXPECT_EQ(WinQueryButtonCheckstate(dlg, shell::ID_ORDER_BIG), 1);
+  EXPECT_TRUE(WinIsControlEnabled(dlg, shell::ID_PROMPT_OK));
+  WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(shell::ID_ORDER_LITTLE, BN_CLICKED), 0);
+  EXPECT_EQ(s.byteOrder, 0);
+  WinDestroyWindow(dlg);
+}
+
+DRAGINFO OneFile(const std::string& dir, USHORT op) {
+  DRAGINFO d;
+  d.operation = op;
+  DRAGITEM item;
+  item.container = dir;
+  item.source = "ab.wav";
+  d.items.push_back(item);
+  return d;
+}
+
+TEST_F(Dialogs, DropRefusalsAndLoad) {
+  auto over = [](DRAGINFO& d) {
+    MRESULT r = shell::DropMessage(0, DM_DRAGOVER, MPFROMP(&d), 0);
+    return std::pair<int, int>(SHORT1FROMMP(r), static_cast<USHORT>(SHORT2FROMMP(r)));
+  };
+  DRAGINFO one = OneFile(dir_, DO_DEFAULT);
+  EXPECT_EQ(over(one), std::make_pair(int(DOR_DROP), int(DO_COPY)));
+  DRAGINFO two = OneFile(dir_, DO_DEFAULT);
+  two.items.push_back(two.items.front());
+  EXPECT_EQ(over(two).first, DOR_NODROPOP);
+  DRAGINFO move = OneFile(dir_, DO_MOVE);
+  EXPECT_EQ(over(move).first, DOR_NODROPOP);
+  ASSERT_TRUE(shell::Lock().TryAcquire());
+  EXPECT_EQ(over(one).first, DOR_NODROP) << "busy: not now";
+  SetHeadless(true);
+  testing::internal::CaptureStderr();
+  shell::DropMessage(0, DM_DROPHELP, MPFROMP(&one), 0);
+  shell::Lock().Release();
+  shell::DropMessage(0, DM_DROPHELP, MPFROMP(&move), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("DropHelp Databusy"), std::string::npos) << err;
+  EXPECT_NE(err.find("DropHelp Move: Varnek does not support MOVE Drag/Drop operations"), std::string::npos) << err;
+
+  std::string gotDir, gotName;
+  shell::SetDropLoadStarter([&](const std::string& d, const std::string& n) {
+    gotDir = d;
+    gotName = n;
+    return 0;
+  });
+  DRAGINFO drop = OneFile(tmp_.path(), DO_COPY);  // container without the trailing slash
+  shell::DropMessage(0, DM_DROP, MPFROMP(&drop), 0);
+  EXPECT_EQ(gotDir, dir_);
+  EXPECT_EQ(gotName, "ab.wav");
+  EXPECT_TRUE(shell::DropPending());
+  shell::EndDropConversation();
+  EXPECT_FALSE(shell::DropPending());
+  // A load that cannot start ends the conversation at once; a refused drop loads nothing.
+  shell::SetDropLoadStarter([](const std::string&, const std::string&) { return 1; });
+  shell::DropMessage(0, DM_DROP, MPFROMP(&drop), 0);
+  EXPECT_FALSE(shell::DropPending());
+  gotName.clear();
+  shell::SetDropLoadStarter([&](const std::string&, const std::string& n) { gotName = n; return 0; });
+  shell::DropMessage(0, DM_DROP, MPFROMP(&two), 0);
+  EXPECT_EQ(gotName, "");
+  shell::SetDropLoadStarter(nullptr);
+}
+
+TEST_F(Dialogs, HelpHostShowsPanelsAndFollowsLinks) {
+  EXPECT_EQ(shell::Help().Display(24576), 0) << "not ready before creation";
+  const char* old = std::getenv("HELP");
+  std::string keep = old ? old : "";
+  std::string hlp =
+      "VARNEK HELP 1\n:panel 24620 Open\nOpen text.\n:link 24630 To save\n:panel 24630 Save\nSave text.\n";
+  testing_support::WriteFileBytes(dir_ + "varnek.hlp", hlp.data(), hlp.size());
+  setenv("HELP", tmp_.path().c_str(), 1);
+  shell::Help().Create(frame_);
+  if (old) setenv("HELP", keep.c_str(), 1); else unsetenv("HELP");
+  ASSERT_TRUE(shell::Help().HasHelp());
+  EXPECT_EQ(WinDisplayHelp(24620), 1);
+  HWND viewer = shell::Help().Viewer();
+  ASSERT_NE(viewer, 0u);
+  EXPECT_EQ(WinQueryWindowText(viewer), "Varnek Help Window");
+  EXPECT_EQ(shell::Help().ShownPanel(), 24620);
+  shell::Help().Show(24630);
+  EXPECT_EQ(shell::Help().ShownPanel(), 24630);
+  shell::Help().Back();
+  EXPECT_EQ(shell::Help().ShownPanel(), 24620);
+  EXPECT_EQ(shell::ViewerPanel(shell::Help().File(), 999).title, "Help Not Available");
+  EXPECT_EQ(shell::ViewerPanel(shell::Help().File(), 0).blocks.size(), 3u) << "contents: text and two links";
+  WinSendMsg(shell::Help().ViewerClient(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(shell::Help().Viewer(), 0u);
+  EXPECT_EQ(WinDisplayHelp(24630), 1) << "a closed viewer opens again";
+  EXPECT_NE(shell::Help().Viewer(), 0u);
+}
+
+TEST_F(Dialogs, NoHelpFileSaysSoOnceAndHelpDoesNothing) {
+  SetHeadless(true);
+  testing::internal::CaptureStderr();
+  shell::Help().Create(frame_, "no-such-help-file.hlp");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Help Creation Error: Help Not Available"), std::string::npos) << err;
+  EXPECT_TRUE(shell::Help().Ready());
+  EXPECT_EQ(WinDisplayHelp(24620), 1);
+  EXPECT_EQ(shell::Help().Viewer(), 0u);
+}
+
+TEST_F(Dialogs, AboutAndWelcomeBoxes) {
+  shell::OpenWelcome(0);
+  HWND welcome = shell::Windows().about;
+  ASSERT_NE(welcome, 0u);
+  EXPECT_EQ(WinQueryWindowText(welcome), "Welcome");
+  EXPECT_EQ(settings::Global().currentVersion, 294);
+  shell::OpenAbout(frame_, true);
+  EXPECT_EQ(shell::Windows().about, welcome) << "only one box at a time";
+  WinSetWindowPos(welcome, 0, 30, 20, 0, 0, SWP_MOVE);
+  WinSendMsg(welcome, WM_COMMAND, MPFROMSHORT(shell::ID_ABOUT_CANCEL), 0);
+  EXPECT_EQ(shell::Windows().about, 0u);
+  EXPECT_EQ(settings::Global().placements[settings::PL_ABOUT].x, 30);
+
+  shell::OpenAbout(0, false);
+  HWND banner = shell::Windows().about;
+  ASSERT_NE(banner, 0u);
+  EXPECT_FALSE(WinIsWindowVisible(WinWindowFromID(banner, shell::ID_ABOUT_HELP)));
+  EXPECT_FALSE(WinIsWindowVisible(WinWindowFromID(banner, shell::ID_ABOUT_CANCEL)));
+  SWP swp;
+  WinQueryWindowPos(banner, &swp);
+  EXPECT_EQ(swp.x, 30) << "opens at the saved position";
+  shell::DestroyAbout();
+  EXPECT_FALSE(WinIsWindow(banner));
+  shell::OpenAbout(frame_, true);
+  EXPECT_TRUE(WinIsWindowVisible(WinWindowFromID(shell::Windows().about, shell::ID_ABOUT_HELP)));
+}
+
+TEST_F(Dialogs, ProgressPointersByPercentage) {
+  shell::BusyPointer b;
+  HPOINTER before = b.PointerFor(35);
+  b.Load();
+  EXPECT_NE(b.Normal(), 0u);
+  EXPECT_EQ(before, 0u) << "the normal pointer before loading is none yet";
+  EXPECT_EQ(b.PointerFor(100), b.Normal());
+  EXPECT_EQ(b.PointerFor(250), b.Normal());
+  EXPECT_EQ(b.PointerFor(-1), b.PointerFor(0));
+  EXPECT_EQ(b.PointerFor(35), b.PointerFor(30));
+  EXPECT_NE(b.PointerFor(35), b.PointerFor(45));
+  EXPECT_NE(b.PointerFor(-10), b.PointerFor(-1));
+  EXPECT_NE(b.PointerFor(99), b.Normal());
+  EXPECT_EQ(b.Unload(), b.Normal());
+  EXPECT_EQ(b.PointerFor(35), b.Normal());
+  for (ULONG id : {1u, 48u, 53u, 58u, 59u, 60u, 61u, 62u, 63u, 144u, 147u}) {
+    HPOINTER p = shell::MakePointerResource(id);
+    EXPECT_NE(p, 0u) << id;
+    WinDestroyPointer(p);
+  }
+  EXPECT_EQ(shell::MakePointerResource(64), 0u);
+}
+
+TEST_F(Dialogs, ButtonPicturesAtAnySize) {
+  auto png = [&](ULONG id, LONG side) {
+    HBITMAP bm = shell::LoadPicture(id, side, side);
+    EXPECT_NE(bm, 0u) << id;
+    std::string path = dir_ + "p" + std::to_string(id) + "_" + std::to_string(side) + ".png";
+    EXPECT_TRUE(GpiSaveBitmapPng(bm, path));
+    GpiDeleteBitmap(bm);
+    return testing_support::ReadFileBytes(path);
+  };
+  for (ULONG up = 16; up <= 26; up += 2) {
+    auto a = png(up, 64), b = png(up + 1, 64);
+    EXPECT_NE(a, b) << "up and down pictures of " << up << " differ";
+    EXPECT_FALSE(png(up, 120).empty());
+  }
+  EXPECT_NE(png(22, 64), png(26, 64)) << "audio with and without support differ";
+  EXPECT_EQ(shell::LoadPicture(28, 64, 64), 0u);
+  EXPECT_EQ(shell::LoadPicture(16, 0, 64), 0u);
+  EXPECT_NE(GpiLoadBitmap(2, 300, 100), 0u) << "the About picture through the window system";
+}
+
+// Pictures of the dialogs for a person to look at; written to $VARNEK_SCREENSHOT_DIR.
+TEST_F(Dialogs, Screenshots) {
+  const char* out = std::getenv("VARNEK_SCREENSHOT_DIR");
+  std::string where = out ? std::string(out) + "/" : dir_;
+  auto shot = [&](HWND w, const std::string& name) {
+    WinProcessPending(50);
+    HBITMAP bm = WinGrabWindow(w);
+    ASSERT_NE(bm, 0u) << name;
+    EXPECT_TRUE(GpiSaveBitmapPng(bm, where + name));
+    GpiDeleteBitmap(bm);
+  };
+  shell::OpenAbout(frame_, true);
+  shot(shell::Windows().about, "about.png");
+  shell::DestroyAbout();
+  shell::OpenWelcome(frame_);
+  shot(shell::Windows().about, "welcome.png");
+  shell::DestroyAbout();
+  shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, dir_, "ab.wav");
+  shot(shell::FileDialogWindow(shell::FILE_DIALOG_OPEN), "open.png");
+  shell::OpenFileDialog(shell::FILE_DIALOG_SAVE, frame_, dir_, "out.wav");
+  shot(shell::FileDialogWindow(shell::FILE_DIALOG_SAVE), "save.png");
+  RatePrompt p;
+  p.bits = 16;
+  p.name = ".sw";
+  HWND rate = LoadRate(p);
+  WinShowWindow(rate, 1);
+  shot(rate, "rate.png");
+  WinDestroyWindow(rate);
+  setenv("HELP", (std::string(VARNEK_SOURCE_DIR) + "/data/help").c_str(), 1);
+  shell::Help().Create(frame_);
+  unsetenv("HELP");
+  WinDisplayHelp(24620);
+  shot(shell::Help().Viewer(), "help.png");
+}
+
+}  // namespace
