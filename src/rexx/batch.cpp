@@ -86,6 +86,8 @@ void StreamConsole::RequestExit(const std::string& text) {
 
 void InstallBatchScriptRunner() {
   formats::SetScriptRunner([](const std::string& dir, const std::string& name) {
+    if (TheHost().Running() || TheHost().Attached()) return 1;
+    g_console.Reset();
     if (!TheHost().Start(dir + name, &g_console)) return 1;
     g_started = true;
     return 0;
@@ -104,6 +106,7 @@ int FinishBatchScript() {
 int RunBatchScript(const std::string& path) {
   if (!pm::CurrentWindowSystem()) pm::SetWindowSystem(&g_boxes);
   InstallBatchScriptRunner();
+  g_console.Reset();
   if (!TheHost().Start(path, &g_console)) {
     std::fprintf(stderr, "%s: a script is already running\n", path.c_str());
     return 1;

@@ -22,6 +22,7 @@ class StreamConsole : public Console {
   void RequestExit(const std::string& text) override;
   void Ended() override {}
   bool ExitAgreed() const { return exitAgreed_; }
+  void Reset() { exitAgreed_ = false; }
 
  private:
   int in_;

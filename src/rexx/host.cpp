@@ -166,6 +166,7 @@ bool Host::Start(const std::string& path, Console* console) {
   keepWindow = false;
   errorShown = false;
   echoCommands = true;
+  testMode = false;  // a new console starts outside test mode
   scriptResult_.clear();
   startResult_ = 0;
   InstallGuard();

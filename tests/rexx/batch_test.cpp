@@ -113,3 +113,11 @@ TEST_F(Batch, AFailureGivesStatusOneAndGoesToStandardError) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("The specified file was not found."), std::string::npos) << missing.err;
 }
+
+TEST_F(Batch, AnAgreedExitEndsTheScriptWithoutFailure) {
+  Script("exit.cmd", "say 'before'\n'VARNEK EXIT'\nsay 'after'\n");
+  Captured c = RunBatch(dir, {dir.File("exit.cmd")});
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.out, "before\nAttempting Exit.  The user may override this.\n");
+  EXPECT_NE(c.err.find("Exit: Are you sure that you want to EXIT?\n"), std::string::npos) << c.err;
+}
