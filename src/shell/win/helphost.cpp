@@ -50,7 +50,7 @@ void Metrics(HPS hps, LONG pt, bool bold, LONG& lineH, LONG& ascent) {
   GpiSetFont(hps, pt, bold);
   FONTMETRICS fm;
   GpiQueryFontMetrics(hps, &fm);
-  lineH = std::max<LONG>(fm.lMaxBaselineExt, pt);
+  lineH = std::max<LONG>(fm.lMaxBaselineExt, pt) + 2;
   ascent = fm.lMaxAscender > 0 ? fm.lMaxAscender : lineH * 4 / 5;
 }
 
@@ -98,15 +98,15 @@ Layout LayOut(HPS hps, const HelpPanel& p, LONG width) {
   LONG top = 18, lh = 0, asc = 0;
   Metrics(hps, kTitlePt, 1, lh, asc);
   Wrap(hps, p.title, kMargin, textW, top, lh, asc, 1, 0, lay.lines);
-  top += 12;
+  top += 16;
   Metrics(hps, kBodyPt, 0, lh, asc);
   LONG gap = lh / 2 + 2;
   LONG bulletW = GpiQueryTextWidth(hps, "\xE2\x80\xA2") + 8;
-  bool lastWasLink = false;
+  HelpBlock::Kind last = HelpBlock::Paragraph;
   for (const auto& b : p.blocks) {
+    if (b.kind != last && last != HelpBlock::Paragraph) top += gap;  // a list or links end
     switch (b.kind) {
       case HelpBlock::Paragraph:
-        if (lastWasLink) top += gap;
         Wrap(hps, b.text, kMargin, textW, top, lh, asc, 0, 0, lay.lines);
         top += gap;
         break;
@@ -128,7 +128,7 @@ Layout LayOut(HPS hps, const HelpPanel& p, LONG width) {
         top += 4;
         break;
     }
-    lastWasLink = b.kind == HelpBlock::Link;
+    last = b.kind;
   }
   lay.height = top + 16;
   return lay;
@@ -214,7 +214,7 @@ void Paint(HWND client) {
   // A thin accent under the title marks where the body starts.
   for (const auto& l : g_view.layout.lines) {
     if (l.kind != 1) continue;
-    LONG y = view - (l.top + l.height - g_view.scroll) - 5;
+    LONG y = view - (l.top + l.height - g_view.scroll) - 7;
     RECTL accent{kMargin, y - 2, kMargin + 48, y};
     WinFillRect(hps, &accent, kAccent);
   }

@@ -506,6 +506,23 @@ TEST_F(Dialogs, Screenshots) {
   unsetenv("HELP");
   WinDisplayHelp(24620);
   shot(shell::Help().Viewer(), "help.png");
+
+  // The button pictures, up row above down row.
+  HBITMAP sheet = GpiCreateBitmap(6 * 84, 2 * 84 + 40);
+  HPS hps = GpiBitmapPS(sheet);
+  RECTL all{0, 0, 6 * 84, 2 * 84 + 40};
+  WinFillRect(hps, &all, RGBCOLOR(0xEF, 0xF0, 0xF1));
+  for (int i = 0; i < 6; ++i) {
+    for (int down = 0; down < 2; ++down) {
+      HBITMAP b = shell::LoadPicture(static_cast<ULONG>(16 + 2 * i + down), 80, 80);
+      RECTL r{i * 84 + 2, 40 + (1 - down) * 84 + 2, i * 84 + 82, 40 + (1 - down) * 84 + 82};
+      WinDrawBitmap(hps, b, &r);
+      GpiDeleteBitmap(b);
+    }
+  }
+  WinReleasePS(hps);
+  EXPECT_TRUE(GpiSaveBitmapPng(sheet, where + "buttons.png"));
+  GpiDeleteBitmap(sheet);
 }
 
 }  // namespace
