@@ -1,6 +1,7 @@
 // Real scripts through Regina: results, RC, the failure rules, echo, console reads, stop.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -264,4 +265,19 @@ TEST_F(Scripts, AMissingScriptShowsNothingAndEnds) {
   EXPECT_TRUE(con.ended);
   EXPECT_NE(h.LastStartResult(), 0);
   EXPECT_TRUE(Out().empty());
+}
+
+TEST_F(Scripts, AnInterruptOnAnotherThreadHaltsTheScriptInsteadOfCrashing) {
+  // A terminal's Ctrl+C reaches an arbitrary thread; the interpreter's own handler would
+  // crash there, so it must end up on the script thread.
+  testing_support::WriteFileBytes(dir.File("loop.cmd"), "do forever; end\n", 16);
+  Host& h = TheHost();
+  ASSERT_TRUE(h.Start(dir.File("loop.cmd"), &con));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  raise(SIGINT);
+  for (int i = 0; i < 3000 && h.Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(h.Running());
+  h.Release();
+  EXPECT_TRUE(con.ended);
+  EXPECT_NE(h.LastStartResult(), 0);
 }
