@@ -1,0 +1,418 @@
+// The effect job protocol against the real sample store, lock and tracker.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/scripted_ws.h"
+#include "effects/effects.h"
+#include "settings/settings.h"
+#include "shell/process.h"
+
+namespace effects {
+namespace {
+
+using Values = std::vector<std::int16_t>;
+constexpr pm::HWND kFrame = 11, kClient = 12, kTools = 77;
+
+class JobTest : public ::testing::Test {
+ protected:
+  testing_support::ScriptedWindowSystem ws;
+  sample::SampleStore& store = sample::Store();
+  std::int64_t baseline = 0;
+
+  void SetUp() override {
+    settings::Global().Reset();
+    settings::Global().SetFlag(settings::SF_UNDO, 1);
+    pm::SetMainWindows(kFrame, kClient);
+    sample::Clear(store);
+    baseline = shell::Memory().OutstandingBytes();
+  }
+  void TearDown() override {
+    AbortEffect(Job());
+    if (Job().busy) FinishEffect(Job(), true);
+    sample::Clear(store);
+    settings::Global().Reset();
+    EXPECT_EQ(shell::Memory().OutstandingBytes(), baseline);
+    EXPECT_EQ(shell::Lock().Query(0), 0);
+  }
+
+  // Installs a sample as a load would; the undo copy starts empty.
+  void Load(const Values& v, int channels, int rate, const char* comment = "kept comment") {
+    sample::Clear(store);
+    std::int16_t* d = v.empty() ? nullptr : shell::AllocateValues(v.size());
+    if (d) std::memcpy(d, v.data(), v.size() * 2);
+    sample::SampleFormat f;
+    f.byteOrder = 1;
+    f.originType = 13;
+    f.style = sample::STYLE_SIGNED;
+    f.channels = static_cast<std::int16_t>(channels);
+    f.rate = rate;
+    f.avgBytesPerSec = 4321;
+    f.size = 16;
+    auto len = static_cast<std::int32_t>(std::strlen(comment));
+    sample::Replace(store, f, static_cast<std::int32_t>(v.size()), sample::CopyComment(comment, len),
+                    len, d);
+    sample::ReleaseBuffer(store.undo);
+    store.current.modified = 0;
+  }
+  Values Current() const {
+    return Values(store.current.data, store.current.data + store.current.count);
+  }
+  bool Posted(pm::ULONG command) {
+    for (const auto& m : ws.Messages())
+      if (m.posted && m.hwnd == kTools && m.msg == pm::WM_COMMAND &&
+          m.mp1 == static_cast<pm::MPARAM>(command) && m.mp2 == 0)
+        return true;
+    return false;
+  }
+  // Bounded wait for a worker's completion post.
+  bool WaitForPost(pm::ULONG command) {
+    for (int i = 0; i < 30000; ++i) {
+      if (Posted(command)) return true;
+      os::Sleep(1);
+    }
+    return false;
+  }
+  static EffectRequest Volume(double m) {
+    EffectRequest r;
+    r.id = EFFECT_VOLUME;
+    r.volume = m;
+    return r;
+  }
+  static EffectRequest Range(EffectId id, std::int32_t s, std::int32_t e, std::int32_t ch = 0) {
+    EffectRequest r;
+    r.id = id;
+    r.range = {s, e, ch};
+    return r;
+  }
+};
+
+TEST_F(JobTest, ScriptRunReplacesTheDataKeepsTheCommentAndUndoRestoresItExactly) {
+  Load({100, -200, 300, -400}, 2, 8000, "hello there");
+  const Values before = Current();
+  const sample::SampleFormat format = store.current.format;
+  const char* oldComment = store.current.comment;
+
+  ASSERT_EQ(RunEffect(Volume(2.0)), 0);
+  EXPECT_EQ(Current(), (Values{200, -400, 600, -800}));
+  EXPECT_STREQ(store.current.comment, "hello there");
+  EXPECT_NE(store.current.comment, oldComment);  // a copy: the undo buffer keeps the old one
+  EXPECT_EQ(store.current.commentLength, 11);
+  EXPECT_EQ(store.current.modified, 1);
+  EXPECT_EQ(std::memcmp(&store.current.format, &format, sizeof format), 0);
+  EXPECT_FALSE(Job().busy);
+  EXPECT_EQ(shell::Lock().Query(0), 0);
+  for (const auto& m : ws.Messages()) EXPECT_FALSE(m.hwnd == kTools);  // no window, no post
+
+  ASSERT_EQ(sample::Undo(store), 0);
+  EXPECT_EQ(Current(), before);
+  EXPECT_STREQ(store.current.comment, "hello there");
+  EXPECT_EQ(std::memcmp(&store.current.format, &format, sizeof format), 0);
+}
+
+TEST_F(JobTest, WindowJobRunsOnItsOwnThreadAndPostsItsCompletion) {
+  Load({1, -2, 3, -4, 5, -6}, 2, 8000);
+  ASSERT_EQ(StartEffect(Job(), kTools, Range(EFFECT_INVERT, 1, 3, 2)), 0);
+  EXPECT_EQ(Job().runningEffect, EFFECT_INVERT);
+  ASSERT_TRUE(WaitForPost(CMD_INVERT_DONE));
+  EXPECT_FALSE(HandleDoneCommand(Job(), CMD_REVERSE_DONE));  // not this job's command
+  ASSERT_TRUE(HandleDoneCommand(Job(), CMD_INVERT_DONE));
+  EXPECT_EQ(Job().runningEffect, 0);
+  EXPECT_FALSE(HandleDoneCommand(Job(), CMD_INVERT_DONE));  // stale
+  EXPECT_EQ(Current(), (Values{1, -2, 3, 4, 5, 6}));
+  auto msgs = ws.Messages();
+  ASSERT_FALSE(msgs.empty());
+  EXPECT_EQ(msgs.back().hwnd, kClient);  // the normal pointer again
+  EXPECT_EQ(msgs.back().mp1, static_cast<pm::MPARAM>(shell::CMD_PROGRESS));
+  EXPECT_EQ(msgs.back().mp2, 100);
+}
+
+TEST_F(JobTest, RefusesWhileRunningAndAbortLeavesTheSampleExactlyAsItWas) {
+  Values v(8000);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::int16_t>(i * 7919);
+  Load(v, 1, 8000);
+  const std::int16_t* data = store.current.data;
+  const std::int64_t held = shell::Memory().OutstandingBytes();
+
+  // A full-volume echo never dies away: the job runs until it is stopped.
+  std::int32_t marks[kEchoSlots];
+  double volumes[kEchoSlots];
+  for (int i = 0; i < kEchoSlots; ++i) marks[i] = -1, volumes[i] = 0.0;
+  marks[0] = 100, volumes[0] = 1.0;
+  EffectRequest echo;
+  echo.id = EFFECT_ECHO;
+  echo.echo = {marks, volumes, kEchoSlots};
+  ASSERT_EQ(StartEffect(Job(), kTools, echo), 0);
+  EXPECT_EQ(StartEffect(Job(), kTools, Volume(0.5)), 1);
+  EXPECT_EQ(RunEffect(Volume(0.5)), 1);
+  for (int i = 0; i < 10000 && shell::Lock().Query(0) == 0; ++i) os::Sleep(1);
+  ASSERT_EQ(shell::Lock().Query(0), 1);  // the worker holds the lock
+
+  AbortEffect(Job());
+  EXPECT_EQ(store.current.data, data);
+  EXPECT_EQ(Current(), v);
+  EXPECT_EQ(store.current.modified, 0);
+  EXPECT_EQ(shell::Lock().Query(0), 0);
+  EXPECT_TRUE(Posted(CMD_ECHO_DONE));
+  EXPECT_TRUE(ws.Boxes().empty());
+  EXPECT_EQ(Job().runningEffect, 0);
+  EXPECT_EQ(shell::Memory().OutstandingBytes(), held);
+  EXPECT_FALSE(sample::UndoAvailable(store));
+
+  // The late completion command changes nothing, and the next job starts.
+  EXPECT_FALSE(HandleDoneCommand(Job(), CMD_ECHO_DONE));
+  ASSERT_EQ(RunEffect(Volume(0.0)), 0);
+  EXPECT_EQ(Current(), Values(v.size(), 0));
+}
+
+TEST_F(JobTest, AbortWithoutAJobDoesNothingHarmful) {
+  Load({1, 2}, 1, 8000);
+  AbortEffect(Job());
+  AbortEffect(Job());
+  EXPECT_EQ(Current(), (Values{1, 2}));
+  EXPECT_TRUE(ws.Boxes().empty());
+}
+
+TEST_F(JobTest, AbortWhileWaitingForTheLockLeavesAnotherOwnersLockAlone) {
+  Load({1, 2, 3}, 1, 8000);
+  ASSERT_TRUE(shell::Lock().Acquire());
+  ASSERT_EQ(StartEffect(Job(), kTools, Range(EFFECT_REVERSE, 0, 3)), 0);
+  AbortEffect(Job());
+  EXPECT_EQ(shell::Lock().Query(0), 1);
+  EXPECT_TRUE(Posted(CMD_REVERSE_DONE));
+  EXPECT_EQ(Current(), (Values{1, 2, 3}));
+  shell::Lock().Release();
+}
+
+TEST_F(JobTest, FailedProcessShowsItsMessageAndStillPostsCompletion) {
+  Load({10, 20, 30, 40}, 2, 8000);
+  const std::int16_t* data = store.current.data;
+  EffectRequest r;
+  r.id = EFFECT_AVERAGE;
+  r.average = {1, 5};  // no such stereo selection
+  ASSERT_EQ(StartEffect(Job(), kTools, r), 0);
+  ASSERT_TRUE(WaitForPost(CMD_AVERAGE_DONE));
+  ASSERT_TRUE(HandleDoneCommand(Job(), CMD_AVERAGE_DONE));
+  auto boxes = ws.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Unable to average the channels for this sample.");
+  EXPECT_EQ(boxes[0].caption, "Average Channels");
+  EXPECT_EQ(boxes[0].owner, kFrame);
+  EXPECT_EQ(boxes[0].style, pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE);
+  EXPECT_EQ(store.current.data, data);
+  EXPECT_EQ(Current(), (Values{10, 20, 30, 40}));
+}
+
+TEST_F(JobTest, StartMessagesAndSilentRefusals) {
+  struct Case {
+    const char* name;
+    Values data;
+    int channels, rate;
+    EffectRequest request;
+    int result;
+    const char* text;   // nullptr = no box
+    const char* title;
+  };
+  auto req = [](EffectId id, auto fill) {
+    EffectRequest r;
+    r.id = id;
+    fill(r);
+    return r;
+  };
+  auto none = [](EffectRequest&) {};
+  std::int32_t noMarks[kEchoSlots];
+  double noVolumes[kEchoSlots] = {};
+  for (auto& m : noMarks) m = -1;
+  const Case cases[] = {
+      {"low-pass at rate 0", {1, 2}, 1, 0, req(EFFECT_LOWPASS, [](auto& r) { r.lowPass = {100, 1, 0}; }), 1,
+       "Unable to start the Low Pass filter.  Process terminated.", "Low Pass Filter"},
+      {"band-pass at rate 0", {1, 2}, 1, 0, req(EFFECT_BANDPASS, [](auto& r) { r.bandPass = {0, 100, 0, 0}; }), 1,
+       "Unable to start the Band Pass Filter.  Process terminated.", "Band Pass Filter"},
+      {"echo without marks", {1, 2}, 1, 8000,
+       req(EFFECT_ECHO, [&](auto& r) { r.echo = {noMarks, noVolumes, kEchoSlots}; }), 0,
+       "Unable to start the echo effect.  Process terminated.", "Echo Effect"},
+      {"average of mono", {1, 2}, 1, 8000, req(EFFECT_AVERAGE, none), 1,
+       "The source sample must have an even number of channels to start with.  Process terminated.",
+       "Average Channels"},
+      {"duplicate of four channels", {1, 2, 3, 4}, 4, 8000,
+       req(EFFECT_DUPLICATE, [](auto& r) { r.duplicate = {4, 165}; }), 1,
+       "Unable to allocate the memory necessary to duplicate the channels.  Process Terminated.",
+       "Duplicate Channels"},
+      {"fade ending before it starts", {1, 2, 3}, 1, 8000,
+       req(EFFECT_FADE, [](auto& r) { r.fade = {2, 1, 0, DIRECTION_IN, METHOD_LINE}; }), 1,
+       "Unable to start the Fade effect.  Process terminated.", "Fade Volume"},
+      {"balance ending before it starts", {1, 2, 3, 4}, 2, 8000,
+       req(EFFECT_BALANCE, [](auto& r) { r.balance.start = 2, r.balance.end = 1; }), 1,
+       "Unable to start the Balance effect.  Process terminated.", "Balance Channels"},
+      {"vibro at rate 0", {1, 2}, 1, 0, req(EFFECT_VIBRO, [](auto& r) { r.vibro = {2, 0.5f, 0}; }), 1,
+       "Error while allocating memory from stack.  Process terminated.", "Vibro Effect"},
+      {"rate change to 0", {1, 2}, 1, 8000, req(EFFECT_RATE, [](auto& r) { r.rate = 0; }), 1,
+       "Unable to change sampling rate.  Process terminated.", "Change Rate"},
+      {"speed change at rate 0", {1, 2}, 1, 0, req(EFFECT_SPEED, [](auto& r) { r.rate = 8000; }), 1,
+       "Unable to change sampling speed.  Process terminated.", "Change Rate"},
+      {"reverse of an empty range", {1, 2, 3}, 1, 8000, Range(EFFECT_REVERSE, 1, 1), 1,
+       "Unable to allocate enough memory for the desired operation", "Reverse Samples"},
+      {"invert of an empty range", {1, 2, 3}, 1, 8000, Range(EFFECT_INVERT, 2, 2), 1,
+       "Unable to allocate enough memory for the desired operation", "Invert Samples"},
+      {"reverse from before the start", {1, 2, 3}, 1, 8000, Range(EFFECT_REVERSE, -1, 2), 1, nullptr, nullptr},
+      {"invert past the end", {1, 2, 3}, 1, 8000, Range(EFFECT_INVERT, 0, 4), 1, nullptr, nullptr},
+      {"fade with an unknown method", {1, 2, 3}, 1, 8000,
+       req(EFFECT_FADE, [](auto& r) { r.fade = {0, 3, 0, DIRECTION_IN, 14}; }), 1, nullptr, nullptr},
+      {"duplicate of stereo to two", {1, 2}, 2, 8000,
+       req(EFFECT_DUPLICATE, [](auto& r) { r.duplicate = {2, 165}; }), 1, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.data, c.channels, c.rate);
+    ws.ClearRecords();
+    const std::int16_t* data = store.current.data;
+    EXPECT_EQ(RunEffect(c.request), c.result);
+    auto boxes = ws.Boxes();
+    if (!c.text) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, c.text);
+      EXPECT_EQ(boxes[0].caption, c.title);
+      EXPECT_EQ(boxes[0].owner, kFrame);
+    }
+    EXPECT_EQ(store.current.data, data);
+    EXPECT_EQ(Current(), c.data);
+    EXPECT_FALSE(Job().busy);
+    EXPECT_EQ(shell::Lock().Query(0), 0);
+  }
+}
+
+TEST_F(JobTest, StartMessagesOfAWindowJobBelongToTheToolsWindow) {
+  Load({1, 2}, 1, 0);
+  EffectRequest r;
+  r.id = EFFECT_LOWPASS;
+  EXPECT_EQ(StartEffect(Job(), kTools, r), 1);
+  auto boxes = ws.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].owner, kTools);
+  EXPECT_EQ(Job().runningEffect, 0);
+}
+
+TEST_F(JobTest, OutputBeyondTheMemoryLimitShowsTheMemoryMessage) {
+  Load(Values(1500, 3), 1, 8000);  // 3000 bytes of a 4096-byte limit
+  settings::Global().maxMemory = 1;
+  EXPECT_EQ(RunEffect(Volume(2.0)), 1);
+  auto boxes = ws.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Unable to allocate enough memory for the desired operation");
+  EXPECT_EQ(boxes[0].caption, "Volume Adjustment");
+  EXPECT_EQ(Current(), Values(1500, 3));
+}
+
+TEST_F(JobTest, DescriptionChangesOnlyWhereTheEffectChangesIt) {
+  struct Case {
+    const char* name;
+    Values data;
+    int channels;
+    EffectRequest request;
+    std::int32_t count;
+    int outChannels, outRate;
+  };
+  auto with = [](EffectId id, auto fill) {
+    EffectRequest r;
+    r.id = id;
+    fill(r);
+    return r;
+  };
+  const Case cases[] = {
+      {"average", {1, 3, 5, 7}, 2, with(EFFECT_AVERAGE, [](auto& r) { r.average = {1, 3}; }), 2, 1, 8000},
+      {"duplicate", {1, 2}, 1, with(EFFECT_DUPLICATE, [](auto& r) { r.duplicate = {4, 0}; }), 8, 4, 8000},
+      {"rate", {1, 2, 3, 4}, 1, with(EFFECT_RATE, [](auto& r) { r.rate = 16000; }), 8, 1, 16000},
+      {"speed", {1, 2, 3, 4}, 1, with(EFFECT_SPEED, [](auto& r) { r.rate = 16000; }), 2, 1, 8000},
+      {"reverse", {1, 2, 3, 4}, 2, Range(EFFECT_REVERSE, 0, 2), 4, 2, 8000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.data, c.channels, 8000);
+    ASSERT_EQ(RunEffect(c.request), 0);
+    const sample::SampleFormat& f = store.current.format;
+    EXPECT_EQ(store.current.count, c.count);
+    EXPECT_EQ(f.channels, c.outChannels);
+    EXPECT_EQ(f.rate, c.outRate);
+    EXPECT_EQ(f.byteOrder, 1);
+    EXPECT_EQ(f.originType, 13);
+    EXPECT_EQ(f.style, sample::STYLE_SIGNED);
+    EXPECT_EQ(f.avgBytesPerSec, 4321);
+    EXPECT_EQ(f.size, 16);
+    EXPECT_STREQ(store.current.comment, "kept comment");
+  }
+}
+
+TEST_F(JobTest, EchoRunsItsMeasurementInTheWorker) {
+  Load({10, 20, 30, 40}, 1, 8000);
+  std::int32_t marks[kEchoSlots];
+  double volumes[kEchoSlots] = {};
+  for (auto& m : marks) m = -1;
+  marks[5] = 2, volumes[5] = 0.5;
+  EffectRequest r;
+  r.id = EFFECT_ECHO;
+  r.echo = {marks, volumes, kEchoSlots};
+  ASSERT_EQ(RunEffect(r), 0);
+  EXPECT_EQ(Current(), (Values{10, 20, 35, 50, 17, 25, 8, 12, 4, 6, 2, 3, 1}));
+  bool sawChannelEnd = false;
+  for (const auto& m : ws.Messages())
+    if (m.hwnd == kClient && m.mp1 == static_cast<pm::MPARAM>(shell::CMD_PROGRESS) && m.mp2 == -1)
+      sawChannelEnd = true;
+  EXPECT_TRUE(sawChannelEnd);
+}
+
+TEST_F(JobTest, ASampleReplacedBeforeTheWorkerRunsIsLeftAlone) {
+  Load({1, 2, 3, 4}, 1, 8000);
+  ASSERT_TRUE(shell::Lock().Acquire());
+  ASSERT_EQ(StartEffect(Job(), kTools, Range(EFFECT_INVERT, 0, 4)), 0);
+  Load({9, 8}, 1, 8000);  // another operation got the lock first
+  shell::Lock().Release();
+  ASSERT_TRUE(WaitForPost(CMD_INVERT_DONE));
+  ASSERT_TRUE(HandleDoneCommand(Job(), CMD_INVERT_DONE));
+  EXPECT_EQ(Current(), (Values{9, 8}));
+  auto boxes = ws.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The samples in memory are currently in use.");
+  EXPECT_EQ(boxes[0].caption, "Invert Samples");
+}
+
+TEST_F(JobTest, ToolsWindowCommands) {
+  // No sample: the notebook's own message, and nothing starts.
+  EXPECT_FALSE(HandleStartCommand(Job(), kTools, CMD_APPLY_AVERAGE, 1 | (3 << 16)));
+  auto boxes = ws.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "No samples currently in memory.  You must first load a sample before using the tools.");
+  EXPECT_EQ(boxes[0].caption, "Tools");
+  auto msgs = ws.Messages();
+  ASSERT_FALSE(msgs.empty());
+  EXPECT_FALSE(msgs.back().posted);
+  EXPECT_EQ(msgs.back().mp2, 100);
+
+  Load({3, 3, -3, -3}, 2, 8000);
+  ASSERT_TRUE(HandleStartCommand(Job(), kTools, CMD_APPLY_AVERAGE, 1 | (3 << 16)));
+  ASSERT_TRUE(WaitForPost(CMD_AVERAGE_DONE));
+  ASSERT_TRUE(HandleDoneCommand(Job(), CMD_AVERAGE_DONE));
+  EXPECT_EQ(Current(), (Values{2, -2}));
+
+  double m = 0.5;
+  ASSERT_TRUE(HandleStartCommand(Job(), kTools, CMD_APPLY_VOLUME, reinterpret_cast<pm::MPARAM>(&m)));
+  ASSERT_TRUE(WaitForPost(CMD_VOLUME_DONE));
+  ASSERT_TRUE(HandleDoneCommand(Job(), CMD_VOLUME_DONE));
+  EXPECT_EQ(Current(), (Values{1, -1}));
+
+  EffectRequest r;
+  EXPECT_FALSE(RequestFromCommand(CMD_APPLY_VOLUME, 0, r));  // no record
+  EXPECT_FALSE(RequestFromCommand(CMD_VOLUME_DONE, 1, r));
+  EXPECT_FALSE(RequestFromCommand(CMD_CHANGE_TYPE, 1, r));
+  ASSERT_TRUE(RequestFromCommand(CMD_APPLY_DUPLICATE, 4 | (165 << 16), r));
+  EXPECT_EQ(r.id, EFFECT_DUPLICATE);
+  EXPECT_EQ(r.duplicate.outputs, 4);
+  EXPECT_EQ(r.duplicate.routing, 165);
+}
+
+}  // namespace
+}  // namespace effects
