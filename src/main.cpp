@@ -15,7 +15,10 @@ int main(int argc, char** argv) {
     return status;
   }
   // A batch run shows nothing: Qt's offscreen platform needs no display.
-  if (opt.batch) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (opt.batch) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    pm::SetHeadless(true);
+  }
   if (!pm::WinInitialize(argc, argv)) {
     std::fputs("varnek: cannot open the display\n", stderr);
     return 1;

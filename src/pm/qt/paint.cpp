@@ -58,7 +58,7 @@ HPS NewPs(std::unique_ptr<PS> ps) {
 }
 
 QColor Color(PS* ps, LONG c, bool background) {
-  if (c & 0x40000000) {
+  if (c >= 0 && (c & 0x40000000)) {
     int alpha = 255 - ((c >> 24) & 0x3F);
     return QColor((c >> 16) & 255, (c >> 8) & 255, c & 255, alpha);
   }
@@ -102,7 +102,7 @@ void Prepare(PS* ps) {
 QPen PenOf(PS* ps) {
   QPen pen(ps->fg);
   pen.setWidth(ps->lineWidth);
-  pen.setCapStyle(Qt::FlatCap);
+  pen.setCapStyle(Qt::SquareCap);  // PM lines include their end point
   pen.setJoinStyle(Qt::MiterJoin);
   return pen;
 }

@@ -81,6 +81,7 @@ void Install();
 // Sends and boxes from workers stop waiting for the window thread (exit).
 void BeginShutdown();
 bool ShuttingDown();
+void ResetShutdown();  // tests that run the exit path more than once
 // Runs fn on the window thread and waits for it (from the window thread: at once). False
 // when the layer shut down before fn ran.
 bool RunOnWindowThread(const std::function<void()>& fn);

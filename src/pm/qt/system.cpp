@@ -365,7 +365,17 @@ void WinSetActiveHelpWindow(HWND hwnd) {
   if (g_help.setActive) g_help.setActive(hwnd);
 }
 void SetPromptHooks(PromptHooks hooks) { g_prompts = std::move(hooks); }
-void SetHeadless(bool headless) { g_headless = headless; }
+// A headless run's standard error carries the program's boxes; the toolkit's own chatter
+// (no runtime directory, no session) is left out, its errors are not.
+static void QuietHandler(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+  if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
+  std::lock_guard<std::mutex> g(g_stderrMutex);
+  std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+}
+void SetHeadless(bool headless) {
+  g_headless = headless;
+  qInstallMessageHandler(headless ? QuietHandler : nullptr);
+}
 
 static std::unique_ptr<QApplication> g_app;
 bool WinInitialize(int& argc, char** argv) {

@@ -256,7 +256,9 @@ void FrameWidget::resizeEvent(QResizeEvent* e) {
 
 void FrameWidget::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
-  lastGeometry_ = frameGeometry();
+  // A move that comes with a resize is judged by the resize.
+  if (!lastGeometry_.isValid() || frameGeometry().size() == lastGeometry_.size())
+    lastGeometry_ = frameGeometry();
 }
 
 void FrameWidget::closeEvent(QCloseEvent* e) {
@@ -519,6 +521,7 @@ bool RunOnWindowThread(const std::function<void()>& fn) {
 }
 
 void BeginShutdown() { g_shutdown = true; }
+void ResetShutdown() { g_shutdown = false; }
 bool ShuttingDown() { return g_shutdown; }
 
 MRESULT SendMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

@@ -647,6 +647,7 @@ MainWindowInfo QueryMainWindow() {
   }
   info.footnote = g_main.footnote;
   info.footnoteText = g_main.footnoteText;
+  info.closed = g_main.closed;
   return info;
 }
 

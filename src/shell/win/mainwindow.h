@@ -79,6 +79,7 @@ struct MainWindowInfo {
   MainButtonInfo buttons[5];  // Open, Save, Audio, Edit, Tools
   pm::HWND footnote = 0;
   std::string footnoteText;
+  bool closed = false;  // WM_CLOSE has stored the position and stopped the timer
 };
 MainWindowInfo QueryMainWindow();
 // Frame overheads measured at start-up (the placement step).
