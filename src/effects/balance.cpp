@@ -33,14 +33,18 @@ ProcessResult BalanceEngine::Process(const sample::SampleBuffer& in, std::int16_
     if (first >= 1) --first;
     L = 1;
   }
+  double rest[4], floor[4];  // 100 − p and p ÷ 100, per channel
+  for (int c = 0; c < C; ++c) {
+    rest[c] = 100.0 - p_.percent[c];
+    floor[c] = p_.percent[c] / 100.0;
+  }
   Progress progress(L);
   for (std::int64_t k = 0; k < L; ++k) {
-    const float a = CurveValue(p_.method, p_.direction, k, L);
+    const double a = CurveValue(p_.method, p_.direction, k, L);
     const std::int64_t base = (first + k) * C;
     if (base + C > n) break;
     for (int c = 0; c < C; ++c) {
-      const double p = p_.percent[c];
-      const double factor = (100.0 - p) * a / 100.0 + p / 100.0;
+      const double factor = rest[c] * a / 100.0 + floor[c];
       out[base + c] = TruncLow16(in.data[base + c] * factor);
     }
     if (k % 100 == 0 && !progress.At(k)) return ProcessResult::Stopped;

@@ -95,6 +95,20 @@ enum : std::int16_t {
 };
 
 // The curve value of step k of L, rounded to single precision.
-float CurveValue(int method, int direction, std::int64_t k, std::int64_t L);
+inline float CurveValue(int method, int direction, std::int64_t k, std::int64_t L) {
+  if (method == METHOD_STEP) return 1.0f;
+  // u = k ÷ L rises, v = (L − k) ÷ L falls; each curve needs only one of them.
+  const bool in = direction == DIRECTION_IN;
+  const bool rising = method == METHOD_SLOW ? !in : in;
+  const double r = static_cast<double>(rising ? k : L - k) / static_cast<double>(L);
+  double a;
+  switch (method) {
+    case METHOD_LINE: a = r; break;
+    case METHOD_SLOW: a = 1.0 - r * r; break;
+    case METHOD_FAST: a = r * r; break;
+    default: a = 1.0; break;
+  }
+  return static_cast<float>(a);
+}
 
 }  // namespace effects
