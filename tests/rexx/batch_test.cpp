@@ -121,3 +121,33 @@ TEST_F(Batch, AnAgreedExitEndsTheScriptWithoutFailure) {
   EXPECT_EQ(c.out, "before\nAttempting Exit.  The user may override this.\n");
   EXPECT_NE(c.err.find("Exit: Are you sure that you want to EXIT?\n"), std::string::npos) << c.err;
 }
+
+TEST_F(Batch, TheProgramConvertsAFileInBatchMode) {
+  std::string program = std::string(VARNEK_BINARY_DIR) + "/src/varnek";
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built";
+  Script("convert.cmd",
+         "call file 'OPENPATH', '.'\ncall file 'SAVEPATH', '.'\n"
+         "say 'Saved' file('SAVE', 'out.sw', 'FORMAT', 'SW', 'ENDIAN', 'BIG')\n"
+         "'PROPERTIES UNDO YES'\n");
+  std::string d = "'" + dir.path() + "'";
+  int status = testing_support::RunCommand(
+      "cd " + d + " && XDG_CONFIG_HOME=" + d + " '" + program +
+      "' --batch in.wav convert.cmd >stdout 2>stderr </dev/null");
+  auto text = [&](const char* name) {
+    auto b = testing_support::ReadFileBytes(dir.File(name));
+    return std::string(b.begin(), b.end());
+  };
+  EXPECT_EQ(status, 0) << text("stderr");
+  EXPECT_EQ(text("stdout"), "Saved " + dir.File("out.sw") + "\n");
+  ASSERT_EQ(testing_support::RunCommand("cd " + d +
+                                        " && sox in.wav -t raw -e signed -b 16 -B ref.raw"),
+            0);
+  EXPECT_EQ(testing_support::ReadFileBytes(dir.File("out.sw")),
+            testing_support::ReadFileBytes(dir.File("ref.raw")));
+
+  Script("fail.cmd", "'PROPERTIES MEMORY MAX'\n");
+  status = testing_support::RunCommand("cd " + d + " && XDG_CONFIG_HOME=" + d + " '" + program +
+                                       "' --batch fail.cmd >stdout 2>stderr </dev/null");
+  EXPECT_NE(status, 0);
+  EXPECT_NE(text("stderr").find("Error:  Expected AUTO and found MAX"), std::string::npos);
+}

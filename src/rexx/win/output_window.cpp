@@ -10,7 +10,11 @@
 #include "rexx/groups.h"
 #include "rexx/host.h"
 #include "settings/settings.h"
+#include "rexx/batch.h"
+#include "shell/win/hooks.h"
+#include "shell/win/mainwindow.h"
 #include "shell/win/placement.h"
+#include "shell/win/startup.h"
 
 namespace rexx::win {
 namespace {
@@ -170,6 +174,12 @@ void EndRead() {
   g_waiting = false;
 }
 
+void AdvanceIcon() {
+  if (!g_out.frame) return;
+  g_out.iconFrame = (g_out.iconFrame + 1) % 4;
+  if (g_out.icons[g_out.iconFrame]) WinSetIcon(g_out.frame, g_out.icons[g_out.iconFrame]);
+}
+
 void Help() {
   if (!WinDisplayHelp(kOutputHelpPanel)) WinAlarm();
 }
@@ -305,6 +315,7 @@ void Destroyed() {
   g_waiting = false;
   g_out.frame = 0;
   g_out.client = 0;
+  shell::Windows().rexxOutput = 0;
   g_out.vscroll = g_out.hscroll = 0;
   for (HPOINTER& p : g_out.icons) {
     if (p) WinDestroyPointer(p);
@@ -380,7 +391,7 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_SIZE: Layout(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)); return 0;
     case WM_VSCROLL: Scroll(true, mp2); return 0;
     case WM_HSCROLL: Scroll(false, mp2); return 0;
-    case WM_TIMER: return 0;
+    case WM_TIMER: AdvanceIcon(); return 0;
     case WM_CLOSE:
     case WM_QUIT:
       if (g_out.frame) WinDestroyWindow(g_out.frame);
@@ -407,6 +418,10 @@ MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
   if (msg == WM_CLOSE) {
     WinDestroyWindow(hwnd);
+    return 0;
+  }
+  if (msg == WM_TIMER) {
+    AdvanceIcon();
     return 0;
   }
   PFNWP old = g_out.frameProc ? g_out.frameProc : WinDefWindowProc;
@@ -447,6 +462,7 @@ bool StartScriptWindow(const std::string& path) {
   g_out.frame = frame;
   g_out.client = client;
   g_out.path = full;
+  shell::Windows().rexxOutput = frame;
   g_out.frameProc = WinSubclassWindow(frame, FrameProc);
   WinSysMenuRemove(frame, SC_MAXIMIZE);
   WinSysMenuRemove(frame, SC_TASKMANAGER);
@@ -483,10 +499,7 @@ void StopScripts() {
 }
 
 void Animate() {
-  if (!g_out.frame) return;
-  WinPostMsg(g_out.client, WM_TIMER, 0, 0);
-  g_out.iconFrame = (g_out.iconFrame + 1) % 4;
-  if (g_out.icons[g_out.iconFrame]) WinSetIcon(g_out.frame, g_out.icons[g_out.iconFrame]);
+  if (HWND f = g_out.frame) WinPostMsg(f, WM_TIMER, 0, 0);
 }
 
 HWND OutputFrame() { return g_out.frame; }
@@ -508,6 +521,33 @@ void InstallWindowScriptRunner() {
     return WinSendMsg(g_starter, UM_START_SCRIPT, MPFROMP(&path), 0) == 0 ? 0 : 1;
   });
 }
+
+namespace {
+std::atomic<int> g_batchStatus{0};
+}
+
+void InstallRexxHooks() {
+  shell::WindowHooks& h = shell::Hooks();
+  if (IsHeadless()) {
+    InstallBatchScriptRunner();
+    g_batchStatus = 0;
+    shell::SetBatchScriptWaiter([] {
+      // The script's file was posted to the main window; a send returns only after the
+      // window thread has handled what was posted before it, so the script has started
+      // (or was refused) by then.
+      WinSendMsg(MainFrame(), WM_USER + 0x0FFF, 0, 0);
+      g_batchStatus = FinishBatchScript();
+      // The batch run's exit status counts failures.
+      if (g_batchStatus) shell::CountFailedLoad();
+    });
+    h.destroyRexxOutput = [] { TheHost().Release(); };
+  } else {
+    InstallWindowScriptRunner();
+    h.destroyRexxOutput = [] { StopScripts(); };
+  }
+}
+
+int BatchScriptStatus() { return g_batchStatus; }
 
 std::vector<ShownLine> HistoryLines() {
   std::vector<ShownLine> out;

@@ -20,6 +20,12 @@ pm::HWND OutputClient();
 
 // Makes .CMD files opened anywhere start in an output window (call on the window thread).
 void InstallWindowScriptRunner();
+// The program's hooks: the exit handler's stop, the runner for .CMD files (in a headless
+// batch run the script's console is the standard streams and the command line waits for
+// it). Called on the window thread before start-up.
+void InstallRexxHooks();
+// 1 when the script of a batch run failed (its commands, functions or the interpreter).
+int BatchScriptStatus();
 
 // For tests and painting: the lines the window keeps, oldest first.
 struct ShownLine {

@@ -1,4 +1,5 @@
 // Every window subsystem that exists adds its Install...Hooks call here.
+#include "rexx/win/output_window.h"
 #include "shell/win/dialogs.h"
 #include "shell/win/hooks.h"
 
@@ -6,6 +7,7 @@ namespace shell {
 
 void InstallWindowHooks() {
   InstallDialogHooks();
+  rexx::win::InstallRexxHooks();
 }
 
 }  // namespace shell
