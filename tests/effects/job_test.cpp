@@ -414,5 +414,70 @@ TEST_F(JobTest, ToolsWindowCommands) {
   EXPECT_EQ(r.duplicate.routing, 165);
 }
 
+// No sample the program can hold makes an engine read or write outside its blocks (the
+// sanitizers watch), and every run leaves the memory balanced and the job idle.
+TEST_F(JobTest, EveryEffectCopesWithOddShapedSamples) {
+  struct Shape {
+    Values data;
+    int channels, rate;
+  } shapes[] = {
+      {{-32768}, 1, 8000},
+      {{32767, -32768, 5}, 2, 8000},                        // a value left over
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 3, 11025},          // three frames and a value
+      {{32767, -32768, 32767, -32768, 1, 2, 3, 4}, 4, 1},  // rate 1
+      {Values(1000, -32768), 2, 7},
+  };
+  std::int32_t marks[kEchoSlots];
+  double volumes[kEchoSlots] = {};
+  for (auto& m : marks) m = -1;
+  marks[0] = 1, volumes[0] = 0.9;
+  marks[1] = 7, volumes[1] = 0.05;
+  for (const Shape& shape : shapes) {
+    for (std::int32_t channel : {0, 2, 4}) {
+      Load(shape.data, shape.channels, shape.rate);
+      const std::int32_t frames = store.current.Frames();
+      std::vector<EffectRequest> requests;
+      auto add = [&](EffectId id, auto fill) {
+        EffectRequest r;
+        r.id = id;
+        fill(r);
+        requests.push_back(r);
+      };
+      add(EFFECT_ECHO, [&](auto& r) { r.echo = {marks, volumes, kEchoSlots}; });
+      add(EFFECT_LOWPASS, [&](auto& r) { r.lowPass = {65534.0f, 1.25f, channel}; });
+      add(EFFECT_BANDPASS, [&](auto& r) { r.bandPass = {0.0f, 65534.0f, 1, channel}; });
+      add(EFFECT_AVERAGE, [&](auto& r) { r.average = {2, 0xFF}; });
+      add(EFFECT_DUPLICATE, [&](auto& r) { r.duplicate = {4, 0xFF}; });
+      add(EFFECT_BALANCE, [&](auto& r) {
+        r.balance.end = frames;
+        r.balance.method = METHOD_SLOW;
+        for (auto& p : r.balance.percent) p = 32767;
+      });
+      add(EFFECT_VOLUME, [&](auto& r) { r.volume = 1e300; });
+      add(EFFECT_FADE, [&](auto& r) { r.fade = {0, frames, channel, DIRECTION_OUT, METHOD_FAST}; });
+      add(EFFECT_INVERT, [&](auto& r) { r.range = {0, frames, channel}; });
+      add(EFFECT_REVERSE, [&](auto& r) { r.range = {0, frames, channel}; });
+      add(EFFECT_VIBRO, [&](auto& r) { r.vibro = {30.0f, 1.0f, channel}; });
+      add(EFFECT_RATE, [&](auto& r) { r.rate = 65535; });
+      add(EFFECT_SPEED, [&](auto& r) { r.rate = 3; });
+      for (const EffectRequest& r : requests) {
+        SCOPED_TRACE(testing::Message() << "effect " << r.id << ", " << shape.channels
+                                        << " channels, channel " << channel);
+        const std::int64_t before = shell::Memory().OutstandingBytes();
+        RunEffect(r);
+        EXPECT_FALSE(Job().busy);
+        EXPECT_EQ(shell::Lock().Query(0), 0);
+        ASSERT_GE(store.current.format.channels, 1);
+        EXPECT_EQ(store.current.data == nullptr, store.current.count == 0);
+        if (sample::UndoAvailable(store)) {
+          sample::Undo(store);  // back to the odd shape for the next effect
+          sample::ReleaseBuffer(store.undo);
+        }
+        EXPECT_EQ(shell::Memory().OutstandingBytes(), before);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace effects
