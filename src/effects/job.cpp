@@ -122,8 +122,10 @@ void Worker(EffectJob& job) {
     job.output = AllocateOutput(count);
     if (!job.output) {
       lock.Release();
-      Unwind(job);
+      // The box before the completion post: the notebook joins this thread on completion,
+      // and the box needs the window thread.
       Box(0, kMemoryMessage, info.title);
+      Unwind(job);
       return;
     }
     job.outputCount = static_cast<std::int32_t>(count);

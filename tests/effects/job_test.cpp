@@ -307,6 +307,26 @@ TEST_F(JobTest, OutputBeyondTheMemoryLimitShowsTheMemoryMessage) {
   EXPECT_EQ(Current(), Values(1500, 3));
 }
 
+TEST_F(JobTest, EchoWithoutRoomForItsTailSaysSoBeforeItsCompletion) {
+  Load(Values(1000, 3000), 1, 8000);  // 2000 of 4096 bytes
+  settings::Global().maxMemory = 1;
+  std::int32_t marks[kEchoSlots];
+  double volumes[kEchoSlots] = {};
+  for (auto& m : marks) m = -1;
+  marks[0] = 10, volumes[0] = 0.5;
+  EffectRequest r;
+  r.id = EFFECT_ECHO;
+  r.echo = {marks, volumes, kEchoSlots};
+  ASSERT_EQ(StartEffect(Job(), kTools, r), 0);
+  ASSERT_TRUE(WaitForPost(CMD_ECHO_DONE));
+  auto boxes = ws.Boxes();  // already shown when the completion arrives
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Unable to allocate enough memory for the desired operation");
+  EXPECT_EQ(boxes[0].caption, "Echo Effect");
+  ASSERT_TRUE(HandleDoneCommand(Job(), CMD_ECHO_DONE));
+  EXPECT_EQ(Current(), Values(1000, 3000));
+}
+
 TEST_F(JobTest, DescriptionChangesOnlyWhereTheEffectChangesIt) {
   struct Case {
     const char* name;
