@@ -135,4 +135,11 @@ const HelpPanel* HelpBook::Find(int id) const {
   return it == panels_.end() ? nullptr : &it->second;
 }
 
+std::vector<int> HelpBook::Ids() const {
+  std::vector<int> ids;
+  ids.reserve(panels_.size());
+  for (const auto& [id, panel] : panels_) ids.push_back(id);
+  return ids;
+}
+
 }  // namespace install

@@ -44,6 +44,7 @@ class HelpBook {
   bool Load(const std::string& path);
   const HelpPanel* Find(int id) const;
   std::size_t Size() const { return panels_.size(); }
+  std::vector<int> Ids() const;  // ascending
 
  private:
   std::map<int, HelpPanel> panels_;

@@ -154,9 +154,10 @@ void InstallDialog::command(int id) {
     showHelp();
   } else if (id == kInstallButton) {
     if (runInstall()) {
+      // Names the command a user types here; VARNEK.EXE at an OS/2 prompt would not run.
       message(Icon::Exclamation, QStringLiteral("INSTALL"),
               QStringLiteral("Varnek has been successfully installed.  It can be started by "
-                             "running VARNEK.EXE from an OS/2 command prompt"));
+                             "running varnek from a command prompt"));
       accept();
     }
   }
@@ -171,8 +172,9 @@ bool InstallDialog::runInstall() {
   const bool makeObject = object_->isChecked();
 
   if (!CopyReplacing(source + kProgramFile, program, kProgramFile, 0777)) {
+    // The file the user must check for is "varnek"; there is no Varnek.exe to look for.
     message(Icon::Exclamation, QString::fromLatin1(kTitle),
-            QStringLiteral("Unable to copy the executable Varnek.exe to the target location"));
+            QStringLiteral("Unable to copy the executable varnek to the target location"));
     return false;
   }
   if (!CopyReplacing(source + (fullHelp ? kHelpFile : kSmallHelpFile), help, kHelpFile, 0666)) {

@@ -32,12 +32,12 @@ struct Shown {
   std::string title, text;
 };
 
-const char* const kExeMessage = "Unable to copy the executable Varnek.exe to the target location";
+const char* const kExeMessage = "Unable to copy the executable varnek to the target location";
 const char* const kHelpMessage = "Unable to copy the help file to the target location";
 const char* const kObjectMessage = "Unable to create an object on the Desktop.";
 const char* const kSuccess =
-    "Varnek has been successfully installed.  It can be started by running VARNEK.EXE from an "
-    "OS/2 command prompt";
+    "Varnek has been successfully installed.  It can be started by running varnek from a "
+    "command prompt";
 
 // A release folder (program, both help files, the installer's path), two program folders
 // on PATH, two help folders on HELP and a home whose user-dirs.dirs names the desktop.
