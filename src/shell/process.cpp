@@ -79,12 +79,16 @@ int ReportProgress(ProgressMode mode, std::int64_t done, std::int64_t total) {
     percent = static_cast<int>(static_cast<double>(done * 100) / static_cast<double>(total));
     if (percent % 10 != 0) return -2;
   }
+  DeliverProgress(mode, percent);
+  return percent;
+}
+
+void DeliverProgress(ProgressMode mode, int percent) {
   pm::HWND main = pm::MainClient();
   if (mode == ProgressMode::Send)
     pm::WinSendMsg(main, pm::WM_COMMAND, CMD_PROGRESS, percent);
   else
     pm::WinPostMsg(main, pm::WM_COMMAND, CMD_PROGRESS, percent);
-  return percent;
 }
 
 }  // namespace shell

@@ -57,6 +57,8 @@ enum class ProgressMode { Send, Post };
 // 0; only multiples of 10 are delivered, as CMD_PROGRESS (mp2 = percentage) to the main
 // window. Returns the percentage delivered, or −2 when it was dropped.
 int ReportProgress(ProgressMode mode, std::int64_t done, std::int64_t total);
+// Sends or posts CMD_PROGRESS with a percentage already computed.
+void DeliverProgress(ProgressMode mode, int percent);
 
 // Reports a long pass without flooding the window: only when the tenth reached changes.
 class ProgressTicker {
@@ -68,7 +70,7 @@ class ProgressTicker {
     std::int64_t tenth = done * 10 / total_;
     if (tenth != last_) {
       last_ = tenth;
-      ReportProgress(mode_, tenth * total_ / 10 + (tenth * total_ % 10 ? 1 : 0), total_);
+      DeliverProgress(mode_, static_cast<int>(tenth * 10));
     }
   }
 

@@ -125,13 +125,22 @@ TEST(Progress, PercentageRule) {
 }
 
 TEST(Progress, TickerDeliversEachTenthOnce) {
-  testing_support::ScriptedWindowSystem ws;
-  shell::ProgressTicker t(1000);
-  for (int i = 0; i <= 1000; i += 7) t.Update(i);
-  t.Update(1000);
-  std::vector<long> p;
-  for (auto& m : ws.Messages()) p.push_back(m.mp2);
-  EXPECT_EQ(p, (std::vector<long>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+  const std::vector<long> tenths{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+  for (int total : {1000, 53, 7}) {  // small totals whose tenths are not whole counts
+    testing_support::ScriptedWindowSystem ws;
+    shell::ProgressTicker t(total);
+    for (int i = 0; i <= total; ++i) t.Update(i);
+    t.Update(total);
+    std::vector<long> p;
+    for (auto& m : ws.Messages()) p.push_back(m.mp2);
+    if (total >= 10) {
+      EXPECT_EQ(p, tenths) << total;
+    } else {
+      EXPECT_EQ(p.front(), 0);
+      EXPECT_EQ(p.back(), 100);
+      for (long v : p) EXPECT_EQ(v % 10, 0);
+    }
+  }
 }
 
 }  // namespace
