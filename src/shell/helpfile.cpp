@@ -266,6 +266,11 @@ std::vector<std::string> HelpSearchDirs() {
     }
   }
   if (std::string p = ProgramDir(); !p.empty()) dirs.push_back(p);
+  // Where the installer puts the help file of a user's own install.
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
+    dirs.push_back(WithSlash(data) + "varnek/");
+  else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    dirs.push_back(WithSlash(home) + ".local/share/varnek/");
   dirs.push_back(WithSlash(VARNEK_SHARE_DIR));
   if (std::string s = SourceHelpDir(); !s.empty()) dirs.push_back(s);
   return dirs;

@@ -216,6 +216,19 @@ TEST_F(HelpLookup, HelpVariableDirectoriesComeFirstInTheirOrder) {
   EXPECT_EQ(dirs[1], b.path() + "/");
 }
 
+TEST_F(HelpLookup, FindsTheInstallersPlaceInTheUsersDataFolder) {
+  testing_support::TempDir data, empty;
+  const char* oldData = std::getenv("XDG_DATA_HOME");
+  std::string saved = oldData ? oldData : "";
+  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  setenv("HELP", empty.path().c_str(), 1);
+  std::filesystem::create_directory(data.File("varnek"));
+  testing_support::WriteFileBytes(data.File("varnek/varnek.hlp"), "VARNEK HELP 1\n", 14);
+  EXPECT_EQ(shell::FindHelpFile("varnek.hlp"), data.File("varnek/varnek.hlp"));
+  if (oldData) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+}
+
 TEST_F(HelpLookup, FallsBackToTheSourceTreeAndRefusesPaths) {
   testing_support::TempDir empty;
   setenv("HELP", empty.path().c_str(), 1);
