@@ -161,9 +161,10 @@ void EncodeBlock(const std::int16_t* src, std::uint8_t* dst, std::size_t n, std:
 int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
   if (read) *read = 0;
   const std::int32_t style = b.format.style, size = b.format.size;
-  int check = CheckReadable(style, size);
-  if (check != 0) return check;
-  const int bpv = BytesPerValue(style, size);
+  const int check = CheckReadable(style, size);
+  // An encoding that cannot be read still allocates first, so that a failed allocation
+  // is reported before the encoding; one byte a value bounds every encoding.
+  const int bpv = check == 0 ? BytesPerValue(style, size) : 1;
   if (b.count < 0) b.count = 0;
 
   // Never trust an announced count beyond what the file can still supply.
@@ -171,11 +172,13 @@ int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
   bool shortFile = b.count > available;
   if (shortFile) b.count = static_cast<std::int32_t>(available);
   if (AllocateData(b) != 0) return 5;
+  if (check != 0) return check;
 
   const bool big = b.format.byteOrder != 0;
   const std::size_t total = static_cast<std::size_t>(b.count);
   std::vector<std::uint8_t> raw(bpv == 1 ? std::min(total, kBlock) : 0);
   shell::ProgressTicker progress(static_cast<std::int64_t>(total));
+  progress.Update(0);
   std::size_t done = 0;
   while (done < total) {
     if (os::StopRequested()) {
@@ -183,6 +186,7 @@ int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
       return 1;
     }
     std::size_t n = std::min(kBlock, total - done);
+    n = std::min(n, static_cast<std::size_t>(progress.NextTenth(static_cast<std::int64_t>(done))) - done);
     std::size_t got;
     if (bpv == 2) {
       // Words are read straight into the block and converted in place.
@@ -201,7 +205,7 @@ int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
     progress.Update(static_cast<std::int64_t>(done));
   }
   if (read) *read = static_cast<std::int32_t>(done);
-  shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
+  progress.Finish();
   return shortFile ? 1 : 0;
 }
 
@@ -215,14 +219,17 @@ int WriteValueRange(Stream& out, const SampleBuffer& b, std::size_t first, std::
   const bool big = b.format.byteOrder != 0;
   std::vector<std::uint8_t> raw(std::min(n, kBlock) * bpv);
   shell::ProgressTicker progress(static_cast<std::int64_t>(n));
+  if (reportProgress) progress.Update(0);
   for (std::size_t done = 0; done < n;) {
     std::size_t k = std::min(kBlock, n - done);
+    if (reportProgress)
+      k = std::min(k, static_cast<std::size_t>(progress.NextTenth(static_cast<std::int64_t>(done))) - done);
     EncodeBlock(b.data + first + done, raw.data(), k, style, size, big);
     out.Write(raw.data(), k * bpv);
     done += k;
     if (reportProgress) progress.Update(static_cast<std::int64_t>(done));
   }
-  if (reportProgress) shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
+  if (reportProgress) progress.Finish();
   return 0;
 }
 

@@ -15,12 +15,19 @@ MemoryTracker& Memory() {
 
 void* MemoryTracker::Allocate(std::size_t bytes) {
   std::int64_t limit = settings::Global().maxMemory;
-  if (limit != 0 && limit * 4096 < static_cast<std::int64_t>(bytes) + bytes_.load())
-    return nullptr;
-  if (bytes == 0) return nullptr;
+  const auto want = static_cast<std::int64_t>(bytes);
+  // The bytes are reserved in the same step as the limit test, so two threads allocating
+  // at once cannot both pass it and together go over the limit.
+  std::int64_t held = bytes_.load();
+  do {
+    if (limit != 0 && limit * 4096 < want + held) return nullptr;
+    if (bytes == 0) return nullptr;
+  } while (!bytes_.compare_exchange_weak(held, held + want));
   void* block = os::CommitMemory(bytes);
-  if (!block) return nullptr;
-  bytes_ += static_cast<std::int64_t>(bytes);
+  if (!block) {
+    bytes_ -= want;
+    return nullptr;
+  }
   ++calls_;
   return block;
 }

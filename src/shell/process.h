@@ -73,6 +73,19 @@ class ProgressTicker {
       DeliverProgress(mode_, static_cast<int>(tenth * 10));
     }
   }
+  // The count at which the next tenth begins (the total once none is left): a pass in large
+  // blocks ends its blocks there, so no tenth is skipped.
+  std::int64_t NextTenth(std::int64_t done) const {
+    if (total_ <= 0) return 0;
+    std::int64_t tenth = done * 10 / total_;
+    if (tenth >= 10) return total_;
+    return ((tenth + 1) * total_ + 9) / 10;
+  }
+  // The closing 100, unless the last update already delivered it.
+  void Finish() {
+    if (last_ != 10) DeliverProgress(mode_, 100);
+    last_ = 10;
+  }
 
  private:
   std::int64_t total_;

@@ -106,6 +106,14 @@ class ReadWriteValues : public ::testing::Test {
     ReleaseBuffer(buf);
     EXPECT_EQ(shell::Memory().OutstandingBytes(), 0);
   }
+  // The percentages of the CMD_PROGRESS messages recorded so far.
+  std::vector<long> Progress() {
+    std::vector<long> pct;
+    for (auto& m : ws.Messages())
+      if (m.msg == pm::WM_COMMAND && m.mp1 == shell::CMD_PROGRESS) pct.push_back(m.mp2);
+    return pct;
+  }
+  const std::vector<long> kTenths{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
   testing_support::ScriptedWindowSystem ws;
   SampleBuffer buf;
 };
@@ -163,17 +171,24 @@ TEST_F(ReadWriteValues, ShortFileKeepsWhatWasThereAndNeverOverAllocates) {
   EXPECT_EQ(shell::Memory().OutstandingBytes(), 4);
 }
 
-TEST_F(ReadWriteValues, MemoryLimitGivesCode5) {
+TEST_F(ReadWriteValues, MemoryLimitGivesCode5BeforeTheEncodingIsChecked) {
   std::vector<std::uint8_t> bytes(3 * 4096, 0);
-  Stream in;
-  in.OpenMemory(bytes.data(), bytes.size());
-  settings::Global().maxMemory = 1;
-  buf.format.style = STYLE_UNSIGNED;
-  buf.format.size = 8;
-  buf.count = 4097;  // 8194 bytes over the 4096-byte limit
-  EXPECT_EQ(ReadValues(in, buf), 5);
-  EXPECT_EQ(buf.data, nullptr);
-  settings::Global().maxMemory = 0;
+  // The allocation comes first: an unreadable encoding that cannot get its block either
+  // is reported as lack of memory.
+  const std::int32_t encodings[][2] = {
+      {STYLE_UNSIGNED, 8}, {STYLE_ALAW, 8}, {STYLE_NONE, 16}, {STYLE_SIGNED, 32}, {STYLE_SIGNED, 12}};
+  for (auto [style, size] : encodings) {
+    Stream in;
+    in.OpenMemory(bytes.data(), bytes.size());
+    settings::Global().maxMemory = 1;
+    ReleaseBuffer(buf);
+    buf.format.style = style;
+    buf.format.size = static_cast<std::int16_t>(size);
+    buf.count = 4097;  // 8194 bytes over the 4096-byte limit
+    EXPECT_EQ(ReadValues(in, buf), 5) << style << "/" << size;
+    EXPECT_EQ(buf.data, nullptr);
+    settings::Global().maxMemory = 0;
+  }
 }
 
 TEST_F(ReadWriteValues, RoundTripThroughFileWithProgress) {
@@ -203,12 +218,38 @@ TEST_F(ReadWriteValues, RoundTripThroughFileWithProgress) {
   ASSERT_EQ(ReadValues(in, back), 0);
   for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(back.data[i], buf.data[i]);
   ReleaseBuffer(back);
-  // Progress arrives as CMD_PROGRESS in tenths, ending with 100, and never floods.
-  std::vector<long> pct;
-  for (auto& m : ws.Messages())
-    if (m.msg == pm::WM_COMMAND && m.mp1 == shell::CMD_PROGRESS) pct.push_back(m.mp2);
-  ASSERT_FALSE(pct.empty());
-  EXPECT_EQ(pct.back(), 100);
-  EXPECT_LE(pct.size(), 13u);
-  for (long p : pct) EXPECT_EQ(p % 10, 0);
+  EXPECT_EQ(Progress(), kTenths);
+}
+
+// Each pass delivers every tenth exactly once, 0 first and 100 last, however its blocks
+// fall: lengths below, at and across the block size, and short or clamped files.
+TEST_F(ReadWriteValues, EveryTenthOnceInReadAndWrite) {
+  struct Case {
+    std::size_t fileValues, announced;
+    int code;
+  };
+  const Case cases[] = {
+      {100000, 100000, 0}, {99991, 99991, 0}, {16384, 16384, 0}, {1500, 1500, 0},
+      {40000, 50000, 1},  // the file ends early
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileValues);
+    std::vector<std::uint8_t> bytes(c.fileValues, 0x80);
+    Stream in;
+    in.OpenMemory(bytes.data(), bytes.size());
+    ReleaseBuffer(buf);
+    buf.format.style = STYLE_UNSIGNED;
+    buf.format.size = 8;
+    buf.count = static_cast<std::int32_t>(c.announced);
+    ws.ClearRecords();
+    ASSERT_EQ(ReadValues(in, buf), c.code);
+    EXPECT_EQ(Progress(), kTenths);
+
+    Stream out;
+    out.OpenMemoryWrite();
+    ws.ClearRecords();
+    ASSERT_EQ(WriteValues(out, buf), 0);
+    EXPECT_EQ(out.Bytes(), bytes);
+    EXPECT_EQ(Progress(), kTenths);
+  }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "common/scripted_ws.h"
 #include "os/thread.h"
@@ -49,6 +50,37 @@ TEST_F(MemoryTest, WrongFreeCountShowsInReport) {
             "balanced.\n\nPlease contact the author because this is a bug!");
   EXPECT_EQ(shell::Memory().Free(nullptr, 10), 1);  // refused: counters unchanged
   EXPECT_EQ(shell::Memory().OutstandingBytes(), 400);
+}
+
+// Threads allocating at once under a limit: the limit test and the count move together,
+// so exactly as many blocks as fit are handed out, never more.
+TEST_F(MemoryTest, ConcurrentAllocationsNeverPassTheLimit) {
+  constexpr int kPages = 8, kThreads = 16;
+  settings::Global().maxMemory = kPages;
+  for (int round = 0; round < 50; ++round) {
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    void* got[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        ++ready;
+        while (!go.load()) std::this_thread::yield();
+        got[t] = shell::Memory().Allocate(4096);
+      });
+    while (ready.load() < kThreads) std::this_thread::yield();
+    go = true;
+    for (auto& th : threads) th.join();
+    int granted = 0;
+    for (void* p : got)
+      if (p) {
+        ++granted;
+        shell::Memory().Free(p, 4096);
+      }
+    ASSERT_EQ(granted, kPages) << "round " << round;
+    ASSERT_EQ(shell::Memory().OutstandingBytes(), 0);
+    ASSERT_EQ(shell::Memory().OutstandingCalls(), 0);
+  }
 }
 
 TEST(SampleLockTest, QueryModesAndAcquireWaits) {
