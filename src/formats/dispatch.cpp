@@ -66,13 +66,11 @@ int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
   ctx.channels = channels;
   ctx.byteOrder = byteOrder;
   bool firstRiffCheck = true;
-  bool headerlessAu = false;
 
   if (HasHeader(type)) {
     if (!RunCheck(type, in, ctx, firstRiffCheck)) {
       if (type == FT_AU && (flags & LOAD_HEADERLESS_AU)) {
         type = FT_UL;
-        headerlessAu = true;
         ctx.rate = 8012;
         ctx.channels = 1;
         ctx.byteOrder = sample::BIG_ENDIAN_ORDER;
@@ -125,8 +123,6 @@ int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
     code = codec->ReadHeader(in, s, ctx);
     if (code == 0) {
       s.loadedType = type;
-      // A headerless .au is described as its header reader would describe u-law.
-      if (headerlessAu) b.format.size = sample::SIZE_WORD;
       code = codec->ReadData(in, s, ctx);
       codec->ReadFinish(in, s, ctx);
     }

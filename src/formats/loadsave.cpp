@@ -128,7 +128,9 @@ void SaveWorker(FileRequest& req) {
     // Nothing can be written without a writer; that is no success.
     if (code == FE_NOT_WRITABLE) code = FE_WRITE_FAILED;
     if (code == 0) code = WriteBeside(req.path, store, plan);
-    if (code == 0) sample::SetName(store, req.path);
+    // Every save attempt names the sample after its target; a cancelled question or an
+    // abort leaves the name alone.
+    if (code != FE_CANCELLED && !os::StopRequested()) sample::SetName(store, req.path);
     shell::Lock().Release();
   }
   req.result = code;

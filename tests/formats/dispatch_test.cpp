@@ -140,6 +140,8 @@ TEST_F(Dispatch, HeaderlessAuFollowsTheSetting) {
   EXPECT_EQ(f.rate, 8012);
   EXPECT_EQ(f.channels, 1);
   EXPECT_EQ(f.style, sample::STYLE_ULAW);
+  EXPECT_EQ(f.size, sample::SIZE_BYTE);  // described as raw u-law, like a .ul file
+  EXPECT_EQ(f.byteOrder, sample::BIG_ENDIAN_ORDER);
   EXPECT_EQ(sample::Store().loadedType, formats::FT_UL);
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{-32124, 32124, 0, 0}));
   EXPECT_TRUE(ws.RatePrompts().empty());

@@ -168,11 +168,14 @@ TEST_F(LoadSave, FailedSaveKeepsTheOldFileAndLeavesNoPartialFile) {
   WriteFileBytes(dir.File("old.wav"), Bytes{'o', 'l', 'd'});
   // A 32-bit description: the header goes out, then the data step fails with code 2.
   InstallSample({1, 2}, 8000, 1, sample::STYLE_SIGNED, 32, 0, "", 1);
+  sample::SetName(sample::Store(), "/loaded/from.wav");
   ws.QueueAnswer(pm::MBID_YES);
   EXPECT_EQ(formats::StartSave(kNotify, 1, dir.path() + "/", "old.wav", 0, 1, 0, req), 0);
   ASSERT_TRUE(WaitFor(formats::CMD_SAVE_DONE));
   req.thread->Join();
   EXPECT_EQ(req.result, 2);
+  // The attempt still names the sample after its target.
+  EXPECT_EQ(sample::Name(sample::Store()), dir.File("old.wav"));
   EXPECT_EQ(ReadFileBytes(dir.File("old.wav")), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(DirEntries(), (std::vector<std::string>{"old.wav"}));
   EXPECT_EQ(sample::Store().current.modified, 1);
@@ -218,10 +221,12 @@ TEST_F(LoadSave, SaveTypeOverrideAndUnwritableDirectory) {
 TEST_F(LoadSave, CancelledByteOrderLeavesTheOldFileAndTheModifiedFlag) {
   WriteFileBytes(dir.File("w.sw"), Bytes{'o', 'l', 'd'});
   InstallSample({0x0102}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
+  sample::SetName(sample::Store(), "/loaded/from.sw");
   ws.QueueAnswer(pm::MBID_YES);  // overwrite
   // No swap answer queued: the prompt is cancelled.
   EXPECT_EQ(formats::StartSave(kNotify, 0, dir.path() + "/", "w.sw", 0, 1, 0, req), 0);
   EXPECT_EQ(req.result, formats::FE_CANCELLED);
+  EXPECT_EQ(sample::Name(sample::Store()), "/loaded/from.sw");
   EXPECT_EQ(ReadFileBytes(dir.File("w.sw")), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(DirEntries(), (std::vector<std::string>{"w.sw"}));
   EXPECT_EQ(sample::Store().current.modified, 1);
