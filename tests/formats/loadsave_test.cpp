@@ -108,7 +108,8 @@ TEST_F(LoadSave, FailedLoadsAndUndo) {
   EXPECT_EQ(formats::StartLoad(0, 0, dir.path() + "/", "junk.xyz", 0, 3, 0, 0, 0, req), 3);
   EXPECT_FALSE(sample::Store().current.HasData());
   EXPECT_FALSE(sample::UndoAvailable(sample::Store()));
-  EXPECT_TRUE(ws.Messages().empty() || NotifyMessages().empty());
+  // Synchronous loads have no notify window: no completion is posted anywhere.
+  for (const auto& m : ws.Messages()) EXPECT_NE(m.mp1, pm::MPARAM(formats::CMD_LOAD_DONE));
 }
 
 TEST_F(LoadSave, WaveWithoutDataSaysSoAndLeavesNoSample) {
@@ -269,7 +270,7 @@ TEST_F(LoadSave, AbortingUnwindsWithLockFreeAndCompletionPosted) {
   ws.ClearRecords();
   ASSERT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "big.wav", 0, 1, 0, 0, 0, req), 0);
   while (!shell::Lock().Query(0) && req.Running()) std::this_thread::yield();
-  EXPECT_EQ(formats::AbortLoad(req), req.Running() ? 0 : 0);
+  EXPECT_EQ(formats::AbortLoad(req), 0);
   EXPECT_TRUE(WaitFor(formats::CMD_LOAD_DONE));
   EXPECT_EQ(shell::Lock().Query(0), 0);
   if (req.result == 1) {
