@@ -115,7 +115,7 @@ void Worker(EffectJob& job) {
     }
     if (count == 0) {
       lock.Release();
-      Box(0, info.startMessage, info.startTitle);
+      Box(job.notify, info.startMessage, info.startTitle);  // a start message: the tools window's
       Unwind(job);
       return;
     }
@@ -260,7 +260,8 @@ void AbortJob(EffectJob& job) {
     job.worker.RequestStop();
     job.worker.Join();
   }
-  if (job.runningEffect != 0) FinishJob(job, true);
+  if (job.runningEffect == 0) return;  // nothing was running
+  FinishJob(job, true);
   NormalPointer();
 }
 

@@ -41,8 +41,10 @@ ProcessResult VibroEngine::Process(const sample::SampleBuffer& in, std::int16_t*
   const ChannelSpan span = SelectedChannels(p_.channel, C);
   const std::int16_t* x = in.data;
   Progress progress(in.count);
-  for (std::int64_t f0 = 0; f0 < F; f0 += 100) {
-    const std::int64_t f1 = std::min<std::int64_t>(f0 + 100, F);
+  // Progress is due every 100 values, so a block ends at the frame whose values reach the
+  // next multiple of 100.
+  for (std::int64_t f0 = 0, f1 = 0; f0 < F; f0 = f1) {
+    f1 = std::min<std::int64_t>(((f0 * C / 100 + 1) * 100 + C - 1) / C, F);
     for (std::int64_t f = f0; f < f1; ++f) {
       const std::int32_t gain = table_[position_];
       for (int c = span.first; c <= span.last; ++c)

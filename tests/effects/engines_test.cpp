@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -518,6 +520,37 @@ TEST_F(EngineTest, VibroOnOneChannelAdvancesPerFrame) {
   Values out = Apply(e, s.buf);
   EXPECT_EQ(Channel(out, 2, 0), (Values{2550, 2550, 2550}));
   EXPECT_EQ(Channel(out, 2, 1), (Values{1920, 2560, 1920}));
+}
+
+// Every tenth reaches the main window when each tenth is one reporting step long.
+TEST_F(EngineTest, ProgressArrivesAtEveryTenth) {
+  struct Case {
+    const char* name;
+    int channels;
+    std::int64_t values;
+    std::function<std::unique_ptr<Engine>()> make;
+  } cases[] = {
+      // Vibro counts values, whatever the channel count.
+      {"vibro stereo", 2, 1000, [] { return std::make_unique<VibroEngine>(VibroParams{2.0f, 0.5f, 0}); }},
+      {"vibro three channels", 3, 999, [] { return std::make_unique<VibroEngine>(VibroParams{2.0f, 0.5f, 1}); }},
+      {"vibro four channels", 4, 1000, [] { return std::make_unique<VibroEngine>(VibroParams{2.0f, 0.5f, 0}); }},
+      {"volume", 2, 1000, [] { return std::make_unique<VolumeEngine>(0.5); }},
+      {"duplicate stereo", 2, 1000, [] { return std::make_unique<DuplicateEngine>(DuplicateParams{4, 165}); }},
+      {"invert", 2, 2000, [] { return std::make_unique<InvertEngine>(RangeParams{0, 1000, 0}); }},
+  };
+  const std::vector<pm::MPARAM> tenths = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Input in(Values(static_cast<std::size_t>(c.values), 1000), c.channels, 8000);
+    ws.ClearRecords();
+    std::unique_ptr<Engine> e = c.make();
+    ASSERT_FALSE(Apply(*e, in.buf).empty());
+    std::vector<pm::MPARAM> got;
+    for (const auto& m : ws.Messages())
+      if (m.msg == pm::WM_COMMAND && m.mp1 == static_cast<pm::MPARAM>(shell::CMD_PROGRESS))
+        got.push_back(m.mp2);
+    EXPECT_EQ(got, tenths);
+  }
 }
 
 // ---- rate and speed ----

@@ -167,12 +167,14 @@ TEST_F(JobTest, RefusesWhileRunningAndAbortLeavesTheSampleExactlyAsItWas) {
   EXPECT_EQ(Current(), Values(v.size(), 0));
 }
 
-TEST_F(JobTest, AbortWithoutAJobDoesNothingHarmful) {
+TEST_F(JobTest, AbortWithoutAJobDoesNothing) {
   Load({1, 2}, 1, 8000);
+  ws.ClearRecords();
   AbortEffect(Job());
   AbortEffect(Job());
   EXPECT_EQ(Current(), (Values{1, 2}));
   EXPECT_TRUE(ws.Boxes().empty());
+  EXPECT_TRUE(ws.Messages().empty());
 }
 
 TEST_F(JobTest, AbortWhileWaitingForTheLockLeavesAnotherOwnersLockAlone) {
@@ -294,6 +296,22 @@ TEST_F(JobTest, StartMessagesOfAWindowJobBelongToTheToolsWindow) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].owner, kTools);
   EXPECT_EQ(Job().runningEffect, 0);
+
+  // The echo finds its marks wanting in the worker; its start message is still the window's.
+  Load({1, 2}, 1, 8000);
+  ws.ClearRecords();
+  std::int32_t marks[kEchoSlots];
+  double volumes[kEchoSlots] = {};
+  for (auto& m : marks) m = -1;
+  r.id = EFFECT_ECHO;
+  r.echo = {marks, volumes, kEchoSlots};
+  ASSERT_EQ(StartEffect(Job(), kTools, r), 0);
+  ASSERT_TRUE(WaitForPost(CMD_ECHO_DONE));
+  ASSERT_TRUE(HandleDoneCommand(Job(), CMD_ECHO_DONE));
+  boxes = ws.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Unable to start the echo effect.  Process terminated.");
+  EXPECT_EQ(boxes[0].owner, kTools);
 }
 
 TEST_F(JobTest, OutputBeyondTheMemoryLimitShowsTheMemoryMessage) {
