@@ -64,7 +64,10 @@ struct BlockHeader {
 void* CommitMemory(std::size_t bytes) {
   if (bytes == 0 || bytes > (SIZE_MAX >> 1)) return nullptr;
   std::size_t mapped = bytes + kHeader;
-  void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  // Populating at once is much cheaper than a fault per page; very large blocks (a long
+  // silence, a recording buffer) are left to fill on demand.
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS | (mapped <= (std::size_t{64} << 20) ? MAP_POPULATE : 0);
+  void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, flags, -1, 0);
   if (p == MAP_FAILED) return nullptr;
   auto* h = static_cast<BlockHeader*>(p);
   h->magic = kMagic;
