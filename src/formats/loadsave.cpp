@@ -80,7 +80,16 @@ void LoadWorker(FileRequest& req) {
 }
 
 // The save goes to a new file beside the target, renamed over it only when complete.
-int WriteBeside(const std::string& path, sample::SampleStore& store, SavePlan& plan) {
+int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePlan& plan) {
+  // Saving over a symbolic link replaces the file it points to, not the link.
+  std::string path = linkPath;
+  struct stat lst;
+  if (lstat(linkPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    if (char* real = realpath(linkPath.c_str(), nullptr)) {
+      path = real;
+      std::free(real);
+    }
+  }
   std::string dir = path.substr(0, path.rfind('/') + 1);
   std::string tmpl = (dir.empty() ? std::string("./") : dir) + ".varnek-save-XXXXXX";
   int fd = mkstemp(tmpl.data());

@@ -165,6 +165,18 @@ TEST_F(LoadSave, SaveOverExistingAsksAndNoLeavesItUntouched) {
   EXPECT_EQ(msgs.back().mp2, 0);
 }
 
+TEST_F(LoadSave, SaveOverASymbolicLinkReplacesTheFileItPointsTo) {
+  std::filesystem::create_directory(dir.File("real"));
+  WriteFileBytes(dir.File("real/target.wav"), Bytes{'o', 'l', 'd'});
+  std::filesystem::create_symlink(dir.File("real/target.wav"), dir.File("link.wav"));
+  InstallSample({5, 6}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
+  ws.QueueAnswer(pm::MBID_YES);
+  ASSERT_EQ(formats::StartSave(kNotify, 0, dir.path() + "/", "link.wav", 0, 1, 0, req), 0);
+  EXPECT_EQ(req.result, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.wav")));
+  EXPECT_EQ(ReadFileBytes(dir.File("real/target.wav")), SmallWav({5, 6}));
+}
+
 TEST_F(LoadSave, FailedSaveKeepsTheOldFileAndLeavesNoPartialFile) {
   WriteFileBytes(dir.File("old.wav"), Bytes{'o', 'l', 'd'});
   // A 32-bit description: the header goes out, then the data step fails with code 2.
