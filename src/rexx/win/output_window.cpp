@@ -452,7 +452,8 @@ bool StartScriptWindow(const std::string& path) {
   ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_TASKLIST;
   HWND client = 0;
   std::string full = FullPath(path);
-  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, kOutputClass, full.c_str(), 0, 0, &client);
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, kOutputClass, full.c_str(), 0,
+                                  kOutputFrameId, &client);
   if (!frame || !client || !g_out.lines) {
     if (frame) WinDestroyWindow(frame);
     g_out.frame = 0;

@@ -181,3 +181,65 @@ TEST_F(OutputWindow, MessageBoxIsOwnedByTheOutputWindow) {
   auto t = Texts();
   EXPECT_NE(std::find(t.begin(), t.end(), "NO"), t.end());
 }
+
+TEST_F(OutputWindow, TheFrameAnswersTheOutputCommandsByTheirNumbers) {
+  settings::RexxOptions& o = settings::Global().rexxOptions;
+  o.stdoutColor = CLR_DARKGREEN;
+  o.stderrColor = CLR_RED;
+  o.commandColor = CLR_BLUE;
+  ASSERT_TRUE(Start("'VARNEK CLOSE NO'\n'VARNEK OUTPUT YES'\n"));
+  ASSERT_TRUE(PumpUntil(ScriptDone));
+  WinProcessPending(50);
+  HWND frame = OutputFrame();
+  ASSERT_NE(frame, 0u);
+  rexx::TheHost().errorShown = false;
+  pm::qt::ClearShownBoxes();
+  pm::qt::QueueBoxAnswer(MBID_CANCEL);
+  struct Row {
+    USHORT id;
+    const char* text;
+    const char* shown;  // nullptr: nothing added
+    LONG color;
+  } rows[] = {
+      {17154, "said", "said", CLR_DARKGREEN},
+      {17158, "echoed", "echoed", CLR_BLUE},
+      {17153, "failed", "failed", CLR_RED},
+      {17161, "anything", "REXX halted due to error.", CLR_RED},
+      {17160, "leaving", "leaving", CLR_DARKGREEN},
+      {17159, nullptr, "", CLR_DARKGREEN},
+  };
+  for (const Row& r : rows) {
+    std::size_t before = HistoryLines().size();
+    std::string text = r.text ? r.text : "";
+    WinSendMsg(frame, WM_COMMAND, MPFROM2SHORT(r.id, text.size()),
+               r.text ? MPFROMP(text.c_str()) : 0);
+    auto lines = HistoryLines();
+    ASSERT_EQ(lines.size(), before + 1) << r.id;
+    EXPECT_EQ(lines.back().text, r.shown) << r.id;
+    EXPECT_EQ(lines.back().color, r.color) << r.id;
+  }
+  EXPECT_TRUE(rexx::TheHost().errorShown);
+  // The exit request asked first; cancelled, the window and the program stay.
+  auto boxes = pm::qt::ShownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Are you sure that you want to EXIT?");
+  EXPECT_EQ(boxes[0].caption, "Exit");
+  EXPECT_EQ(OutputFrame(), frame);
+}
+
+TEST_F(OutputWindow, HelpShowsItsPanelFromTheMenuAndTheHelpKey) {
+  std::vector<ULONG> panels;
+  SetHelpHooks({[&](ULONG panel) {
+                  panels.push_back(panel);
+                  return 1;
+                },
+                nullptr});
+  ASSERT_TRUE(Start("'VARNEK CLOSE NO'\n"));
+  ASSERT_TRUE(PumpUntil(ScriptDone));
+  int alarms = pm::qt::AlarmCount();
+  WinSendMsg(OutputFrame(), WM_COMMAND, MPFROMSHORT(5130), 0);
+  WinSendMsg(rexx::win::OutputClient(), WM_HELP, 0, 0);
+  SetHelpHooks({});
+  EXPECT_EQ(panels, (std::vector<ULONG>{24695, 24695}));
+  EXPECT_EQ(pm::qt::AlarmCount(), alarms);
+}
