@@ -91,6 +91,8 @@ int AlarmCount();
 void RefuseTimers(bool refuse);
 // Answers for the next message boxes shown on screen (instead of asking), in order.
 void QueueBoxAnswer(ULONG id);
+// Boxes without a queued answer answer with their default button instead of waiting.
+void AutoAnswerBoxes(bool on);
 struct ShownBox { HWND owner; std::string text, caption; ULONG style; };
 std::vector<ShownBox> ShownBoxes();
 void ClearShownBoxes();

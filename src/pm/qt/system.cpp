@@ -28,6 +28,7 @@ std::atomic<bool> g_headless{false};
 std::atomic<int> g_alarms{0};
 std::mutex g_boxMutex;
 std::deque<ULONG> g_boxAnswers;
+bool g_autoAnswer = false;
 std::vector<qt::ShownBox> g_shownBoxes;
 HelpHooks g_help;
 PromptHooks g_prompts;
@@ -67,6 +68,7 @@ ULONG ShowBox(HWND owner, const std::string& text, const std::string& caption, U
       g_boxAnswers.pop_front();
       return a;
     }
+    if (g_autoAnswer) return DefaultButton(style);
   }
   if (g_headless) {
     std::lock_guard<std::mutex> g(g_stderrMutex);
@@ -160,6 +162,11 @@ void Install() {
 }
 
 int AlarmCount() { return g_alarms; }
+
+void AutoAnswerBoxes(bool on) {
+  std::lock_guard<std::mutex> g(g_boxMutex);
+  g_autoAnswer = on;
+}
 
 void QueueBoxAnswer(ULONG id) {
   std::lock_guard<std::mutex> g(g_boxMutex);

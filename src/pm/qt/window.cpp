@@ -55,6 +55,11 @@ HWND RegisterWin(std::unique_ptr<Win> w) {
 namespace {
 constexpr int kStripHeight = 24;
 
+bool Exists_NoLock(HWND hwnd) {
+  auto it = g_windows.find(hwnd);
+  return it != g_windows.end() && !it->second->destroying;
+}
+
 }  // namespace
 
 Win* Find(HWND hwnd) {
@@ -488,10 +493,29 @@ Qt::HANDLE g_windowThread = nullptr;
 
 bool OnWindowThread() { return g_windowThread && QThread::currentThreadId() == g_windowThread; }
 
+// The application is going: windows still left go with it.
+void DestroyAllWindows() {
+  std::vector<HWND> tops;
+  {
+    std::lock_guard<std::mutex> g(g_mapMutex);
+    for (auto& [h, w] : g_windows)
+      if (!w->destroying && (w->parent == HWND_DESKTOP || !Exists_NoLock(w->parent))) tops.push_back(h);
+  }
+  for (HWND h : tops) {
+    QPointer<QWidget> widget = WidgetOf(h);
+    WinDestroyWindow(h);
+    delete widget.data();
+  }
+  delete g_dispatcher;
+  g_dispatcher = nullptr;
+  g_windowThread = nullptr;
+}
+
 void EnsureDispatcher() {
   if (!g_dispatcher) {
     g_dispatcher = new Dispatcher;
     g_windowThread = QThread::currentThreadId();
+    qAddPostRoutine(DestroyAllWindows);
   }
 }
 

@@ -1,0 +1,397 @@
+// The main window and the program's life: start-up order and greetings, the button
+// geometry and the resize rule, the message table, requests from other threads, exit.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "common/scripted_ws.h"
+#include "common/settings_env.h"
+#include "formats/dispatch.h"
+#include "formats/loadsave.h"
+#include "pm/pm.h"
+#include "pm/qt/qtws.h"
+#include "sample/sample.h"
+#include "settings/settings.h"
+#include "shell/process.h"
+#include "shell/win/busypointer.h"
+#include "shell/win/hooks.h"
+#include "shell/win/mainwindow.h"
+#include "shell/win/startup.h"
+
+using namespace pm;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+namespace {
+
+// A 16-bit mono RIFF WAVE file of n values.
+std::vector<unsigned char> Wave(int n) {
+  std::vector<unsigned char> v;
+  auto u32 = [&](std::uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back((x >> (8 * i)) & 255); };
+  auto u16 = [&](std::uint16_t x) { v.push_back(x & 255); v.push_back(x >> 8); };
+  auto tag = [&](const char* t) { v.insert(v.end(), t, t + 4); };
+  tag("RIFF"); u32(36 + 2 * n); tag("WAVE");
+  tag("fmt "); u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
+  tag("data"); u32(2 * n);
+  for (int i = 0; i < n; ++i) u16(static_cast<std::uint16_t>(i * 100));
+  return v;
+}
+
+std::vector<ULONG> g_help;
+
+template <class P>
+bool PumpUntil(P pred, int ms = 3000) {
+  for (int i = 0; i < ms / 5 && !pred(); ++i) WinProcessPending(5);
+  return pred();
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (dir_.path() + "/config").c_str());
+    settings::Global().Reset();
+    sample::Clear(sample::Store());
+    sample::SetName(sample::Store(), "");
+    shell::Memory().ResetCounters();
+    shell::Windows() = shell::Holders{};
+    qt::ClearShownBoxes();
+    qt::AutoAnswerBoxes(true);
+    qt::ResetShutdown();
+    g_help.clear();
+  }
+  void TearDown() override {
+    Stop();
+    formats::SetScriptRunner(nullptr);
+    qt::AutoAnswerBoxes(false);
+  }
+  void Start(std::vector<std::string> args = {}) {
+    shell::ProgramOptions o;
+    o.programPath = dir_.path() + "/varnek";
+    o.arguments = std::move(args);
+    ASSERT_TRUE(shell::StartUp(o));
+    started_ = true;
+    frame_ = MainFrame();
+    client_ = MainClient();
+    ASSERT_NE(frame_, 0u);
+    SetHelpHooks({[](ULONG panel) { g_help.push_back(panel); return 1; }, nullptr});
+  }
+  void Stop() {
+    if (!started_) return;
+    shell::ExitHandler();
+    WinProcessPending(0);
+    started_ = false;
+  }
+  RECTL ClientRect() {
+    RECTL r;
+    WinQueryWindowRect(client_, &r);
+    return r;
+  }
+  std::vector<qt::ShownBox> BoxesWith(const std::string& caption) {
+    std::vector<qt::ShownBox> out;
+    for (auto& b : qt::ShownBoxes())
+      if (b.caption == caption) out.push_back(b);
+    return out;
+  }
+  std::string File(const std::string& name, const std::vector<unsigned char>& bytes) {
+    std::string p = dir_.File(name);
+    testing_support::WriteFileBytes(p, bytes);
+    return p;
+  }
+  void Alt(char c) {
+    WinSendMsg(client_, WM_CHAR, MPFROM2SHORT(KC_ALT | KC_CHAR, 1), MPFROM2SHORT(c, 0));
+  }
+
+  TempDir dir_;
+  std::unique_ptr<ScopedEnv> env_;
+  bool started_ = false;
+  HWND frame_ = 0, client_ = 0;
+};
+
+TEST_F(MainWindowTest, FirstRunWelcomesAndShowsTheFirstHelpPanelOneTickLater) {
+  Start();
+  EXPECT_EQ(shell::GreetingState(), 3);
+  EXPECT_NE(shell::Windows().about, 0u);
+  EXPECT_EQ(settings::Global().currentVersion, 294);
+  EXPECT_EQ(WinQueryWindowText(frame_), "Varnek 1.38");
+  EXPECT_TRUE(WinIsWindowVisible(frame_));
+  shell::MainWindowInfo info = shell::QueryMainWindow();
+  EXPECT_EQ(ClientRect().xRight, 330);
+  EXPECT_EQ(ClientRect().yTop, 68 + info.F);
+  WinSendMsg(client_, WM_TIMER, shell::kMainTimer, 0);
+  EXPECT_EQ(g_help, std::vector<ULONG>{24721});
+  EXPECT_EQ(shell::GreetingState(), 2);
+  WinSendMsg(client_, WM_TIMER, shell::kMainTimer, 0);
+  EXPECT_EQ(g_help.size(), 1u);
+  // The system menu offers the program's own items after the system's.
+  auto menu = WinQuerySysMenu(frame_);
+  std::vector<ULONG> tail;
+  for (size_t i = menu.size() - 6; i < menu.size(); ++i) tail.push_back(menu[i].id);
+  EXPECT_EQ(tail, (std::vector<ULONG>{5124, 5132, 5130, 0, 5134, 5139}));
+  for (auto& m : menu) {
+    EXPECT_NE(m.id, SC_MAXIMIZE);
+    EXPECT_NE(m.id, SC_HIDE);
+    EXPECT_NE(m.id, SC_TASKMANAGER);
+  }
+}
+
+TEST_F(MainWindowTest, LaterRunShowsTheAboutBannerUntilTheFirstTick) {
+  Start();
+  Stop();  // the first run saved "Current Version" 294 and the main placement
+  settings::Global().Reset();
+  shell::Windows() = shell::Holders{};
+  Start();
+  EXPECT_EQ(shell::GreetingState(), 1);
+  EXPECT_NE(shell::Windows().about, 0u);
+  HWND banner = shell::Windows().about;
+  EXPECT_EQ(ClientRect().xRight, 330);
+  WinSendMsg(client_, WM_TIMER, shell::kMainTimer, 0);
+  EXPECT_EQ(shell::GreetingState(), 2);
+  EXPECT_EQ(shell::Windows().about, 0u);
+  EXPECT_FALSE(WinIsWindow(banner));
+  EXPECT_TRUE(g_help.empty());
+}
+
+TEST_F(MainWindowTest, ArgumentsLoadInOrderAndAScriptEndsTheList) {
+  std::vector<std::string> scripts;
+  std::string a = File("a.wav", Wave(10));
+  std::string b = File("b.cmd", {'/', '*', '*', '/'});
+  std::string c = File("c.wav", Wave(20));
+  Start({a, b, c});
+  // The script reaches the host through the main window, on the window thread.
+  formats::SetScriptRunner([&](const std::string& d, const std::string& n) {
+    scripts.push_back(d + n);
+    return 0;
+  });
+  EXPECT_EQ(shell::GreetingState(), 1);
+  EXPECT_EQ(shell::Windows().about, 0u);
+  EXPECT_FALSE(WinIsWindowVisible(frame_));  // hidden until the command line is done
+  ASSERT_TRUE(PumpUntil([&] { return !scripts.empty() && WinIsWindowVisible(frame_); }));
+  EXPECT_EQ(scripts, std::vector<std::string>{b});
+  EXPECT_EQ(sample::Store().current.count, 10);  // c.wav was never looked at
+  EXPECT_EQ(WinQueryWindowText(frame_), "a.wav");
+}
+
+TEST_F(MainWindowTest, ACommandLineFileThatFailsIsReportedAndTheRestStillLoads) {
+  std::string junk = File("junk.wav", std::vector<unsigned char>(100, 'x'));
+  std::string ok = File("ok.wav", Wave(7));
+  Start({dir_.File("missing.wav"), junk, ok});
+  ASSERT_TRUE(PumpUntil([&] { return !shell::CommandLineRunning() && WinIsWindowVisible(frame_); }));
+  auto boxes = BoxesWith("Open File");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "The specified file was not found.\n\n" + dir_.File("missing.wav"));
+  EXPECT_NE(boxes[1].text.find(junk), std::string::npos);
+  EXPECT_EQ(sample::Store().current.count, 7);
+  EXPECT_EQ(shell::FailedLoads() >= 2, true);
+}
+
+TEST_F(MainWindowTest, ButtonsAreSquareAndStaySquareWhenTheFrameIsDragged) {
+  Start();
+  shell::MainWindowInfo info = shell::QueryMainWindow();
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_EQ(info.buttons[c].x, c * 66 + 2);
+    EXPECT_EQ(info.buttons[c].y, info.F + 2);
+    EXPECT_EQ(info.buttons[c].side, 64);
+  }
+  QWidget* fw = qt::WidgetOf(frame_);
+  ASSERT_NE(fw, nullptr);
+  // Dragging the right edge to make the client 430 wide: d = 84, height 88 + F.
+  fw->resize(fw->width() + 100, fw->height());
+  EXPECT_EQ(ClientRect().xRight, 430);
+  EXPECT_EQ(ClientRect().yTop, 88 + info.F);
+  info = shell::QueryMainWindow();
+  EXPECT_EQ(info.buttons[4].side, 84);
+  EXPECT_EQ(info.buttons[4].x, 4 * 86 + 2);
+  // Dragging only the top edge cannot enlarge it.
+  QRect g = fw->geometry();
+  fw->setGeometry(g.x(), g.y() - 40, g.width(), g.height() + 40);
+  EXPECT_EQ(fw->geometry(), g);
+  EXPECT_EQ(ClientRect().yTop, 88 + info.F);
+  // "~Reset Size" returns to 330 wide with 64-pixel buttons.
+  WinSendMsg(frame_, WM_COMMAND, shell::CMD_RESET_SIZE, 0);
+  EXPECT_EQ(ClientRect().xRight, 330);
+  EXPECT_EQ(ClientRect().yTop, 68 + info.F);
+  EXPECT_EQ(shell::QueryMainWindow().buttons[0].side, 64);
+  // The footnote line follows the width.
+  if (info.footnote) {
+    SWP swp;
+    WinQueryWindowPos(info.footnote, &swp);
+    EXPECT_EQ(swp.cx, 5 * 64 + 10);
+    EXPECT_EQ(swp.cy, info.F);
+  }
+}
+
+TEST_F(MainWindowTest, ButtonCommandsMoveThePictures) {
+  Start();
+  struct Case { ULONG down, up; int button; };
+  const Case cases[] = {{4114, 4115, 0}, {4112, 4113, 1}, {4118, 4119, 2}, {4120, 4121, 3}, {4116, 4117, 4}};
+  for (const Case& c : cases) {
+    WinSendMsg(frame_, WM_COMMAND, c.down, 0);
+    EXPECT_TRUE(shell::QueryMainWindow().buttons[c.button].down) << c.down;
+    WinSendMsg(frame_, WM_COMMAND, c.up, 0);
+    EXPECT_FALSE(shell::QueryMainWindow().buttons[c.button].down) << c.up;
+  }
+}
+
+TEST_F(MainWindowTest, LoadAndSaveCompletions) {
+  Start();
+  qt::ClearShownBoxes();
+  formats::FileRequest& load = shell::MainLoadRequest();
+  // A failed load: the error box, no history entry.
+  load.result = 3;
+  load.path = "/nowhere/bad.wav";
+  WinSendMsg(frame_, WM_COMMAND, formats::CMD_LOAD_DONE, formats::ORIGIN_DIALOG);
+  auto boxes = BoxesWith("Open File");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, formats::FileErrorMessage(3, "/nowhere/bad.wav"));
+  EXPECT_EQ(settings::TextOf(settings::Global().openHistory[0]), "");
+  // A real load from the Open dialog's message: title and history.
+  std::string a = File("tune.wav", Wave(30));
+  WinSendMsg(frame_, shell::UM_LOAD_FILE, MPFROMP(a.c_str()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "tune.wav"; }));
+  EXPECT_EQ(settings::TextOf(settings::Global().openHistory[0]), a);
+  EXPECT_EQ(sample::Store().current.count, 30);
+  EXPECT_EQ(shell::CurrentPointer(), shell::Pointers().PointerFor(100));
+  // A dropped file is loaded but leaves the history alone.
+  load.result = 0;
+  load.path = "/dropped/x.wav";
+  WinSendMsg(frame_, WM_COMMAND, formats::CMD_LOAD_DONE, formats::ORIGIN_DROP);
+  EXPECT_EQ(settings::TextOf(settings::Global().openHistory[0]), a);
+  // A save: history and the saved file's name in the title.
+  std::string out = dir_.File("out.au");
+  WinSendMsg(frame_, shell::UM_SAVE_FILE, MPFROMP(out.c_str()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "out.au"; }));
+  EXPECT_EQ(settings::TextOf(settings::Global().saveHistory[0]), out);
+  EXPECT_FALSE(testing_support::ReadFileBytes(out).empty());
+  // A save result that failed shows the save box.
+  shell::MainSaveRequest().result = 2;
+  WinSendMsg(frame_, WM_COMMAND, formats::CMD_SAVE_DONE, 0);
+  EXPECT_EQ(BoxesWith("Save File").size(), 1u);
+}
+
+TEST_F(MainWindowTest, SaveWithoutASampleIsRefused) {
+  Start();
+  qt::ClearShownBoxes();
+  std::string out = dir_.File("nothing.wav");
+  WinSendMsg(frame_, shell::UM_SAVE_FILE, MPFROMP(out.c_str()), 0);
+  auto boxes = BoxesWith("Save File");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "There is no valid data in memory for this operation.");
+  EXPECT_TRUE(testing_support::ReadFileBytes(out).empty());
+  // Alt+S without a sample explains instead of opening the Save dialog.
+  Alt('s');
+  EXPECT_EQ(BoxesWith("Save").size(), 1u);
+  EXPECT_EQ(shell::Windows().saveDialog, 0u);
+}
+
+TEST_F(MainWindowTest, RefreshProgressAndFootnotesFromOtherThreads) {
+  Start();
+  sample::SetName(sample::Store(), "/music/song.wav");
+  std::thread worker([&] {
+    WinPostMsg(frame_, shell::UM_REFRESH, 1, 1);
+    WinPostMsg(frame_, WM_COMMAND, shell::CMD_PROGRESS, 35);
+  });
+  worker.join();
+  ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "song.wav"; }));
+  ASSERT_TRUE(PumpUntil([&] { return shell::CurrentPointer() == shell::Pointers().PointerFor(35); }));
+  EXPECT_NE(shell::Pointers().PointerFor(35), shell::Pointers().PointerFor(100));
+  WinSendMsg(frame_, WM_COMMAND, shell::CMD_PROGRESS, 250);
+  EXPECT_EQ(shell::CurrentPointer(), shell::Pointers().PointerFor(100));
+  shell::MainWindowInfo info = shell::QueryMainWindow();
+  if (info.footnote) {
+    EXPECT_EQ(WinQueryWindowText(info.footnote), "Welcome to Varnek");
+    static const char* text = "Save samples to a file";
+    WinSendMsg(frame_, WM_COMMAND, shell::CMD_FOOTNOTE, MPFROMP(text));
+    EXPECT_EQ(WinQueryWindowText(info.footnote), text);
+  }
+}
+
+TEST_F(MainWindowTest, AnotherThreadOpensTheOpenDialogAndWaitsForIt) {
+  Start();
+  std::atomic<int> first{-1}, second{-1};
+  std::thread worker([&] {
+    first = shell::OpenAndWait(shell::SW_OPEN_DIALOG);
+    second = shell::OpenAndWait(shell::SW_OPEN_DIALOG);
+  });
+  ASSERT_TRUE(PumpUntil([&] { return second.load() != -1; }, 15000));
+  worker.join();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  EXPECT_NE(shell::Windows().openDialog, 0u);
+  EXPECT_TRUE(shell::QueryMainWindow().buttons[0].down);
+}
+
+TEST_F(MainWindowTest, ExitAsksOnceAndClosesOnlyOnOk) {
+  struct Case { bool modified; ULONG answer; const char* text; bool closes; };
+  const Case cases[] = {
+      {false, MBID_CANCEL, "Are you sure that you want to EXIT?", false},
+      {true, MBID_CANCEL, "Modified buffers exist.  Are you sure you want to exit?", false},
+      {true, MBID_OK, "Modified buffers exist.  Are you sure you want to exit?", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Start();
+    if (c.modified) {
+      std::int16_t* data = shell::AllocateValues(4);
+      ASSERT_NE(data, nullptr);
+      sample::SampleFormat f;
+      f.channels = 1;
+      f.rate = 8000;
+      sample::Replace(sample::Store(), f, 4, nullptr, 0, data);
+      sample::Store().current.modified = 1;
+    }
+    qt::ClearShownBoxes();
+    qt::QueueBoxAnswer(c.answer);
+    Alt('X');
+    auto boxes = BoxesWith("Exit");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.text);
+    EXPECT_EQ(boxes[0].style & MB_BUTTONMASK, MB_OKCANCEL);
+    EXPECT_TRUE(boxes[0].style & MB_SYSTEMMODAL);
+    WinProcessPending(20);
+    EXPECT_EQ(shell::QueryMainWindow().closed, c.closes);
+    Stop();
+    sample::Clear(sample::Store());
+  }
+}
+
+TEST_F(MainWindowTest, RefusedActionsExplainThemselves) {
+  Start();
+  qt::ClearShownBoxes();
+  shell::SetMmpmAvailable(false);
+  Alt('a');
+  auto mmpm = BoxesWith("MMPM");
+  ASSERT_EQ(mmpm.size(), 1u);
+  EXPECT_EQ(mmpm[0].text, "MMPM is has not been detected on your system.");
+  EXPECT_TRUE(shell::QueryMainWindow().buttons[2].down);
+  // A busy sample refuses the editor.
+  ASSERT_TRUE(shell::Lock().TryAcquire());
+  int alarms = qt::AlarmCount();
+  Alt('e');
+  shell::Lock().Release();
+  auto busy = BoxesWith("Start Editor");
+  ASSERT_EQ(busy.size(), 1u);
+  EXPECT_EQ(busy[0].text, "The samples in memory are currently in use.");
+  EXPECT_EQ(qt::AlarmCount(), alarms + 1);
+  // Help is panel 24576.
+  Alt('h');
+  EXPECT_EQ(g_help, std::vector<ULONG>{24576});
+}
+
+TEST_F(MainWindowTest, ExitReportsUnbalancedMemory) {
+  Start();
+  void* leak = shell::Memory().Allocate(100);
+  ASSERT_NE(leak, nullptr);
+  qt::ClearShownBoxes();
+  Stop();
+  auto boxes = BoxesWith("Memory Error");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("Warning:  100 bytes of memory has not been FREEd.  1 calls were not balanced.", 0), 0u);
+  EXPECT_TRUE(boxes[0].style & MB_SYSTEMMODAL);
+  shell::Memory().Free(leak, 100);
+  EXPECT_FALSE(WinIsWindow(frame_));
+}
+
+}  // namespace
