@@ -191,8 +191,11 @@ int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
     if (bpv == 2) {
       // Words are read straight into the block and converted in place.
       auto* bytes = reinterpret_cast<std::uint8_t*>(b.data + done);
-      got = in.Read(bytes, n * 2) / 2;
+      const std::size_t r = in.Read(bytes, n * 2);
+      got = r / 2;
       DecodeBlock(bytes, b.data + done, got, style, size, big);
+      // Half a word at the end of the file is no value: that slot stays 0 like the rest.
+      if (r % 2) b.data[done + got] = 0;
     } else {
       got = in.Read(raw.data(), n);
       DecodeBlock(raw.data(), b.data + done, got, style, size, big);

@@ -1,6 +1,7 @@
 #include "sample/convert.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
@@ -169,6 +170,27 @@ TEST_F(ReadWriteValues, ShortFileKeepsWhatWasThereAndNeverOverAllocates) {
   EXPECT_EQ(buf.data[0], 1);
   EXPECT_EQ(buf.data[1], 2);
   EXPECT_EQ(shell::Memory().OutstandingBytes(), 4);
+}
+
+// A file cut after it was opened (another program truncating it): the values that were
+// there stay, half a word at the cut is not taken as a value, the rest are 0.
+TEST_F(ReadWriteValues, FileCutWhileReadingLeavesZerosAfterTheCut) {
+  testing_support::TempDir dir;
+  const std::string path = dir.File("cut.sw");
+  const std::uint8_t bytes[8] = {0x01, 0x00, 0x02, 0x00, 0xAB, 0xCD, 0x04, 0x00};
+  testing_support::WriteFileBytes(path, bytes, sizeof bytes);
+  Stream in;
+  ASSERT_TRUE(in.Open(path, "rb"));
+  ASSERT_EQ(truncate(path.c_str(), 5), 0);
+  buf.format.style = STYLE_SIGNED;
+  buf.format.size = 16;
+  buf.count = 4;
+  std::int32_t read = -1;
+  EXPECT_EQ(ReadValues(in, buf, &read), 1);
+  EXPECT_EQ(read, 2);
+  ASSERT_EQ(buf.count, 4);
+  EXPECT_EQ(std::vector<std::int16_t>(buf.data, buf.data + 4),
+            (std::vector<std::int16_t>{1, 2, 0, 0}));
 }
 
 TEST_F(ReadWriteValues, MemoryLimitGivesCode5BeforeTheEncodingIsChecked) {
