@@ -1,0 +1,90 @@
+// The real program in a headless batch run: exit status, messages on standard error, and
+// the user's configuration left alone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/scripted_ws.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+const std::string kVarnek = std::string(VARNEK_BINARY_DIR) + "/src/varnek";
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<unsigned char> Wave(int n) {
+  std::vector<unsigned char> v;
+  auto u32 = [&](std::uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back((x >> (8 * i)) & 255); };
+  auto u16 = [&](std::uint16_t x) { v.push_back(x & 255); v.push_back(x >> 8); };
+  auto tag = [&](const char* t) { v.insert(v.end(), t, t + 4); };
+  tag("RIFF"); u32(36 + 2 * n); tag("WAVE");
+  tag("fmt "); u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
+  tag("data"); u32(2 * n);
+  for (int i = 0; i < n; ++i) u16(static_cast<std::uint16_t>(i));
+  return v;
+}
+
+class Batch : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(std::filesystem::exists(kVarnek)) << kVarnek; }
+  // Runs varnek with args (already quoted); returns the exit status.
+  int Run(const std::string& args) {
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + dir_.path() + "/config' '" +
+                      kVarnek + "' " + args + " >'" + dir_.File("out") + "' 2>'" + dir_.File("err") + "'";
+    return testing_support::RunCommand(cmd);
+  }
+  std::string Q(const std::string& s) { return "'" + s + "'"; }
+  std::string Err() { return Slurp(dir_.File("err")); }
+  std::string Out() { return Slurp(dir_.File("out")); }
+  TempDir dir_;
+};
+
+TEST_F(Batch, GoodFilesLoadSilentlyWithStatusZero) {
+  testing_support::WriteFileBytes(dir_.File("a.wav"), Wave(100));
+  testing_support::WriteFileBytes(dir_.File("b.wav"), Wave(10));
+  EXPECT_EQ(Run("--batch " + Q(dir_.File("a.wav")) + " " + Q(dir_.File("b.wav"))), 0);
+  EXPECT_EQ(Err(), "");
+  EXPECT_EQ(Out(), "");
+  // A headless run leaves no configuration behind.
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/config/varnek/varnek.ini"));
+}
+
+TEST_F(Batch, FailedLoadsAreWrittenAsCaptionAndTextAndGiveStatusOne) {
+  testing_support::WriteFileBytes(dir_.File("ok.wav"), Wave(10));
+  testing_support::WriteFileBytes(dir_.File("junk.wav"), std::vector<unsigned char>(100, 'x'));
+  std::string missing = dir_.File("missing.au");
+  EXPECT_EQ(Run("--batch " + Q(missing) + " " + Q(dir_.File("junk.wav")) + " " + Q(dir_.File("ok.wav"))), 1);
+  std::string err = Err();
+  EXPECT_NE(err.find("Open File: The specified file was not found.\n\n" + missing + "\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("Open File: The \"Style\" of the data in the specified file is unsupported.\n\n" +
+                     dir_.File("junk.wav") + "\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("Memory Error"), std::string::npos);
+}
+
+TEST_F(Batch, NoFilesEndsAtOnce) {
+  EXPECT_EQ(Run("--batch"), 0);
+  EXPECT_EQ(Err(), "");
+}
+
+TEST_F(Batch, OptionsThatAnswerByThemselves) {
+  EXPECT_EQ(Run("--version"), 0);
+  EXPECT_EQ(Out(), "Varnek 1.38\n");
+  EXPECT_EQ(Run("--help"), 0);
+  EXPECT_NE(Out().find("--batch"), std::string::npos);
+  EXPECT_EQ(Run("--bogus"), 2);
+  EXPECT_NE(Err().find("unknown option '--bogus'"), std::string::npos);
+}
+
+}  // namespace
