@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     std::fputs("varnek: cannot open the display\n", stderr);
     return 1;
   }
+  pm::WinCloseOnTerminate();
   // The toolkit has taken its own options out of argv; what is left are our files.
   shell::ParseOptions(argc, argv, opt, out, err);
   status = shell::RunProgram(opt);

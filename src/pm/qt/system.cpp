@@ -9,6 +9,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
 #include <QUrl>
 #include <atomic>
 #include <cstdio>
@@ -400,6 +403,31 @@ void WinTerminate() {
   g_app.reset();
 }
 void WinBeginShutdown() { qt::BeginShutdown(); }
+
+static int g_termPipe[2] = {-1, -1};
+static void OnTerm(int) {
+  char c = 1;
+  ssize_t r = write(g_termPipe[1], &c, 1);
+  (void)r;
+}
+void WinCloseOnTerminate() {
+  if (g_termPipe[0] >= 0 || pipe(g_termPipe) != 0) return;
+  fcntl(g_termPipe[0], F_SETFD, FD_CLOEXEC);
+  fcntl(g_termPipe[1], F_SETFD, FD_CLOEXEC);
+  auto* n = new QSocketNotifier(g_termPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(n, &QSocketNotifier::activated, [] {
+    char buf[16];
+    ssize_t r = read(g_termPipe[0], buf, sizeof buf);
+    (void)r;
+    if (HWND f = MainFrame()) WinPostMsg(f, WM_CLOSE, 0, 0);
+    else WinPostQuitMsg(0);
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnTerm;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+}
 bool IsHeadless() { return g_headless; }
 
 }  // namespace pm
