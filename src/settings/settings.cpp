@@ -191,7 +191,9 @@ void Settings::Load(const std::string& /*programPath*/, bool mmpmAvailable) {
     if (auto b = DataOf(ini, kPlacementKeys[i], 36)) Decode(b->data(), placements[i]);
   if (auto b = DataOf(ini, "mmpm Options", 28)) Decode(b->data(), recordOptions);
   if (auto b = DataOf(ini, "rexx Options", 20)) Decode(b->data(), rexxOptions);
-  ReadNumber(ini, "max memory", maxMemory);
+  std::int32_t pages = maxMemory;
+  ReadNumber(ini, "max memory", pages);
+  maxMemory = pages;
   ReadNumber(ini, "Current Version", currentVersion);
   if (static_cast<std::int16_t>(rexxOptions.history & 0xFFFF) < 64) rexxOptions.history = 64;
   ini.Close();

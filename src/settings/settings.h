@@ -1,6 +1,7 @@
 // The program's whole configuration and its INI file "varnek.ini".
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -94,8 +95,9 @@ struct Settings {
   Text iniPath{};
   Text device{};
   std::array<WindowPlacement, PL_COUNT> placements{};
-  std::uint32_t status = 0;
-  std::int32_t maxMemory = 0;       // 4096-byte pages, 0 = no limit
+  // Read from every worker thread while the window thread or a script changes them.
+  std::atomic<std::uint32_t> status{0};
+  std::atomic<std::int32_t> maxMemory{0};  // 4096-byte pages, 0 = no limit
   std::int32_t currentVersion = 0;  // 294 once welcomed
   RecordOptions recordOptions;
   RexxOptions rexxOptions;
