@@ -138,10 +138,13 @@ class HcomCodec : public Codec {
     std::uint32_t acc = 0;
     int avail = 0;
     shell::ProgressTicker ticker(n);
+    ticker.Update(0);
+    std::int64_t nextTenth = ticker.NextTenth(0);
     for (std::int64_t i = 1; i < n; ++i) {
-      if (i % kStopEvery == 0) {
-        if (capped::StopNow()) return 1;
+      if (i % kStopEvery == 0 && capped::StopNow()) return 1;
+      if (i >= nextTenth) {
         ticker.Update(i);
+        nextTenth = ticker.NextTenth(i);
       }
       std::int64_t node = 0;
       do {
@@ -163,7 +166,7 @@ class HcomCodec : public Codec {
       b.data[i] = v == 0 ? static_cast<std::int16_t>(-32512)
                          : static_cast<std::int16_t>((static_cast<int>(v) - 128) * 256);
     }
-    shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
+    ticker.Finish();
     return n < announced_ ? 1 : 0;
   }
 
@@ -191,8 +194,10 @@ class HcomCodec : public Codec {
     const std::int64_t count = b.data ? b.count : 0;
     BuildDictionary(b.data, count);
     AssignCodes();
+    // One run counts 0 to 50 %, the other 50 to 100 %.
+    shell::ProgressTicker ticker(2 * count);
     std::uint32_t checksum = 0;
-    if (int rc = Encode(nullptr, b.data, count, 0, &checksum)) return rc;
+    if (int rc = Encode(nullptr, b.data, count, ticker, 0, &checksum)) return rc;
     out.WriteLong(static_cast<std::uint32_t>(count), 1);
     out.WriteLong(checksum, 1);
     out.WriteLong(1, 1);
@@ -203,8 +208,8 @@ class HcomCodec : public Codec {
       out.WriteWord(static_cast<std::uint16_t>(e.right), 1);
     }
     out.WriteByte(0);
-    if (int rc = Encode(&out, b.data, count, 50, nullptr)) return rc;
-    shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
+    if (int rc = Encode(&out, b.data, count, ticker, count, nullptr)) return rc;
+    ticker.Finish();
     return 0;
   }
 
@@ -270,15 +275,18 @@ class HcomCodec : public Codec {
     }
   }
 
-  // One encoder run; out null only sums the words. Progress from base to base + 50 %.
-  int Encode(sample::Stream* out, const std::int16_t* data, std::int64_t count, int base,
-             std::uint32_t* checksum) {
+  // One encoder run; out null only sums the words. Progress runs from `base` on the ticker.
+  int Encode(sample::Stream* out, const std::int16_t* data, std::int64_t count,
+             shell::ProgressTicker& ticker, std::int64_t base, std::uint32_t* checksum) {
     BitSink sink(out);
     if (out) out->WriteByte(static_cast<std::uint8_t>(count > 0 ? High(data, 0) - 128 : 0x80));
+    ticker.Update(base);
+    std::int64_t nextTenth = ticker.NextTenth(base);
     for (std::int64_t i = 1; i < count; ++i) {
-      if (i % kStopEvery == 0) {
-        if (capped::StopNow()) return 1;
-        shell::ReportProgress(shell::ProgressMode::Post, base * count / 100 + i / 2, count);
+      if (i % kStopEvery == 0 && capped::StopNow()) return 1;
+      if (base + i >= nextTenth) {
+        ticker.Update(base + i);
+        nextTenth = ticker.NextTenth(base + i);
       }
       sink.Emit(codes_[static_cast<std::size_t>(Diff(data, i))]);
     }

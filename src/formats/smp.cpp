@@ -116,9 +116,10 @@ class SmpCodec : public Codec {
     std::vector<std::int16_t> first(static_cast<std::size_t>(std::min<std::int64_t>(frames_, kChunk)));
     std::vector<std::uint8_t> raw(first.size() * 2);
     shell::ProgressTicker ticker(frames_);
+    ticker.Update(0);
     for (std::int64_t done = 0; done < frames_;) {
       if (capped::StopNow()) return 1;
-      const std::int64_t n = std::min(kChunk, frames_ - done);
+      const std::int64_t n = std::min({kChunk, frames_ - done, ticker.NextTenth(done) - done});
       for (std::int64_t i = 0; i < n; ++i) first[static_cast<std::size_t>(i)] = b.data[(done + i) * channels];
       sample::EncodeBlock(first.data(), raw.data(), static_cast<std::size_t>(n), sample::STYLE_SIGNED,
                           16, false);

@@ -196,6 +196,7 @@ class VocCodec : public Codec {
     shell::ProgressTicker ticker(fileSize);
     in.ClearEof();
     in.Seek(dataOffset_);
+    if (dst) ticker.Update(std::min<std::int64_t>(dataOffset_, fileSize));
     std::vector<std::uint8_t> buf;
     auto sound = [&](std::int64_t len) -> bool {
       // Sound bytes up to the block's end or the file's; false when the file ended.
@@ -208,7 +209,10 @@ class VocCodec : public Codec {
       buf.resize(65536);
       for (std::int64_t done = 0; done < have;) {
         if (capped::StopNow()) return false;
-        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(65536, have - done));
+        // Reads end where a tenth of the file begins, so every tenth is reported.
+        const std::int64_t pos = in.Tell();
+        const std::size_t want = static_cast<std::size_t>(
+            std::min({std::int64_t{65536}, have - done, ticker.NextTenth(pos) - pos}));
         const std::size_t got = in.Read(buf.data(), want);
         const std::int64_t room = std::max<std::int64_t>(0, limit - count);
         const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(got, room));

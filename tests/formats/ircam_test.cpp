@@ -7,6 +7,7 @@
 #include "common/formatsb_codec.h"
 #include "common/scripted_ws.h"
 #include "formats/codec.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -98,6 +99,20 @@ TEST(IrcamRead, DamagedHeadersFailCleanly) {
     EXPECT_EQ(o.checked, c.header == 0);
     EXPECT_EQ(o.header, c.header);
     EXPECT_EQ(o.data, c.data);
+  }
+}
+
+TEST(IrcamRead, MemoryShortageIsReportedBeforeTheUnreadableEncoding) {
+  // 32-bit values cannot be read (2), but a block too large for the limit says so first.
+  const Bytes file = SfFile(false, 8000, 1, 4).Pad().Values(std::vector<std::int16_t>(8192, 1)).b;
+  for (const std::int32_t pages : {0, 1}) {
+    SCOPED_TRACE(pages);
+    settings::Global().maxMemory = pages;
+    OwnedStore st;
+    const auto o = Load(file, st);
+    settings::Global().maxMemory = 0;
+    ASSERT_EQ(o.header, 0);
+    EXPECT_EQ(o.data, pages == 0 ? 2 : 5);
   }
 }
 
