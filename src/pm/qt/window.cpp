@@ -589,7 +589,8 @@ HWND WinCreateStdWindow(HWND parent, ULONG style, ULONG* flCreateFlags, const ch
   if (client) *client = 0;
   ULONG flags = flCreateFlags ? *flCreateFlags : 0;
   HWND h;
-  Win* w = NewWin(Kind::Frame, parent ? parent : HWND_DESKTOP, 0, 1, style, &h);
+  // The frame takes the resource id as its window id, as the program's windows are known by it.
+  Win* w = NewWin(Kind::Frame, parent ? parent : HWND_DESKTOP, 0, resId ? resId : 1, style, &h);
   w->frameFlags = flags;
   w->cls = WC_FRAME;
   w->text = title ? title : "";

@@ -58,6 +58,7 @@ TEST_F(OutputWindow, ClosesWhenAQuietScriptEnds) {
   ASSERT_TRUE(Start("say 'one'\nsay 'two'\n"));
   EXPECT_NE(OutputFrame(), 0u);
   EXPECT_EQ(WinQueryWindowText(OutputFrame()), path);
+  EXPECT_EQ(WinQueryWindowID(OutputFrame()), 120u);
   ASSERT_TRUE(PumpUntil([] { return OutputFrame() == 0; }));
   EXPECT_FALSE(rexx::TheHost().Attached());
   // The position is kept for the next window.
