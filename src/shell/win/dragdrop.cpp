@@ -1,15 +1,16 @@
 #include "shell/win/dragdrop.h"
 
+#include "formats/loadsave.h"
 #include "shell/drop.h"
 #include "shell/process.h"
+#include "shell/win/busypointer.h"
+#include "shell/win/mainwindow.h"
 
 namespace shell {
 
 using namespace pm;
 
 namespace {
-
-constexpr ULONG UM_LOAD_ARGUMENT = 5141;
 
 struct DropTarget {
   std::string fullName, directory, fileName;
@@ -25,6 +26,9 @@ DragOffer OfferOf(const DRAGINFO& info) {
   if (!info.items.empty()) {
     const DRAGITEM& item = info.items.front();
     o.container = item.container.substr(0, 260);
+    // Data without a file of its own is written to a file by the window system when it is
+    // dropped; until then it stands in the root, as a rendered item always did.
+    if (o.container.empty() && item.rendered) o.container = "/";
     o.canCopy = (item.supportedOps & DO_COPYABLE) != 0;
   }
   return o;
@@ -66,16 +70,22 @@ void Drop(const DRAGINFO* info) {
   g_drop.fileName = item.source;
   g_drop.fullName = dir + item.source;
   g_drop.pending = true;
-  int r;
   if (g_starter) {
-    r = g_starter(g_drop.directory, g_drop.fileName);
-  } else {
-    r = WinPostMsg(MainFrame(), UM_LOAD_ARGUMENT, MPFROMP(g_drop.directory.c_str()),
-                   MPFROMP(g_drop.fileName.c_str()))
-            ? 0
-            : 1;
+    if (g_starter(g_drop.directory, g_drop.fileName) != 0) EndDropConversation();
+    return;
   }
-  if (r != 0) EndDropConversation();
+  // The main window's own load, marked as a drop: its completion ends the conversation and,
+  // unlike an Open-dialog load, leaves the open history alone.
+  formats::FileRequest& req = MainLoadRequest();
+  int r = req.Running() ? 1
+                        : formats::StartLoad(MainFrame(), 1, g_drop.directory, g_drop.fileName, 0,
+                                             formats::ORIGIN_DROP, 0, 0, 0, req);
+  if (r != 0) {
+    SetCurrentPointer(Pointers().PointerFor(100));
+    ShowCurrentPointer();
+    Refresh(1, 1);
+    EndDropConversation();
+  }
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ void EndDropConversation();
 bool DropPending();
 
 // How a drop's load is started: background load of dir + name, type 0, origin 2.
-// Returns 0 when the load was started. The main window sets it; while none is set the
-// drop asks the main window to load the file as a command-line argument would.
+// Returns 0 when the load was started. While none is set the drop starts the main window's
+// background load itself.
 using DropLoadStarter = std::function<int(const std::string& dir, const std::string& name)>;
 void SetDropLoadStarter(DropLoadStarter start);
 

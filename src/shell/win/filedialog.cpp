@@ -8,6 +8,7 @@
 #include "shell/process.h"
 #include "shell/win/busypointer.h"
 #include "shell/win/hooks.h"
+#include "shell/win/mainwindow.h"
 #include "shell/win/placement.h"
 
 namespace shell {
@@ -160,7 +161,9 @@ void PressOk(HWND dlg, FileDialog& d) {
 }
 
 void PressAbort(HWND dlg) {
-  int r = g_aborter ? g_aborter() : 1;
+  // Without an aborter of its own the dialog stops the main window's load, the one its OK
+  // started.
+  int r = g_aborter ? g_aborter() : formats::AbortLoad(MainLoadRequest());
   if (r != 0)
     WinMessageBox(MainFrame(), "A file is currently not being saved.", "Abort File Save",
                   MB_OK | MB_ERROR | MB_MOVEABLE);

@@ -26,8 +26,8 @@ void OpenFileDialog(int kind, pm::HWND owner, const std::string& dir, const std:
 void DestroyFileDialog(int kind);
 pm::HWND FileDialogWindow(int kind);
 
-// "~Abort" stops the main window's running load through this (0 = aborted, 1 = no load was
-// running). The main window sets it; until then there is never a load to abort.
+// "~Abort" stops a running load through this (0 = aborted, 1 = no load was running). While
+// none is set it aborts the main window's load request.
 void SetLoadAborter(std::function<int()> abort);
 
 pm::MRESULT EXPENTRY FILEDLGPROC(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM);

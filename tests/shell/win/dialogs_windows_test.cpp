@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/scripted_ws.h"
+#include "formats/loadsave.h"
 #include "pm/pm.h"
 #include "pm/qt/qtws.h"
 #include "settings/settings.h"
@@ -20,6 +21,7 @@
 #include "shell/win/filedialog.h"
 #include "shell/win/helphost.h"
 #include "shell/win/hooks.h"
+#include "shell/win/mainwindow.h"
 #include "shell/win/pictures.h"
 
 using namespace pm;
@@ -229,6 +231,43 @@ TEST_F(Dialogs, BusySampleRefusesOkAndAbortWithoutLoadSays) {
   shell::SetLoadAborter(nullptr);
 }
 
+// Lets a background load of the main window's request run to its end.
+bool WaitForMainLoad() {
+  for (int i = 0; i < 500 && shell::MainLoadRequest().Running(); ++i) WinProcessPending(10);
+  WinProcessPending(10);
+  return !shell::MainLoadRequest().Running();
+}
+
+bool Received(int command) {
+  return std::count(g_main.commands.begin(), g_main.commands.end(), command) > 0;
+}
+
+TEST_F(Dialogs, AbortStopsTheLoadItsOkStarted) {
+  SetHeadless(true);
+  shell::SetLoadAborter(nullptr);
+  shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, dir_, "ab.wav");
+  HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_OPEN);
+  ASSERT_NE(dlg, 0u);
+  // The held lock keeps the load waiting until it is stopped.
+  ASSERT_TRUE(shell::Lock().TryAcquire());
+  formats::FileRequest& req = shell::MainLoadRequest();
+  ASSERT_EQ(formats::StartLoad(frame_, 1, dir_, "ab.wav", 0, formats::ORIGIN_DIALOG, 0, 0, 0, req), 0);
+  ASSERT_TRUE(req.Running());
+  WinEnableControl(dlg, shell::ID_FILE_OK, 0);
+  WinEnableControl(dlg, shell::ID_FILE_ABORT, 1);
+  testing::internal::CaptureStderr();
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_ABORT), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  bool stopped = !req.Running();
+  shell::Lock().Release();
+  EXPECT_TRUE(stopped) << "the running load was aborted";
+  EXPECT_EQ(err.find("A file is currently not being saved."), std::string::npos) << err;
+  EXPECT_TRUE(WinIsControlEnabled(dlg, shell::ID_FILE_OK));
+  EXPECT_FALSE(WinIsControlEnabled(dlg, shell::ID_FILE_ABORT));
+  ASSERT_TRUE(WaitForMainLoad());
+  EXPECT_TRUE(Received(formats::CMD_LOAD_DONE)) << "an aborted load still reports its end";
+}
+
 HWND LoadRate(RatePrompt& p) {
   return WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, shell::SAMPLINGRATEDLGPROC, shell::RateDialogTemplate(), &p);
 }
@@ -362,6 +401,24 @@ TEST_F(Dialogs, DropRefusalsAndLoad) {
   shell::DropMessage(0, DM_DROP, MPFROMP(&two), 0);
   EXPECT_EQ(gotName, "");
   shell::SetDropLoadStarter(nullptr);
+
+  // Data that the window system writes to a file on the drop is offered like a file.
+  DRAGINFO data;
+  data.operation = DO_DEFAULT;
+  DRAGITEM rendered;
+  rendered.target = "dropped.wav";
+  rendered.rendered = true;
+  data.items.push_back(rendered);
+  EXPECT_EQ(over(data), std::make_pair(int(DOR_DROP), int(DO_COPY)));
+
+  // The main window's own load, marked as a drop (so the open history is left alone).
+  shell::DropMessage(0, DM_DROP, MPFROMP(&drop), 0);
+  EXPECT_EQ(shell::MainLoadRequest().origin, formats::ORIGIN_DROP);
+  EXPECT_EQ(shell::MainLoadRequest().path, dir_ + "ab.wav");
+  EXPECT_TRUE(shell::DropPending());
+  ASSERT_TRUE(WaitForMainLoad());
+  EXPECT_TRUE(Received(formats::CMD_LOAD_DONE));
+  shell::EndDropConversation();
 }
 
 TEST_F(Dialogs, HelpHostShowsPanelsAndFollowsLinks) {
