@@ -160,10 +160,18 @@ void PressOk(HWND dlg, FileDialog& d) {
              MPFROMLONG(type));
 }
 
+// Stops the main window's load, the one OK started. The load may itself be waiting on this
+// thread (a format prompt), so it is told to stop and not waited for; it ends as an
+// aborted load does and reports that to the main window.
+int StopMainLoad() {
+  formats::FileRequest& req = MainLoadRequest();
+  if (!req.Running()) return 1;
+  req.thread->RequestStop();
+  return 0;
+}
+
 void PressAbort(HWND dlg) {
-  // Without an aborter of its own the dialog stops the main window's load, the one its OK
-  // started.
-  int r = g_aborter ? g_aborter() : formats::AbortLoad(MainLoadRequest());
+  int r = g_aborter ? g_aborter() : StopMainLoad();
   if (r != 0)
     WinMessageBox(MainFrame(), "A file is currently not being saved.", "Abort File Save",
                   MB_OK | MB_ERROR | MB_MOVEABLE);

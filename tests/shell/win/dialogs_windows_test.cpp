@@ -242,29 +242,33 @@ bool Received(int command) {
   return std::count(g_main.commands.begin(), g_main.commands.end(), command) > 0;
 }
 
-TEST_F(Dialogs, AbortStopsTheLoadItsOkStarted) {
-  SetHeadless(true);
+TEST_F(Dialogs, AbortStopsTheLoadItsOkStartedWhileItsPromptIsUp) {
   shell::SetLoadAborter(nullptr);
-  shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, dir_, "ab.wav");
+  shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, dir_, "noise.sw");
   HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_OPEN);
   ASSERT_NE(dlg, 0u);
-  // The held lock keeps the load waiting until it is stopped.
-  ASSERT_TRUE(shell::Lock().TryAcquire());
-  formats::FileRequest& req = shell::MainLoadRequest();
-  ASSERT_EQ(formats::StartLoad(frame_, 1, dir_, "ab.wav", 0, formats::ORIGIN_DIALOG, 0, 0, 0, req), 0);
-  ASSERT_TRUE(req.Running());
-  WinEnableControl(dlg, shell::ID_FILE_OK, 0);
   WinEnableControl(dlg, shell::ID_FILE_ABORT, 1);
-  testing::internal::CaptureStderr();
-  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_ABORT), 0);
-  std::string err = testing::internal::GetCapturedStderr();
-  bool stopped = !req.Running();
-  shell::Lock().Release();
-  EXPECT_TRUE(stopped) << "the running load was aborted";
-  EXPECT_EQ(err.find("A file is currently not being saved."), std::string::npos) << err;
+  // The raw file's rate prompt runs on this thread while the load waits for it; the user
+  // presses "~Abort" meanwhile, then cancels the prompt.
+  int prompts = 0;
+  pm::SetPromptHooks({[&](RatePrompt&) {
+                        ++prompts;
+                        WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_ABORT), 0);
+                        return 0;
+                      },
+                      nullptr});
+  qt::AutoAnswerBoxes(true);
+  qt::ClearShownBoxes();
+  formats::FileRequest& req = shell::MainLoadRequest();
+  ASSERT_EQ(formats::StartLoad(frame_, 1, dir_, "noise.sw", 0, formats::ORIGIN_DIALOG, 0, 0, 0, req), 0);
+  bool ended = WaitForMainLoad();
+  qt::AutoAnswerBoxes(false);
+  ASSERT_TRUE(ended) << "the abort does not wait on a load that waits on this thread";
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(req.result, 1) << "ended as an aborted load";
+  for (const auto& box : qt::ShownBoxes()) EXPECT_NE(box.caption, "Abort File Save") << box.text;
   EXPECT_TRUE(WinIsControlEnabled(dlg, shell::ID_FILE_OK));
   EXPECT_FALSE(WinIsControlEnabled(dlg, shell::ID_FILE_ABORT));
-  ASSERT_TRUE(WaitForMainLoad());
   EXPECT_TRUE(Received(formats::CMD_LOAD_DONE)) << "an aborted load still reports its end";
 }
 
