@@ -64,8 +64,10 @@ const DLGTEMPLATE& Template() {
         {WC_STATIC, "Format:", 0, 116, 173, 100, 9, kLabel},
         {WC_COMBOBOX, "", ID_FILE_FORMAT, 116, 159, 196, 13, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST},
         {WC_STATIC, "Drive:", 0, 8, 146, 100, 9, kLabel},
-        {WC_COMBOBOX, "", ID_FILE_DRIVE, 8, 132, 100, 13, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST},
-        {WC_STATIC, "", ID_FILE_DIRTEXT, 116, 132, 196, 13, kLabel},
+        // As wide as the Directory list below it, so a place such as "Home (/home/name/)"
+        // is not cut off.
+        {WC_COMBOBOX, "", ID_FILE_DRIVE, 8, 132, 120, 13, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST},
+        {WC_STATIC, "", ID_FILE_DIRTEXT, 136, 132, 176, 13, kLabel},
         {WC_STATIC, "Directory:", 0, 8, 119, 100, 9, kLabel},
         {WC_LISTBOX, "", ID_FILE_DIRS, 8, 30, 120, 88, WS_VISIBLE | WS_TABSTOP | LS_HORZSCROLL},
         {WC_STATIC, "File:", 0, 136, 119, 100, 9, kLabel},

@@ -562,6 +562,12 @@ TEST_F(Dialogs, Screenshots) {
   WinShowWindow(rate, 1);
   shot(rate, "rate.png");
   WinDestroyWindow(rate);
+  SwapPrompt sp;
+  sp.name = ".uw";
+  HWND swap = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, shell::SAMPLINGSWAPDLGPROC, shell::SwapDialogTemplate(), &sp);
+  WinShowWindow(swap, 1);
+  shot(swap, "swap.png");
+  WinDestroyWindow(swap);
   setenv("HELP", (std::string(VARNEK_SOURCE_DIR) + "/data/help").c_str(), 1);
   shell::Help().Create(frame_);
   unsetenv("HELP");
