@@ -231,6 +231,35 @@ TEST_F(Dialogs, BusySampleRefusesOkAndAbortWithoutLoadSays) {
   shell::SetLoadAborter(nullptr);
 }
 
+TEST_F(Dialogs, FileDialogsOpenAtTheirOwnPlacesAndKeepThem) {
+  struct Case {
+    int kind;
+    settings::Placement place, other;
+  } cases[] = {{shell::FILE_DIALOG_OPEN, settings::PL_OPEN, settings::PL_SAVE},
+               {shell::FILE_DIALOG_SAVE, settings::PL_SAVE, settings::PL_OPEN}};
+  for (const auto& c : cases) {
+    auto& pl = settings::Global().placements;
+    pl[c.place] = {};
+    pl[c.place].x = -20;  // off screen to the left: comes back to the edge
+    pl[c.place].y = 30;
+    pl[c.other] = {};
+    pl[c.other].x = 300;
+    pl[c.other].y = 300;
+    shell::OpenFileDialog(c.kind, frame_, dir_, "");
+    HWND dlg = shell::FileDialogWindow(c.kind);
+    ASSERT_NE(dlg, 0u);
+    SWP swp;
+    WinQueryWindowPos(dlg, &swp);
+    EXPECT_EQ(swp.x, 0) << c.kind;
+    EXPECT_EQ(swp.y, 30) << c.kind;
+    WinSetWindowPos(dlg, 0, 50, 60, 0, 0, SWP_MOVE);
+    WinSendMsg(dlg, WM_CLOSE, 0, 0);
+    EXPECT_EQ(pl[c.place].x, 50) << c.kind;
+    EXPECT_EQ(pl[c.place].y, 60) << c.kind;
+    EXPECT_EQ(pl[c.other].x, 300) << "the other dialog's place is not touched";
+  }
+}
+
 // Lets a background load of the main window's request run to its end.
 bool WaitForMainLoad() {
   for (int i = 0; i < 500 && shell::MainLoadRequest().Running(); ++i) WinProcessPending(10);
