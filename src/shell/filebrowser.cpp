@@ -204,12 +204,12 @@ void FileBrowser::Refresh(std::vector<Place> places) {
   refreshing_ = false;
 }
 
-std::string FileBrowser::ResolveDir(const std::string& dir) const {
+std::string FileBrowser::ResolveDir(const std::string& dir) {
   if (!dir.empty() && dir[0] == '/') return dir;
-  // A relative path is taken from the directory on show, not from wherever the process
-  // happens to stand.
-  std::string base = dir_.empty() ? CurrentDir() : dir_;
-  return WithSlash(base) + dir;
+  // A relative path is taken from the directory browsed to, not from wherever the process
+  // happens to stand, nor from where the typing so far has led the lists.
+  if (base_.empty()) base_ = CurrentDir();
+  return base_ + dir;
 }
 
 std::string FileBrowser::CurrentMask() const {
@@ -233,6 +233,8 @@ void FileBrowser::SelectPlaceFor(const std::string& dir) {
 void FileBrowser::Rescan(const std::string& path, int parts) {
   os::PathParts p = os::SplitPath(path);
   dir_ = ResolveDir(p.dir);
+  // Only an absolute path moves the base: "sub/a" typed one letter at a time stays in sub/.
+  if (!p.dir.empty() && p.dir[0] == '/') base_ = WithSlash(dir_);
   name_ = p.name;
   ext_ = p.ext;
   if (parts & RS_PLACE) SelectPlaceFor(dir_);
@@ -311,7 +313,7 @@ void FileBrowser::FileSelected(const std::string& name) {
 
 std::string FileBrowser::RequestPath() const {
   if (fullName_.empty() || fullName_[0] == '/') return fullName_;
-  return WithSlash(dir_.empty() ? CurrentDir() : dir_) + fullName_;
+  return (base_.empty() ? CurrentDir() : base_) + fullName_;
 }
 
 int FileBrowser::RequestType() const { return TypeForFormatName(formatText_, cfg_.formats); }

@@ -102,7 +102,7 @@ class FileBrowser {
   bool refreshing() const { return refreshing_; }
 
  private:
-  std::string ResolveDir(const std::string& dir) const;
+  std::string ResolveDir(const std::string& dir);
   std::string CurrentMask() const;
   void SelectPlaceFor(const std::string& dir);
 
@@ -112,6 +112,7 @@ class FileBrowser {
   std::vector<std::string> dirs_, files_, historyList_;
   std::string fullName_, mask_, formatText_, dirText_;
   std::string dir_, name_, ext_;  // the split of the last browsed path
+  std::string base_;              // what relative names mean: the last absolute directory
   bool refreshing_ = false;
 };
 

@@ -103,6 +103,19 @@ TEST_F(Browser, TypingNarrowsTheFileList) {
   }
 }
 
+TEST_F(Browser, RelativeNameTypedLetterByLetterStaysInItsDirectory) {
+  FileBrowser b = Make(root_);
+  const std::string typed = "sub/inner.W";
+  for (std::size_t n = 1; n <= typed.size(); ++n) b.FullNameChanged(typed.substr(0, n), false);
+  EXPECT_EQ(b.directoryText(), root_ + "sub/");
+  EXPECT_EQ(b.files(), Strings{"inner.WAV"});
+  EXPECT_EQ(b.RequestPath(), root_ + "sub/inner.W");
+  // A refresh re-reads the same directory and still means the same file.
+  b.Refresh({{"/", "/"}});
+  EXPECT_EQ(b.directoryText(), root_ + "sub/");
+  EXPECT_EQ(b.RequestPath(), root_ + "sub/inner.W");
+}
+
 TEST_F(Browser, HistoryEntryBrowsesItsDirectoryWithTheMask) {
   FileBrowser b = Make("", {root_ + "sub/inner.WAV", "", root_ + "ab.wav"});
   EXPECT_EQ(b.historyList(), (Strings{root_ + "sub/inner.WAV", root_ + "ab.wav"}));
