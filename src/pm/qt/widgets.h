@@ -20,7 +20,10 @@ class FrameWidget : public QWidget {
   void SetMenuStrip(bool on);
   int StripHeight() const;
   void Layout();
-  void SetApplying(bool on) { applyingPos_ = on; if (!on) lastGeometry_ = frameGeometry(); }
+  void SetApplying(bool on) {
+    applyingPos_ = on;
+    if (!on) lastGeometry_ = requested_ = geometry();
+  }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -37,6 +40,7 @@ class FrameWidget : public QWidget {
   QWidget* menuButton_ = nullptr;
   bool applyingPos_ = false;
   QRect lastGeometry_;
+  QRect requested_;  // the geometry the program last set
 };
 
 class ClientWidget : public QWidget {

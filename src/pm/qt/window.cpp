@@ -197,6 +197,8 @@ void FrameWidget::SetMenuStrip(bool on) {
     auto* b = new QToolButton(strip_);
     b->setObjectName("pmMenuButton");
     b->setAutoRaise(true);
+    // Mouse only: as the first focusable child it would take the keyboard from the client.
+    b->setFocusPolicy(Qt::NoFocus);
     b->setText(QString::fromUtf8("\u2630"));
     b->setToolTip(QObject::tr("Window menu"));
     b->setGeometry(2, 1, kStripHeight - 2, kStripHeight - 2);
@@ -223,8 +225,12 @@ void FrameWidget::Layout() {
 
 void FrameWidget::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  if (!applyingPos_ && e->oldSize().isValid() && isVisible() && lastGeometry_.isValid()) {
-    QRect now = frameGeometry();
+  // Edges are judged on the window without its decoration: a window manager that adds or
+  // changes the title bar after the window is shown moves no edge the user dragged.
+  // The window system's late echo of a size the program set is not a drag either.
+  if (!applyingPos_ && e->oldSize().isValid() && isVisible() && lastGeometry_.isValid() &&
+      geometry() != requested_) {
+    QRect now = geometry();
     QRect before = lastGeometry_;
     ULONG fs = 0;
     if (now.left() != before.left()) fs |= TF_LEFT;
@@ -247,23 +253,20 @@ void FrameWidget::resizeEvent(QResizeEvent* e) {
           ti.rclBoundary.yTop == ti.rclTrack.yTop) {
         // The hook refused this drag: back to the size before it.
         applyingPos_ = true;
-        QSize margins = frameGeometry().size() - size();
-        setGeometry(before.x() + (geometry().x() - frameGeometry().x()),
-                    before.y() + (geometry().y() - frameGeometry().y()),
-                    before.width() - margins.width(), before.height() - margins.height());
+        setGeometry(before);
         applyingPos_ = false;
       }
     }
   }
-  lastGeometry_ = frameGeometry();
+  lastGeometry_ = geometry();
   Layout();
 }
 
 void FrameWidget::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
   // A move that comes with a resize is judged by the resize.
-  if (!lastGeometry_.isValid() || frameGeometry().size() == lastGeometry_.size())
-    lastGeometry_ = frameGeometry();
+  if (!lastGeometry_.isValid() || geometry().size() == lastGeometry_.size())
+    lastGeometry_ = geometry();
 }
 
 void FrameWidget::closeEvent(QCloseEvent* e) {
@@ -286,7 +289,7 @@ void FrameWidget::contextMenuEvent(QContextMenuEvent* e) {
 
 void FrameWidget::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  lastGeometry_ = frameGeometry();
+  lastGeometry_ = geometry();
 }
 
 // Clients and custom controls.
@@ -842,6 +845,26 @@ static int ScreenHeight(QWidget* w) {
   return s ? s->geometry().height() : 0;
 }
 
+// The window manager's decoration is known only once it has framed a window; until then a
+// new window is taken to get the decoration the program's earlier windows got, so a frame
+// placed by its saved lower-left corner does not come up a title bar lower each time.
+namespace {
+QSize g_decoration;
+
+QRect FrameRectOf(QWidget* widget) {
+  QRect fg = widget->frameGeometry();
+  QSize margins = fg.size() - widget->size();
+  if (margins.width() > 0 || margins.height() > 0) {
+    widget->setProperty("pmFramed", true);
+    g_decoration = margins;
+    return fg;
+  }
+  if (widget->property("pmFramed").toBool() || (widget->windowFlags() & Qt::FramelessWindowHint))
+    return fg;
+  return QRect(fg.topLeft(), fg.size() + g_decoration);
+}
+}  // namespace
+
 BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
   Win* w = Find(hwnd);
   if (!w || !w->widget) return 0;
@@ -849,7 +872,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
   auto* fw = dynamic_cast<FrameWidget*>(widget);
   if (fw) fw->SetApplying(true);
   if (widget->isWindow()) {
-    QRect fg = widget->frameGeometry();
+    QRect fg = FrameRectOf(widget);
     QSize margins = fg.size() - widget->size();
     int fcx = (fl & SWP_SIZE) ? cx : fg.width();
     int fcy = (fl & SWP_SIZE) ? cy : fg.height();
@@ -896,7 +919,7 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* swp) {
   *swp = SWP{};
   swp->hwnd = hwnd;
   if (widget->isWindow()) {
-    QRect fg = widget->frameGeometry();
+    QRect fg = FrameRectOf(widget);
     swp->x = fg.x();
     swp->cx = fg.width();
     swp->cy = fg.height();

@@ -274,13 +274,25 @@ void OnPaint(HWND hwnd) {
   WinEndPaint(hps);
 }
 
+// The frame overheads measured again: a window manager may frame the window (or change its
+// title bar) after start-up, and a size built on stale overheads clips the buttons.
+void MeasureOverheads() {
+  SWP f, c;
+  if (!WinQueryWindowPos(g_main.frame, &f) || !WinQueryWindowPos(g_main.client, &c)) return;
+  g_main.H = f.cx - c.cx;
+  g_main.T = f.cy - c.cy - g_main.V;
+}
+
 void OnSize(LONG width) {
   LONG d = width / 5 - 2;
   if (g_main.sizing) {
     g_main.sizing = false;
+    MeasureOverheads();
     WinSetWindowPos(g_main.frame, 0, 0, 0, 5 * d + g_main.H + 10, d + g_main.F + g_main.T + g_main.V + 4,
                     SWP_SIZE);
-    return;
+    // A frame already of that size sends no second WM_SIZE; the pictures follow this one.
+    RECTL r;
+    if (!WinQueryWindowRect(g_main.client, &r) || r.xRight != width) return;
   }
   for (Button& b : g_main.buttons) {
     LoadPictures(b, d);
@@ -408,6 +420,7 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
       else S().MarkWelcomed();
       return 0;
     case CMD_RESET_SIZE:
+      MeasureOverheads();
       WinSetWindowPos(g_main.frame, 0, 0, 0, g_main.H + 330, g_main.F + g_main.T + g_main.V + 68, SWP_SIZE);
       return 0;
     case CMD_FOOTNOTE: {
