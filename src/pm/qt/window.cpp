@@ -330,7 +330,18 @@ void ClientWidget::mouseDoubleClickEvent(QMouseEvent* e) {
   ULONG msg = e->button() == Qt::RightButton ? WM_BUTTON2DBLCLK : WM_BUTTON1DBLCLK;
   Dispatch(hwnd_, msg, MousePoint(this, e->position()), MPFROM2SHORT(0, KeyFlags(e->modifiers())));
 }
+// F1 is the help key of every window, as the help manager's accelerator makes it: the
+// window gets WM_HELP instead of the key.
+bool HelpKey(HWND hwnd, QKeyEvent* e) {
+  if (e->key() != Qt::Key_F1 || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    return false;
+  Dispatch(hwnd, WM_HELP, 0, 0);
+  e->accept();
+  return true;
+}
+
 void ClientWidget::keyPressEvent(QKeyEvent* e) {
+  if (HelpKey(hwnd_, e)) return;
   if (!SendChar(hwnd_, e, false)) QWidget::keyPressEvent(e);
 }
 void ClientWidget::keyReleaseEvent(QKeyEvent* e) {
@@ -367,6 +378,7 @@ void DialogWidget::closeEvent(QCloseEvent* e) {
   Dispatch(hwnd_, WM_CLOSE, 0, 0);
 }
 void DialogWidget::keyPressEvent(QKeyEvent* e) {
+  if (HelpKey(hwnd_, e)) return;
   if (!SendChar(hwnd_, e, false)) QWidget::keyPressEvent(e);
 }
 void DialogWidget::mouseMoveEvent(QMouseEvent* e) {

@@ -1,5 +1,6 @@
 // The main window as a user meets it on a desktop: the keyboard reaches it without a click
-// first, and its buttons stay square when the frame's decoration changed after start-up.
+// first, F1 asks for help wherever the focus is, and its buttons stay square when the
+// frame's decoration changed after start-up.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include "pm/qt/qtws.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
+#include "shell/filebrowser.h"
 #include "shell/process.h"
 #include "shell/win/hooks.h"
 #include "shell/win/mainwindow.h"
@@ -78,6 +80,23 @@ TEST_F(DesktopTest, AltKeysReachTheMainWindowOnceItIsActive) {
   WinProcessPending(0);
   EXPECT_NE(shell::Windows().openDialog, 0u) << "focus was on "
                                              << target->objectName().toStdString();
+}
+
+TEST_F(DesktopTest, F1ShowsTheHelpOfTheWindowItIsPressedIn) {
+  std::vector<ULONG> shown;
+  SetHelpHooks({[&](ULONG panel) { shown.push_back(panel); return 1; }, nullptr});
+  auto press = [](QWidget* w) {
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(w, &f1);
+  };
+  press(qt::WidgetOf(client_));
+  WinSendMsg(client_, WM_CHAR, MPFROM2SHORT(KC_ALT | KC_CHAR, 1), MPFROM2SHORT('o', 0));
+  HWND open = shell::Windows().openDialog;
+  ASSERT_NE(open, 0u);
+  // In a dialog the key reaches the dialog through the control that has the focus.
+  press(qt::WidgetOf(WinWindowFromID(open, shell::ID_FILE_FULLNAME)));
+  EXPECT_EQ(shown, (std::vector<ULONG>{24576, 24620}));
+  SetHelpHooks({});
 }
 
 TEST_F(DesktopTest, ButtonsStaySquareWhenTheDecorationChangedSinceStartUp) {
