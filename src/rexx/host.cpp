@@ -4,11 +4,21 @@
 #define INCL_RXSUBCOM
 #define INCL_RXFUNC
 #define INCL_RXSYSEXIT
+#define INCL_RXARI
+#include <elf.h>
+#include <link.h>
 #include <pthread.h>
 #include <rexxsaa.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include "rexx/groups.h"
 #include "rexx/language.h"
@@ -18,69 +28,233 @@ namespace rexx {
 namespace {
 
 // --- SIGINT --------------------------------------------------------------------------
-// Regina halts a running script when SIGINT reaches the interpreter's thread: it installs
-// its own handler at every RexxStart, and that handler crashes when the signal lands on any
-// other thread (a terminal's Ctrl+C goes to an arbitrary thread). So a guard stands in
-// front of it: on the script thread inside the interpreter the signal goes to Regina; on
-// other threads it is forwarded to the script thread; with no script the program's own
-// disposition applies.
-struct sigaction g_previous;  // the program's disposition before the first script
-struct sigaction g_regina;    // Regina's handler, taken over when it installs it
-std::atomic<bool> g_haveRegina{false};
-std::atomic<bool> g_guardInstalled{false};
+// Regina halts a running script when SIGINT reaches the interpreter's thread. Its handler
+// marks the halt in the calling thread's interpreter and crashes on any other thread (a
+// terminal's Ctrl+C goes to an arbitrary thread); Regina installs it, and its handlers for
+// SIGTERM and SIGHUP, the first time each thread calls it, and the handler installs itself
+// again every time it runs. So a guard stands in front of it: on the script thread inside
+// the interpreter the signal goes to Regina; on other threads it is forwarded to the script
+// thread; with no script the program's own disposition applies.
+//
+// To keep Regina from ever taking the signals (even for the moment between its install and
+// ours), its import of sigaction is pointed at KeptSigaction, which only remembers the
+// handler it asks for. Where that cannot be done, the guard and the program's handlers are
+// put back right after Regina has installed its own.
+struct sigaction g_previous;  // the program's own disposition
+std::atomic<bool> g_havePrevious{false};
+std::atomic<void*> g_regina{nullptr};  // Regina's SIGINT handler
+std::atomic<bool> g_reginaSiginfo{false};
+std::atomic<bool> g_redirected{false};  // Regina's sigaction calls come to KeptSigaction
+std::uintptr_t g_reginaLo = 0, g_reginaHi = 0;  // where Regina is mapped, 0 = unknown
 std::atomic<pthread_t> g_script{};
 std::atomic<bool> g_haveScript{false};     // g_script is a live (joinable) script thread
 std::atomic<bool> g_scriptRunning{false};  // its script has not finished
 std::atomic<bool> g_inInterpreter{false};  // between RexxStart's set-up and its return
 std::atomic<bool> g_interrupted{false};
+std::atomic<int> g_forwarding{0};          // guards forwarding to g_script right now
 
-void CallAction(const struct sigaction& a, int sig, siginfo_t* info, void* uc) {
-  if (a.sa_flags & SA_SIGINFO) {
-    if (a.sa_sigaction) a.sa_sigaction(sig, info, uc);
-  } else if (a.sa_handler != SIG_IGN && a.sa_handler != SIG_DFL && a.sa_handler) {
-    a.sa_handler(sig);
-  }
+void Guard(int sig, siginfo_t* info, void* uc);
+
+bool IsGuard(const struct sigaction& a) {
+  return (a.sa_flags & SA_SIGINFO) && a.sa_sigaction == Guard;
 }
 
-void Guard(int sig, siginfo_t* info, void* uc) {
-  if (g_haveScript && pthread_equal(pthread_self(), g_script.load())) {
-    if (!g_scriptRunning) return;  // a late stop signal after the script ended
-    g_interrupted = true;
-    if (g_inInterpreter && g_haveRegina) CallAction(g_regina, sig, info, uc);
-    return;
-  }
-  if (g_haveScript && g_scriptRunning) {
-    pthread_kill(g_script.load(), sig);
-    return;
-  }
-  if (!(g_previous.sa_flags & SA_SIGINFO) && g_previous.sa_handler == SIG_IGN) return;
-  if (!(g_previous.sa_flags & SA_SIGINFO) && g_previous.sa_handler == SIG_DFL) {
-    signal(sig, SIG_DFL);
-    raise(sig);
-    return;
-  }
-  CallAction(g_previous, sig, info, uc);
+void* HandlerOf(const struct sigaction& a) {
+  return (a.sa_flags & SA_SIGINFO) ? reinterpret_cast<void*>(a.sa_sigaction)
+                                   : reinterpret_cast<void*>(a.sa_handler);
 }
 
-// Puts the guard back in front; whatever handler is there instead is Regina's (or, the very
-// first time, the program's own).
-void InstallGuard() {
-  struct sigaction cur;
-  sigaction(SIGINT, nullptr, &cur);
-  if ((cur.sa_flags & SA_SIGINFO) && cur.sa_sigaction == Guard) return;
-  if (!g_guardInstalled) {
-    g_previous = cur;
-  } else {
-    g_regina = cur;
-    g_haveRegina = true;
+// True for a handler that lives in Regina (any handler not ours, when its place is unknown).
+bool IsRegina(const struct sigaction& a) {
+  if (IsGuard(a)) return false;
+  auto h = reinterpret_cast<std::uintptr_t>(HandlerOf(a));
+  if (!g_reginaHi) return h > reinterpret_cast<std::uintptr_t>(SIG_IGN);
+  return h >= g_reginaLo && h < g_reginaHi;
+}
+
+void KeepRegina(const struct sigaction& a) {
+  g_reginaSiginfo = (a.sa_flags & SA_SIGINFO) != 0;
+  g_regina = HandlerOf(a);
+}
+
+int KeptSigaction(int sig, const struct sigaction* act, struct sigaction* old) {
+  if (sig != SIGINT && sig != SIGTERM && sig != SIGHUP) return sigaction(sig, act, old);
+  if (old && sigaction(sig, nullptr, old) != 0) return -1;
+  if (act && sig == SIGINT) KeepRegina(*act);
+  return 0;
+}
+
+// Finds Regina among the loaded objects and points its sigaction import at KeptSigaction.
+int RedirectInObject(struct dl_phdr_info* info, size_t, void* wanted) {
+  const auto target = reinterpret_cast<std::uintptr_t>(wanted);
+  const ElfW(Addr) base = info->dlpi_addr;
+  std::uintptr_t lo = UINTPTR_MAX, hi = 0, relroLo = 0, relroHi = 0;
+  const ElfW(Dyn)* dyn = nullptr;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& p = info->dlpi_phdr[i];
+    std::uintptr_t start = base + p.p_vaddr;
+    if (p.p_type == PT_LOAD) {
+      lo = std::min(lo, start);
+      hi = std::max<std::uintptr_t>(hi, start + p.p_memsz);
+    } else if (p.p_type == PT_DYNAMIC) {
+      dyn = reinterpret_cast<const ElfW(Dyn)*>(start);
+    } else if (p.p_type == PT_GNU_RELRO) {
+      relroLo = start;
+      relroHi = start + p.p_memsz;
+    }
   }
+  bool named = info->dlpi_name && std::strstr(info->dlpi_name, "libregina");
+  if (!(named || (target >= lo && target < hi)) || !dyn) return 0;
+  g_reginaLo = lo;
+  g_reginaHi = hi;
+  // The loader has usually relocated these already.
+  auto at = [base](ElfW(Addr) v) { return v < base ? v + base : v; };
+  const ElfW(Sym)* symtab = nullptr;
+  const char* strtab = nullptr;
+  const ElfW(Rela)* tables[2] = {nullptr, nullptr};
+  std::size_t sizes[2] = {0, 0};
+  for (const ElfW(Dyn)* d = dyn; d->d_tag != DT_NULL; ++d) {
+    switch (d->d_tag) {
+      case DT_SYMTAB: symtab = reinterpret_cast<const ElfW(Sym)*>(at(d->d_un.d_ptr)); break;
+      case DT_STRTAB: strtab = reinterpret_cast<const char*>(at(d->d_un.d_ptr)); break;
+      case DT_JMPREL: tables[0] = reinterpret_cast<const ElfW(Rela)*>(at(d->d_un.d_ptr)); break;
+      case DT_PLTRELSZ: sizes[0] = d->d_un.d_val; break;
+      case DT_RELA: tables[1] = reinterpret_cast<const ElfW(Rela)*>(at(d->d_un.d_ptr)); break;
+      case DT_RELASZ: sizes[1] = d->d_un.d_val; break;
+      default: break;
+    }
+  }
+  if (!symtab || !strtab) return 1;
+#if defined(__x86_64__)
+  const unsigned slotTypes[] = {R_X86_64_JUMP_SLOT, R_X86_64_GLOB_DAT};
+#elif defined(__aarch64__)
+  const unsigned slotTypes[] = {R_AARCH64_JUMP_SLOT, R_AARCH64_GLOB_DAT};
+#else
+  const unsigned slotTypes[] = {~0u, ~0u};
+#endif
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  bool done = false;
+  for (int t = 0; t < 2; ++t) {
+    if (!tables[t]) continue;
+    for (std::size_t i = 0; i < sizes[t] / sizeof(ElfW(Rela)); ++i) {
+      const ElfW(Rela)& r = tables[t][i];
+      unsigned type = static_cast<unsigned>(ELF64_R_TYPE(r.r_info));
+      if (type != slotTypes[0] && type != slotTypes[1]) continue;
+      const ElfW(Sym)& sym = symtab[ELF64_R_SYM(r.r_info)];
+      if (std::strcmp(strtab + sym.st_name, "sigaction") != 0) continue;
+      auto slot = base + r.r_offset;
+      bool readOnly = slot >= relroLo && slot < relroHi;
+      void* first = reinterpret_cast<void*>(slot & ~(page - 1));
+      if (readOnly && mprotect(first, page, PROT_READ | PROT_WRITE) != 0) continue;
+      auto kept = &KeptSigaction;
+      __atomic_store_n(reinterpret_cast<decltype(kept)*>(slot), kept, __ATOMIC_SEQ_CST);
+      if (readOnly) mprotect(first, page, PROT_READ);
+      done = true;
+    }
+  }
+  if (done) g_redirected = true;
+  return 1;
+}
+
+void RedirectRegina() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    dl_iterate_phdr(RedirectInObject, reinterpret_cast<void*>(&RexxStart));
+  });
+}
+
+void CallAction(void* handler, bool siginfo, int sig, siginfo_t* info, void* uc) {
+  if (!handler || handler == reinterpret_cast<void*>(SIG_IGN) ||
+      handler == reinterpret_cast<void*>(SIG_DFL))
+    return;
+  if (siginfo)
+    reinterpret_cast<void (*)(int, siginfo_t*, void*)>(handler)(sig, info, uc);
+  else
+    reinterpret_cast<void (*)(int)>(handler)(sig);
+}
+
+void SetGuard() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_sigaction = Guard;
   sa.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
-  g_guardInstalled = true;
+}
+
+void Guard(int sig, siginfo_t* info, void* uc) {
+  int savedErrno = errno;
+  if (g_haveScript && pthread_equal(pthread_self(), g_script.load())) {
+    // A late stop signal after the script ended is dropped.
+    if (g_scriptRunning) {
+      g_interrupted = true;
+      if (g_inInterpreter) {
+        // Regina's handler would put itself back in front unless its sigaction is ours;
+        // otherwise its halt call does the same (marks this thread's interpreter).
+        if (g_redirected && g_regina)
+          CallAction(g_regina, g_reginaSiginfo, sig, info, uc);
+        else
+          RexxSetHalt(static_cast<LONG>(getpid()), static_cast<LONG>(syscall(SYS_gettid)));
+      }
+    }
+  } else if (g_scriptRunning) {
+    // Counted, so that the thread is not joined (and its handle freed) meanwhile.
+    ++g_forwarding;
+    if (g_haveScript && g_scriptRunning)
+      pthread_kill(g_script.load(), sig);
+    else if (!g_haveScript)
+      g_interrupted = true;  // the script thread is being started: it will not run
+    --g_forwarding;
+  } else if (g_havePrevious) {
+    const struct sigaction& p = g_previous;
+    if (!(p.sa_flags & SA_SIGINFO) && p.sa_handler == SIG_DFL) {
+      signal(sig, SIG_DFL);
+      raise(sig);
+    } else {
+      CallAction(HandlerOf(p), (p.sa_flags & SA_SIGINFO) != 0, sig, info, uc);
+    }
+  }
+  errno = savedErrno;
+}
+
+// Window thread, before a script starts: the guard goes in front of whatever the program
+// has set (that becomes the disposition used while no script runs).
+void InstallGuard() {
+  RedirectRegina();
+  struct sigaction cur;
+  sigaction(SIGINT, nullptr, &cur);
+  if (IsGuard(cur)) return;
+  if (IsRegina(cur) && g_havePrevious) {
+    KeepRegina(cur);
+  } else {
+    g_previous = cur;
+    g_havePrevious = true;
+  }
+  SetGuard();
+}
+
+// Script thread, after Regina may have installed its handlers: the guard and the program's
+// own handlers go back. Nothing to do while Regina's sigaction calls are redirected.
+struct Dispositions {
+  struct sigaction term, hup;
+};
+void SaveDispositions(Dispositions& d) {
+  sigaction(SIGTERM, nullptr, &d.term);
+  sigaction(SIGHUP, nullptr, &d.hup);
+}
+void Reclaim(const Dispositions& d) {
+  if (g_redirected) return;
+  struct sigaction cur;
+  sigaction(SIGINT, nullptr, &cur);
+  if (!IsGuard(cur)) {
+    if (IsRegina(cur)) KeepRegina(cur);
+    SetGuard();
+  }
+  // Only Regina changes these between SaveDispositions and here.
+  sigaction(SIGTERM, nullptr, &cur);
+  if (HandlerOf(cur) != HandlerOf(d.term)) sigaction(SIGTERM, &d.term, nullptr);
+  sigaction(SIGHUP, nullptr, &cur);
+  if (HandlerOf(cur) != HandlerOf(d.hup)) sigaction(SIGHUP, &d.hup, nullptr);
 }
 
 // --- Regina glue -----------------------------------------------------------------------
@@ -128,9 +302,10 @@ APIRET APIENTRY FunctionHandler(PCSZ name, ULONG argc, PRXSTRING argv, PCSZ, PRX
 
 LONG APIENTRY ExitHandler(LONG function, LONG subfunction, PEXIT params) {
   if (function == RXINI) {
-    // The interpreter has installed its SIGINT handler by now.
-    InstallGuard();
     g_inInterpreter = true;
+    // An interrupt that came while the interpreter was setting itself up halts it now.
+    if (g_interrupted)
+      RexxSetHalt(static_cast<LONG>(getpid()), static_cast<LONG>(syscall(SYS_gettid)));
     return RXEXIT_NOT_HANDLED;
   }
   if (function != RXSIO) return RXEXIT_NOT_HANDLED;
@@ -158,7 +333,7 @@ Host& TheHost() {
 bool Host::Start(const std::string& path, Console* console) {
   std::lock_guard<std::mutex> lock(m_);
   if (!console || console_ || thread_.Running()) return false;
-  thread_.Join();
+  JoinScript();
   path_ = FullPath(path);
   console_ = console;
   scriptFailed = false;
@@ -186,8 +361,12 @@ bool Host::Start(const std::string& path, Console* console) {
 void Host::Run() {
   g_script = pthread_self();
   g_haveScript = true;
+  Dispositions programs;
+  SaveDispositions(programs);
   ctx_ = std::make_unique<ScriptContext>();
+  // The first call sets Regina up for this thread, signal handlers included.
   for (const char* f : kFunctions) RexxRegisterFunctionExe(f, FunctionHandler);
+  Reclaim(programs);
   RexxRegisterSubcomExe(kEnv, SubcomHandler, nullptr);
   RexxRegisterExitExe(kExit, ExitHandler, nullptr);
   // RXINI only tells the SIGINT guard that the interpreter is ready.
@@ -204,7 +383,7 @@ void Host::Run() {
                                     exits, &rc, &result));
   }
   g_inInterpreter = false;
-  InstallGuard();
+  Reclaim(programs);
   startResult_ = r;
   if (r == 0 && result.strptr && result.strlength > 0) {
     std::string text = Cut(FromRx(result));
@@ -236,7 +415,7 @@ void Host::CleanUp() {
 void Host::Stop(const std::function<void()>& idle) {
   if (!thread_.Joinable()) return;
   thread_.RequestStop();
-  // Until the interpreter has set itself up a signal may be lost, so it is repeated.
+  // A signal is repeated in case the script trapped the first halt.
   while (thread_.Running()) {
     pthread_kill(thread_.NativeHandle(), SIGINT);
     for (int i = 0; i < 10 && thread_.Running(); ++i) {
@@ -244,11 +423,18 @@ void Host::Stop(const std::function<void()>& idle) {
       os::Sleep(10);
     }
   }
-  thread_.Join();
-  g_haveScript = false;
+  JoinScript();
 }
 
 void Host::Wait() {
+  while (thread_.Running()) os::Sleep(2);
+  JoinScript();
+}
+
+// The join frees the thread's handle: no guard may still be about to signal it. A guard
+// counts itself in before it looks at g_scriptRunning, which is clear once the thread ended.
+void Host::JoinScript() {
+  while (g_forwarding.load()) std::this_thread::yield();
   thread_.Join();
   g_haveScript = false;
 }

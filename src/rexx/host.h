@@ -87,6 +87,7 @@ class Host {
 
  private:
   void Run();
+  void JoinScript();
   void CleanUp();
 
   mutable std::mutex m_;

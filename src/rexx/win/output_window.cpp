@@ -53,7 +53,9 @@ struct Output {
   std::string path;
 };
 Output g_out;
-HWND g_starter = 0;
+// The hidden window that starts scripts for other threads (its client gets the request).
+std::atomic<HWND> g_starterFrame{0};
+std::atomic<HWND> g_starter{0};
 
 // Window-thread half of the console reads: cleared by the window when the line is done.
 std::atomic<bool> g_waiting{false};
@@ -430,8 +432,13 @@ MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 MRESULT EXPENTRY StarterProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == UM_START_SCRIPT) {
+    // Non-zero = started, so that a send that reached no window reads as refused.
     auto* path = static_cast<const std::string*>(PVOIDFROMMP(mp1));
-    return path && StartScriptWindow(*path) ? 0 : 1;
+    return path && StartScriptWindow(*path) ? 1 : 0;
+  }
+  if (msg == WM_DESTROY && hwnd == g_starter) {
+    g_starter = 0;
+    g_starterFrame = 0;
   }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -507,11 +514,12 @@ HWND OutputFrame() { return g_out.frame; }
 HWND OutputClient() { return g_out.client; }
 
 void InstallWindowScriptRunner() {
-  if (!g_starter) {
+  if (!g_starter || !WinIsWindow(g_starter)) {
     WinRegisterClass(kStarterClass, StarterProc, 0, 0);
     ULONG fl = 0;
     HWND client = 0;
     HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, kStarterClass, "", 0, 0, &client);
+    g_starterFrame = frame;
     g_starter = client ? client : frame;
   }
   formats::SetScriptRunner([](const std::string& dir, const std::string& name) {
@@ -519,8 +527,15 @@ void InstallWindowScriptRunner() {
     if (TheHost().Running() || TheHost().Attached()) return 1;
     std::string path = dir + name;
     if (WinIsWindowThread()) return StartScriptWindow(path) ? 0 : 1;
-    return WinSendMsg(g_starter, UM_START_SCRIPT, MPFROMP(&path), 0) == 0 ? 0 : 1;
+    return WinSendMsg(g_starter, UM_START_SCRIPT, MPFROMP(&path), 0) ? 0 : 1;
   });
+}
+
+void UninstallWindowScriptRunner() {
+  formats::SetScriptRunner(nullptr);
+  HWND frame = g_starterFrame.exchange(0);
+  g_starter = 0;
+  if (frame && WinIsWindow(frame)) WinDestroyWindow(frame);
 }
 
 namespace {
@@ -544,7 +559,11 @@ void InstallRexxHooks() {
     h.destroyRexxOutput = [] { TheHost().Release(); };
   } else {
     InstallWindowScriptRunner();
-    h.destroyRexxOutput = [] { StopScripts(); };
+    h.destroyRexxOutput = [] {
+      StopScripts();
+      // The program is ending: no script starts after this, and the starter goes too.
+      UninstallWindowScriptRunner();
+    };
   }
 }
 

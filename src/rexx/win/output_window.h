@@ -20,6 +20,8 @@ pm::HWND OutputClient();
 
 // Makes .CMD files opened anywhere start in an output window (call on the window thread).
 void InstallWindowScriptRunner();
+// Undoes it: .CMD files no longer start scripts, and the window it created is destroyed.
+void UninstallWindowScriptRunner();
 // The program's hooks: the exit handler's stop, the runner for .CMD files (in a headless
 // batch run the script's console is the standard streams and the command line waits for
 // it). Called on the window thread before start-up.

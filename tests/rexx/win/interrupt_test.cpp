@@ -1,0 +1,313 @@
+// Interrupts around real scripts in the output window: SIGINT on any thread at any moment
+// must halt the script or reach the program's own handler, never crash the process.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <functional>
+#include <string>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+#include "common/scripted_ws.h"
+#include "formats/loadsave.h"
+#include "pm/pm.h"
+#include "pm/qt/qtws.h"
+#include "rexx/host.h"
+#include "rexx/win/output_window.h"
+#include "settings/settings.h"
+#include "shell/win/hooks.h"
+
+using namespace pm;
+using rexx::win::OutputFrame;
+
+namespace {
+
+std::atomic<int> g_caught{0};
+void Caught(int) { ++g_caught; }
+
+bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    WinProcessPending(5);
+  }
+  return true;
+}
+
+void Pump(int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) WinProcessPending(2);
+}
+
+void SignalThread(pid_t tid, int sig = SIGINT) {
+  syscall(SYS_tgkill, getpid(), tid, sig);
+}
+
+// Every thread of the process, the script thread among them.
+void SignalEveryThread() {
+  DIR* d = opendir("/proc/self/task");
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    SignalThread(static_cast<pid_t>(std::atoi(e->d_name)));
+  }
+  closedir(d);
+}
+
+bool HasLine(const std::string& text) {
+  for (auto& l : rexx::win::HistoryLines())
+    if (l.text == text) return true;
+  return false;
+}
+
+// Windows of the script starter class, found through the toolkit's widgets.
+int StarterWindows() {
+  int n = 0;
+  for (QWidget* w : QApplication::allWidgets()) {
+    qt::Win* win = qt::Find(qt::HandleOf(w));
+    if (win && win->cls == "REXX starter" && WinIsWindow(win->hwnd)) ++n;
+  }
+  return n;
+}
+
+// Opens the file through the loader on a worker, which hands it to the script runner; the
+// worker waits on a send to this thread, so this thread pumps meanwhile.
+void OpenCmdFromWorker(const testing_support::TempDir& dir, const std::string& path) {
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    formats::FileRequest req;
+    formats::StartLoad(0, 0, dir.path() + "/", path.substr(dir.path().size() + 1), 0,
+                       formats::ORIGIN_CMDLINE, 0, 0, 0, req);
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 10);
+  t.join();
+}
+
+HWND FirstStarterWindow() {
+  for (QWidget* w : QApplication::allWidgets()) {
+    qt::Win* win = qt::Find(qt::HandleOf(w));
+    if (win && win->cls == "REXX starter" && WinIsWindow(win->hwnd)) return win->hwnd;
+  }
+  return 0;
+}
+
+class Interrupts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings::Global().Reset();
+    settings::Global().status = settings::kDefaultStatus;
+    // The program's own SIGINT handler, which must see every interrupt while no script runs.
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = Caught;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &old_);
+    g_caught = 0;
+  }
+  void TearDown() override {
+    rexx::win::StopScripts();
+    PumpUntil([] { return OutputFrame() == 0; }, 5);
+    sigaction(SIGINT, &old_, nullptr);
+  }
+  std::string Write(const std::string& name, const std::string& body) {
+    std::string path = dir.File(name);
+    testing_support::WriteFileBytes(path, body.data(), body.size());
+    return path;
+  }
+  bool Start(const std::string& body) { return rexx::win::StartScriptWindow(Write("s.cmd", body)); }
+  // A .cmd opened from a worker thread, as the command line and the file dialogs do.
+  void OpenFromWorker(const std::string& body) { OpenCmdFromWorker(dir, Write("w.cmd", body)); }
+  static bool Ended() { return !rexx::TheHost().Running(); }
+  // No script: an interrupt on this thread reaches the program's handler.
+  void ExpectProgramHandler() {
+    ASSERT_FALSE(rexx::TheHost().Running());
+    int before = g_caught;
+    raise(SIGINT);
+    EXPECT_EQ(g_caught, before + 1);
+  }
+  testing_support::TempDir dir;
+  struct sigaction old_;
+};
+
+}  // namespace
+
+TEST_F(Interrupts, AfterAScriptEndedOrWasStoppedTheNextOneIsHaltedFromAnyThread) {
+  struct Row {
+    const char* first;   // the first script: runs to its end, or is stopped
+    bool viaRunner;      // opened from a worker through the window script runner
+    const char* order;   // interrupts for the second script: m = this thread, a = every thread
+  } rows[] = {
+      {"say 'done'\n", true, "m"},
+      {"do forever; end\n", true, "a"},
+      {"say 'done'\n", false, "am"},
+      {"do forever; end\n", false, "ma"},
+      {"do forever; x = 1; end\n", true, "mma"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.first) + r.order);
+    if (r.viaRunner) {
+      rexx::win::InstallWindowScriptRunner();
+      OpenFromWorker(r.first);
+    } else {
+      ASSERT_TRUE(Start(r.first));
+    }
+    if (std::strstr(r.first, "forever")) {
+      Pump(100);
+      ASSERT_TRUE(rexx::TheHost().Running());
+    } else {
+      ASSERT_TRUE(PumpUntil(Ended));
+    }
+    rexx::win::StopScripts();
+    ASSERT_TRUE(PumpUntil([] { return OutputFrame() == 0; }));
+    ExpectProgramHandler();
+
+    ASSERT_TRUE(Start("do forever; end\n"));
+    Pump(100);
+    for (const char* o = r.order; *o; ++o) {
+      if (*o == 'm') {
+        // While the script runs, the interrupt is the script's, not the program's.
+        int before = g_caught;
+        raise(SIGINT);
+        if (o == r.order) {
+          EXPECT_EQ(g_caught, before);
+        }
+      }
+      if (*o == 'a') SignalEveryThread();
+      Pump(20);
+    }
+    EXPECT_TRUE(PumpUntil(Ended, 10));
+    rexx::win::StopScripts();
+    ASSERT_TRUE(PumpUntil([] { return OutputFrame() == 0; }));
+    ExpectProgramHandler();
+  }
+}
+
+TEST_F(Interrupts, AScriptThatTrapsTheHaltIsHaltedByTheNextInterrupt) {
+  ASSERT_TRUE(Start("signal on halt\ndo forever; end\nhalt: say 'trapped'\ndo forever; end\n"));
+  Pump(150);
+  raise(SIGINT);
+  ASSERT_TRUE(PumpUntil([] { return HasLine("trapped"); }, 10));
+  ASSERT_TRUE(rexx::TheHost().Running());
+  raise(SIGINT);
+  SignalEveryThread();
+  EXPECT_TRUE(PumpUntil(Ended, 10));
+  EXPECT_EQ(g_caught, 0);
+}
+
+TEST_F(Interrupts, StopWhileTheInterpreterStartsOrRightAsTheScriptEnds) {
+  const char* bodies[] = {"do forever; end\n", "say 'x'\n", "return 'r'\n"};
+  for (const char* body : bodies) {
+    for (int delay : {0, 1, 3, 8, 20}) {
+      SCOPED_TRACE(std::string(body) + std::to_string(delay));
+      ASSERT_TRUE(Start(body));
+      if (delay) Pump(delay);
+      rexx::win::StopScripts();
+      EXPECT_EQ(OutputFrame(), 0u);
+      EXPECT_FALSE(rexx::TheHost().Running());
+      SignalEveryThread();
+      Pump(5);
+      ExpectProgramHandler();
+    }
+  }
+}
+
+TEST_F(Interrupts, AStormOfInterruptsWhileScriptsStartAndStop) {
+  // A thread that keeps interrupting this one: while a script runs every interrupt is the
+  // script's, otherwise the program's.
+  pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+  std::atomic<bool> quit{false};
+  std::thread storm([&] {
+    while (!quit) {
+      SignalThread(self);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  });
+  for (int i = 0; i < 30; ++i) {
+    if (!Start(i % 2 ? "do forever; end\n" : "say 'a'\nsay 'b'\n")) {
+      // The previous window may still be closing.
+      PumpUntil([] { return OutputFrame() == 0; }, 5);
+      continue;
+    }
+    Pump(i % 7);
+    if (i % 3 == 0) rexx::win::StopScripts();
+    PumpUntil(Ended, 10);
+    rexx::win::StopScripts();
+  }
+  quit = true;
+  storm.join();
+  EXPECT_FALSE(rexx::TheHost().Running());
+  EXPECT_GT(g_caught, 0);
+}
+
+namespace {
+std::atomic<int> g_terms{0};
+void CountTerm(int) { ++g_terms; }
+}  // namespace
+
+TEST_F(Interrupts, TheInterpreterLeavesTheProgramsTerminationHandlersInPlace) {
+  struct sigaction sa, oldTerm, oldHup;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = CountTerm;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, &oldTerm);
+  sigaction(SIGHUP, &sa, &oldHup);
+  ASSERT_TRUE(Start("say 'one'\n"));
+  Pump(20);
+  struct sigaction during;
+  sigaction(SIGTERM, nullptr, &during);
+  ASSERT_TRUE(PumpUntil(Ended));
+  rexx::win::StopScripts();
+  for (int sig : {SIGTERM, SIGHUP}) {
+    struct sigaction cur;
+    sigaction(sig, nullptr, &cur);
+    EXPECT_EQ(cur.sa_handler, CountTerm) << sig;
+  }
+  EXPECT_EQ(during.sa_handler, CountTerm);
+  g_terms = 0;
+  raise(SIGTERM);
+  raise(SIGHUP);
+  EXPECT_EQ(g_terms, 2);
+  sigaction(SIGTERM, &oldTerm, nullptr);
+  sigaction(SIGHUP, &oldHup, nullptr);
+}
+
+TEST(ScriptStarter, TheExitStopRemovesTheStarterAndNoScriptStartsAfterIt) {
+  settings::Global().Reset();
+  testing_support::TempDir dir;
+  std::string body = "'VARNEK CLOSE NO'\nsay 'hi'\n";
+  testing_support::WriteFileBytes(dir.File("e.cmd"), body.data(), body.size());
+  auto openFromWorker = [&] { OpenCmdFromWorker(dir, dir.File("e.cmd")); };
+  rexx::win::InstallRexxHooks();
+  rexx::win::InstallRexxHooks();
+  EXPECT_EQ(StarterWindows(), 1);
+  openFromWorker();
+  ASSERT_NE(OutputFrame(), 0u);
+  ASSERT_TRUE(shell::Hooks().destroyRexxOutput);
+  shell::Hooks().destroyRexxOutput();
+  EXPECT_EQ(OutputFrame(), 0u);
+  EXPECT_FALSE(rexx::TheHost().Attached());
+  EXPECT_EQ(StarterWindows(), 0);
+  openFromWorker();
+  EXPECT_EQ(OutputFrame(), 0u);
+
+  // Installed again, and again after its window was destroyed from outside: it works.
+  rexx::win::InstallWindowScriptRunner();
+  ASSERT_EQ(StarterWindows(), 1);
+  WinDestroyWindow(FirstStarterWindow());
+  rexx::win::InstallWindowScriptRunner();
+  EXPECT_EQ(StarterWindows(), 1);
+  openFromWorker();
+  EXPECT_NE(OutputFrame(), 0u);
+  rexx::win::StopScripts();
+  rexx::win::UninstallWindowScriptRunner();
+  EXPECT_EQ(StarterWindows(), 0);
+}
