@@ -20,6 +20,11 @@ void MoveToPlacement(pm::HWND hwnd, settings::Placement which, bool clampNegativ
     if (y < 0) y = 0;
   }
   pm::WinSetWindowPos(hwnd, pm::HWND_TOP, x, y, 0, 0, pm::SWP_MOVE | pm::SWP_SHOW | pm::SWP_ZORDER);
+  // A window may take its final height only when first shown, which moves its lower-left
+  // corner; left so, a stored position would creep down a little at every start.
+  pm::SWP now;
+  if (pm::WinQueryWindowPos(hwnd, &now) && (now.x != x || now.y != y))
+    pm::WinSetWindowPos(hwnd, 0, x, y, 0, 0, pm::SWP_MOVE);
 }
 
 void StorePlacement(pm::HWND hwnd, settings::Placement which) {
