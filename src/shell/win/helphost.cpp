@@ -358,8 +358,14 @@ void HelpHost::EnsureViewer() {
   if (!viewerFrame_) return;
   RECTL desk{0, 0, 1280, 1024};
   WinQueryDesktopRect(&desk);
-  LONG cx = 560, cy = std::min<LONG>(640, desk.yTop - desk.yBottom - 80);
-  WinSetWindowPos(viewerFrame_, HWND_TOP, desk.xLeft + (desk.xRight - desk.xLeft - cx) / 2,
+  // At the right edge rather than centred, where the boxes and dialogs open, and narrow
+  // enough on a small screen to leave the middle free: the first start's help page would
+  // otherwise hide the Welcome box it comes with.
+  LONG width = desk.xRight - desk.xLeft;
+  LONG cx = std::clamp<LONG>(width / 2 - 200, 420, 560);
+  LONG cy = std::min<LONG>(640, desk.yTop - desk.yBottom - 80);
+  LONG x = std::max<LONG>(desk.xLeft, desk.xRight - cx - 24);
+  WinSetWindowPos(viewerFrame_, HWND_TOP, x,
                   desk.yBottom + (desk.yTop - desk.yBottom - cy) / 2, cx, cy,
                   SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
 }
