@@ -220,6 +220,22 @@ TEST_F(Interrupts, StopWhileTheInterpreterStartsOrRightAsTheScriptEnds) {
   }
 }
 
+TEST_F(Interrupts, OneInterruptWhileTheInterpreterStartsIsNotLost) {
+  // A long script takes the interpreter a while to read before it runs a clause.
+  std::string body = "do forever; end\n";
+  for (int i = 0; i < 60000; ++i) body += "x = 'never reached'\n";
+  for (int delay : {0, 1, 3, 10, 30, 100}) {
+    SCOPED_TRACE(delay);
+    ASSERT_TRUE(Start(body));
+    if (delay) Pump(delay);
+    raise(SIGINT);
+    EXPECT_TRUE(PumpUntil(Ended, 10));
+    rexx::win::StopScripts();
+    ASSERT_TRUE(PumpUntil([] { return OutputFrame() == 0; }));
+  }
+  EXPECT_EQ(g_caught, 0);
+}
+
 TEST_F(Interrupts, AStormOfInterruptsWhileScriptsStartAndStop) {
   // A thread that keeps interrupting this one: while a script runs every interrupt is the
   // script's, otherwise the program's.
