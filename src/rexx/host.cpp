@@ -103,8 +103,10 @@ int RedirectInObject(struct dl_phdr_info* info, size_t, void* wanted) {
       relroHi = start + p.p_memsz;
     }
   }
-  bool named = info->dlpi_name && std::strstr(info->dlpi_name, "libregina");
-  if (!(named || (target >= lo && target < hi)) || !dyn) return 0;
+  // Never the program itself (empty name): its own calls must reach the real sigaction.
+  if (!info->dlpi_name || !*info->dlpi_name || !dyn) return 0;
+  bool named = std::strstr(info->dlpi_name, "libregina") != nullptr;
+  if (!named && !(target >= lo && target < hi)) return 0;
   g_reginaLo = lo;
   g_reginaHi = hi;
   // The loader has usually relocated these already.
@@ -143,7 +145,8 @@ int RedirectInObject(struct dl_phdr_info* info, size_t, void* wanted) {
       const ElfW(Sym)& sym = symtab[ELF64_R_SYM(r.r_info)];
       if (std::strcmp(strtab + sym.st_name, "sigaction") != 0) continue;
       auto slot = base + r.r_offset;
-      bool readOnly = slot >= relroLo && slot < relroHi;
+      // The loader makes read-only only the whole pages inside the RELRO range.
+      bool readOnly = slot >= (relroLo & ~(page - 1)) && slot < (relroHi & ~(page - 1));
       void* first = reinterpret_cast<void*>(slot & ~(page - 1));
       if (readOnly && mprotect(first, page, PROT_READ | PROT_WRITE) != 0) continue;
       auto kept = &KeptSigaction;
