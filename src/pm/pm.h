@@ -373,6 +373,10 @@ void WinPostQuitMsg(int code = 0);
 bool WinIsWindowThread();
 // Runs pending posted messages (tests: lets queued work happen without a loop).
 void WinProcessPending(int milliseconds = 0);
+// Lets a shown frame window get its title bar and border from the window manager, which
+// happens after the window is shown, waiting at most milliseconds: frame overheads measured
+// before that leave the decoration out. TRUE when the frame is decorated.
+BOOL WinWaitForFrame(HWND frame, int milliseconds);
 
 // ---- Timers ---------------------------------------------------------------------------
 // WM_TIMER (mp1 = id) every period milliseconds; returns id, 0 when refused.

@@ -83,6 +83,12 @@ ULONG ShowBox(HWND owner, const std::string& text, const std::string& caption, U
   if (QWidget* o = qt::WidgetOf(owner)) {
     if (o->window()->isVisible()) parent = o->window();
   }
+  // The box comes up over the window the user is working in (the Save dialog asking about
+  // its file, say), not over an owner somewhere else on the screen.
+  if (QWidget* active = QApplication::activeWindow(); parent && active && active != parent &&
+                                                       active->isVisible() &&
+                                                       active->property("pmhwnd").isValid())
+    parent = active;
   QMessageBox box(parent);
   box.setWindowTitle(QString::fromStdString(caption));
   box.setText(QString::fromStdString(text).trimmed());

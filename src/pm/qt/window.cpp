@@ -1092,6 +1092,22 @@ void WinProcessPending(int milliseconds) {
   } while (t.elapsed() < milliseconds);
 }
 
+BOOL WinWaitForFrame(HWND frame, int milliseconds) {
+  QWidget* w = WidgetOf(frame);
+  if (!w || !w->isWindow() || !w->isVisible()) return 0;
+  // Platforms without a window manager never decorate.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == "offscreen" || platform == "minimal") return 0;
+  QElapsedTimer t;
+  t.start();
+  for (;;) {
+    if (w->frameGeometry().size() != w->size()) return 1;
+    if (t.elapsed() >= milliseconds) return 0;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(2);
+  }
+}
+
 // ---- Timers ------------------------------------------------------------------------------
 
 ULONG WinStartTimer(HWND hwnd, ULONG id, ULONG periodMs) {

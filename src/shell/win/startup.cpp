@@ -118,11 +118,13 @@ void PlaceMainFrame(HWND frame, HWND client) {
     LONG d = wp.cx / 5 - 2;
     WinSetWindowPos(frame, 0, wp.x, wp.y, wp.cx, d + F + T + V + 29, SWP_MOVE | SWP_SIZE | show);
     WinProcessPending(0);
+    if (show) WinWaitForFrame(frame, 300);
     measure();
     WinSetWindowPos(frame, 0, wp.x, wp.y, wp.cx, d + 4 + F + T + V, SWP_MOVE | SWP_SIZE);
   } else {
     WinSetWindowPos(frame, 0, wp.x, wp.y, H + 330, F + T + V + 93, SWP_MOVE | SWP_SIZE | show);
     WinProcessPending(0);
+    if (show) WinWaitForFrame(frame, 300);
     measure();
     WinSetWindowPos(frame, 0, wp.x, wp.y, H + 330, F + T + V + 68, SWP_MOVE | SWP_SIZE);
   }

@@ -1,10 +1,13 @@
 // The main window as a user meets it on a desktop: the keyboard reaches it without a click
-// first, F1 asks for help wherever the focus is, and its buttons stay square when the
-// frame's decoration changed after start-up.
+// first, F1 asks for help wherever the focus is, a message box comes up where the user is
+// working, and its buttons stay square when the frame's decoration changed after start-up.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include "common/scripted_ws.h"
@@ -97,6 +100,31 @@ TEST_F(DesktopTest, F1ShowsTheHelpOfTheWindowItIsPressedIn) {
   press(qt::WidgetOf(WinWindowFromID(open, shell::ID_FILE_FULLNAME)));
   EXPECT_EQ(shown, (std::vector<ULONG>{24576, 24620}));
   SetHelpHooks({});
+}
+
+TEST_F(DesktopTest, AMessageBoxComesUpOverTheWindowTheUserWorksIn) {
+  WinSendMsg(client_, WM_CHAR, MPFROM2SHORT(KC_ALT | KC_CHAR, 1), MPFROM2SHORT('o', 0));
+  QWidget* dialog = qt::WidgetOf(shell::Windows().openDialog);
+  ASSERT_NE(dialog, nullptr);
+  dialog->activateWindow();
+  for (int i = 0; i < 40 && QApplication::activeWindow() != dialog; ++i) WinProcessPending(5);
+  ASSERT_EQ(QApplication::activeWindow(), dialog);
+  qt::AutoAnswerBoxes(false);
+  qt::ClearShownBoxes();
+  QWidget* over = nullptr;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      over = box->parentWidget();
+      box->defaultButton()->click();
+    }
+  });
+  poll.start(10);
+  // Owned by the main frame, as the save and load questions are.
+  WinMessageBox(frame_, "Force this data to be saved in ULAW format?", "SAVE .AU",
+                MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE);
+  poll.stop();
+  EXPECT_EQ(over, dialog);
 }
 
 TEST_F(DesktopTest, ButtonsStaySquareWhenTheDecorationChangedSinceStartUp) {
