@@ -258,6 +258,7 @@ TEST_F(Interrupts, AStormOfInterruptsWhileScriptsStartAndStop) {
     PumpUntil(Ended, 10);
     rexx::win::StopScripts();
   }
+  Pump(20);  // with no script left the storm reaches the program's handler
   quit = true;
   storm.join();
   EXPECT_FALSE(rexx::TheHost().Running());
