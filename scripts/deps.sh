@@ -11,7 +11,8 @@ packages=(
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
-             clang libclang-rt-14-dev sox libsox-fmt-all xvfb xauth)
+             clang libclang-rt-14-dev sox libsox-fmt-all xvfb xauth
+             openbox xdotool)
 fi
 
 missing=()
