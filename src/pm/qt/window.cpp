@@ -242,9 +242,10 @@ void FrameWidget::resizeEvent(QResizeEvent* e) {
       SWP swp;
       WinQueryWindowPos(hwnd_, &swp);
       ti.fs = fs;
-      int sh = screen() ? screen()->geometry().height() : 0;
-      ti.rclTrack = {before.x(), sh - before.y() - before.height(), before.x() + before.width(),
-                     sh - before.y()};
+      QRect area = screen() ? screen()->availableGeometry() : QRect();
+      int top = area.y() + area.height();
+      ti.rclTrack = {before.x() - area.x(), top - before.y() - before.height(),
+                     before.x() - area.x() + before.width(), top - before.y()};
       ti.rclBoundary = {-32768, -32768, 32767, 32767};
       Dispatch(hwnd_, WM_QUERYTRACKINFO, MPFROMLONG(static_cast<LONG>(fs)), MPFROMP(&ti));
       if (ti.rclBoundary.xLeft == ti.rclTrack.xLeft &&
@@ -852,9 +853,11 @@ BOOL WinIsWindowEnabled(HWND hwnd) {
   return w && w->isEnabled() ? 1 : 0;
 }
 
-static int ScreenHeight(QWidget* w) {
+// The desktop of the y-up coordinates is the screen's work area: (0, 0) is the lower-left
+// corner just above a bottom panel, so windows placed at the origin are not hidden under it.
+static QRect WorkArea(QWidget* w) {
   QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-  return s ? s->geometry().height() : 0;
+  return s ? s->availableGeometry() : QRect();
 }
 
 // The window manager's decoration is known only once it has framed a window; until then a
@@ -890,7 +893,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
     int fcy = (fl & SWP_SIZE) ? cy : fg.height();
     if (fl & SWP_SIZE) widget->resize(std::max(1, fcx - margins.width()), std::max(1, fcy - margins.height()));
     if (fl & SWP_MOVE) {
-      widget->move(x, ScreenHeight(widget) - y - fcy);
+      QRect area = WorkArea(widget);
+      widget->move(area.x() + x, area.y() + area.height() - y - fcy);
     } else if (fl & SWP_SIZE) {
       // PM keeps the lower-left corner when only the size changes.
       int bottom = fg.y() + fg.height();
@@ -932,10 +936,11 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* swp) {
   swp->hwnd = hwnd;
   if (widget->isWindow()) {
     QRect fg = FrameRectOf(widget);
-    swp->x = fg.x();
+    QRect area = WorkArea(widget);
+    swp->x = fg.x() - area.x();
     swp->cx = fg.width();
     swp->cy = fg.height();
-    swp->y = ScreenHeight(widget) - fg.y() - fg.height();
+    swp->y = area.y() + area.height() - fg.y() - fg.height();
     if (widget->isMinimized()) swp->fl |= SWP_MINIMIZE;
     if (widget->isMaximized()) swp->fl |= SWP_MAXIMIZE;
   } else {
@@ -965,7 +970,8 @@ BOOL WinQueryDesktopRect(RECTL* rect) {
   if (!rect) return 0;
   QScreen* s = QGuiApplication::primaryScreen();
   if (!s) return 0;
-  *rect = {0, 0, s->geometry().width(), s->geometry().height()};
+  QRect area = s->availableGeometry();
+  *rect = {0, 0, area.width(), area.height()};
   return 1;
 }
 
