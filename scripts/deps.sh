@@ -9,11 +9,15 @@ packages=(
   libregina3-dev regina-rexx
   libasound2-dev
 )
-if [ "${1:-}" = "--test" ]; then
-  packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
-             clang libclang-rt-14-dev sox libsox-fmt-all xvfb xauth
-             openbox xdotool)
-fi
+for group in "$@"; do
+  case "$group" in
+    --test)
+      packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
+                 clang libclang-rt-14-dev sox libsox-fmt-all xvfb xauth) ;;
+    --screenshots)
+      packages+=(sox xvfb xauth openbox xdotool x11-utils imagemagick) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
