@@ -54,11 +54,8 @@ bool Is(const char* id, const char* want) { return std::memcmp(id, want, 4) == 0
 class AiffCodec : public Codec {
  public:
   bool Check(sample::Stream& in, LoadContext& ctx) override {
-    sample::SampleStore scratch;
     AiffCodec probe;
-    int code = probe.ReadHeader(in, scratch, ctx);
-    sample::ReleaseBuffer(scratch.current);
-    return code == 0;
+    return CheckByReadingHeader(probe, in, ctx);
   }
 
   int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {

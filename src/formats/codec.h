@@ -80,4 +80,15 @@ std::unique_ptr<Codec> MakeSvxCodec();
 // The registry's choice for a type (nullptr for 0, 15 and unknown values).
 std::unique_ptr<Codec> MakeCodec(std::int32_t type);
 
+// A header check that runs a fresh codec's own header read on a scratch store, so the
+// check and the load can never disagree; the stream is rewound afterwards.
+inline bool CheckByReadingHeader(Codec& probe, sample::Stream& in, LoadContext& ctx) {
+  sample::SampleStore scratch;
+  const bool ok = probe.ReadHeader(in, scratch, ctx) == 0;
+  sample::ReleaseBuffer(scratch.current);
+  in.ClearEof();
+  in.Seek(0);
+  return ok;
+}
+
 }  // namespace formats

@@ -71,12 +71,8 @@ class BitSink {
 class HcomCodec : public Codec {
  public:
   bool Check(sample::Stream& in, LoadContext& ctx) override {
-    sample::SampleStore scratch;
     HcomCodec probe;
-    const bool ok = probe.ReadHeader(in, scratch, ctx) == 0;
-    in.ClearEof();
-    in.Seek(0);
-    return ok;
+    return CheckByReadingHeader(probe, in, ctx);
   }
 
   int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {

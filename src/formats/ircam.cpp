@@ -34,12 +34,8 @@ std::uint32_t BitsOf(float f) {
 class IrcamCodec : public Codec {
  public:
   bool Check(sample::Stream& in, LoadContext& ctx) override {
-    sample::SampleStore scratch;
     IrcamCodec probe;
-    const bool ok = probe.ReadHeader(in, scratch, ctx) == 0;
-    in.ClearEof();
-    in.Seek(0);
-    return ok;
+    return CheckByReadingHeader(probe, in, ctx);
   }
 
   int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {

@@ -28,13 +28,8 @@ std::string Padded(const char* text, std::size_t textLen, std::size_t width) {
 class SmpCodec : public Codec {
  public:
   bool Check(sample::Stream& in, LoadContext& ctx) override {
-    sample::SampleStore scratch;
     SmpCodec probe;
-    const bool ok = probe.ReadHeader(in, scratch, ctx) == 0;
-    std::free(scratch.current.comment);
-    in.ClearEof();
-    in.Seek(0);
-    return ok;
+    return CheckByReadingHeader(probe, in, ctx);
   }
 
   int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {

@@ -21,11 +21,8 @@ constexpr char kAnnotation[] = "Varnek 1.38";
 class SvxCodec : public Codec {
  public:
   bool Check(sample::Stream& in, LoadContext& ctx) override {
-    sample::SampleStore scratch;
     SvxCodec probe;
-    int code = probe.ReadHeader(in, scratch, ctx);
-    sample::ReleaseBuffer(scratch.current);
-    return code == 0;
+    return CheckByReadingHeader(probe, in, ctx);
   }
 
   int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
