@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QWindow>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -462,7 +464,9 @@ struct CallState {
   std::function<void()> fn;
   std::mutex m;
   std::condition_variable cv;
+  bool started = false;
   bool done = false;
+  bool abandoned = false;  // the caller gave up at exit: fn refers to a frame that is gone
 };
 
 struct CallEvent : QEvent {
@@ -485,13 +489,18 @@ class Dispatcher : public QObject {
       return true;
     }
     if (e->type() == kCallType) {
-      auto* c = static_cast<CallEvent*>(e);
-      if (c->state->fn) c->state->fn();
+      CallState& c = *static_cast<CallEvent*>(e)->state;
       {
-        std::lock_guard<std::mutex> g(c->state->m);
-        c->state->done = true;
+        std::lock_guard<std::mutex> g(c.m);
+        if (c.abandoned) return true;
+        c.started = true;
       }
-      c->state->cv.notify_all();
+      if (c.fn) c.fn();
+      {
+        std::lock_guard<std::mutex> g(c.m);
+        c.done = true;
+      }
+      c.cv.notify_all();
       return true;
     }
     return QObject::event(e);
@@ -555,7 +564,11 @@ bool RunOnWindowThread(const std::function<void()>& fn) {
   std::unique_lock<std::mutex> lk(state->m);
   while (!state->done) {
     state->cv.wait_for(lk, std::chrono::milliseconds(20));
-    if (!state->done && g_shutdown) return false;
+    // A call already running is waited for: it writes into this frame.
+    if (!state->done && !state->started && g_shutdown) {
+      state->abandoned = true;
+      return false;
+    }
   }
   return true;
 }

@@ -121,6 +121,26 @@ TEST_F(Layer, SendAfterShutdownDoesNotWaitForTheWindowThread) {
   qt::ResetShutdown();
 }
 
+// A send the exit gave up on is dropped: run later it would write into the worker's
+// finished frame and reach a window the exit is tearing down.
+TEST_F(Layer, SendAbandonedAtShutdownIsNeverDeliveredLater) {
+  std::atomic<bool> done{false};
+  std::atomic<MRESULT> result{-1};
+  std::thread worker([&] {
+    result = WinSendMsg(client_, WM_USER + 1, 7, 0);
+    done = true;
+  });
+  // The send is queued and waiting; the window thread does not pump.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done);
+  qt::BeginShutdown();
+  worker.join();
+  EXPECT_EQ(result, 0);
+  WinProcessPending(50);
+  EXPECT_TRUE(Of(WM_USER + 1).empty());
+  qt::ResetShutdown();
+}
+
 TEST_F(Layer, DestroyedWindowsAreGoneAndHandlesAreNotReused) {
   HWND old = frame_;
   EXPECT_TRUE(WinIsWindow(client_));
