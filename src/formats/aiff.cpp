@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "formats/aiff.h"
+#include "formats/capped_io.h"
 #include "formats/codec.h"
-#include "formats/dispatch.h"
 #include "sample/convert.h"
 
 namespace formats {
@@ -89,10 +89,10 @@ class AiffCodec : public Codec {
       } else if (Is(id, "SSND")) {
         offset = in.ReadLong(be);
         blockSize = in.ReadLong(be);
-        bytesPerValue_ = bits == 8 ? 1 : bits == 16 ? 2 : 0;
-        if (bytesPerValue_ == 0) return 1;  // SSND before COMM, or odd bits
+        const int bytesPerValue = bits == 8 ? 1 : bits == 16 ? 2 : 0;
+        if (bytesPerValue == 0) return 1;  // SSND before COMM, or odd bits
         std::int64_t bytes = std::int64_t(size) - 8 - std::int64_t(offset);
-        announced_ = bytes > 0 ? bytes / bytesPerValue_ : 0;
+        announced_ = bytes > 0 ? bytes / bytesPerValue : 0;
         sound = true;
         break;
       } else {
@@ -115,10 +115,7 @@ class AiffCodec : public Codec {
   }
 
   int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
-    sample::SampleBuffer& b = s.current;
-    bool shortFile = CapCount(in, announced_, bytesPerValue_, b.count);
-    int code = sample::ReadValues(in, b);
-    return code == 0 && shortFile ? 1 : code;
+    return capped::ReadValues(in, s.current, announced_);
   }
 
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
@@ -162,7 +159,6 @@ class AiffCodec : public Codec {
  private:
   sample::ForcedFormat saved_{};
   std::int64_t announced_ = 0;
-  int bytesPerValue_ = 1;
 };
 
 }  // namespace

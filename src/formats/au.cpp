@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/capped_io.h"
 #include "formats/codec.h"
 #include "formats/dispatch.h"
 #include "sample/convert.h"
@@ -69,10 +70,10 @@ class AuCodec : public Codec {
       case 2: b.format.style = sample::STYLE_SIGNED, b.format.size = sample::SIZE_BYTE; break;
       default: b.format.style = sample::STYLE_SIGNED, b.format.size = sample::SIZE_WORD; break;
     }
-    bytesPerValue_ = h.encoding == 3 ? 2 : 1;
+    const int bytesPerValue = h.encoding == 3 ? 2 : 1;
     b.format.rate = static_cast<std::int32_t>(h.rate);
     b.format.channels = static_cast<std::int16_t>(h.channels & 0xFFFF);
-    announced_ = h.dataSize / bytesPerValue_;
+    announced_ = h.dataSize / bytesPerValue;
     b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, INT32_MAX));
     std::int64_t length = std::int64_t(h.headerSize) - 24;
     if (length > 0) {
@@ -93,10 +94,7 @@ class AuCodec : public Codec {
   }
 
   int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
-    sample::SampleBuffer& b = s.current;
-    bool shortFile = CapCount(in, announced_, bytesPerValue_, b.count);
-    int code = sample::ReadValues(in, b);
-    return code == 0 && shortFile ? 1 : code;
+    return capped::ReadValues(in, s.current, announced_);
   }
 
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
@@ -148,7 +146,6 @@ class AuCodec : public Codec {
 
  private:
   std::int64_t announced_ = 0;
-  int bytesPerValue_ = 1;
   sample::ForcedFormat saved_{};
 };
 

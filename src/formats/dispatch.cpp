@@ -191,15 +191,10 @@ bool QuestionBox(const std::string& text, const std::string& caption) {
                            pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_MOVEABLE) == pm::MBID_YES;
 }
 
-std::int64_t ValuesAvailable(const sample::Stream& in, int bytesPerValue) {
-  if (bytesPerValue <= 0) return 0;
-  std::int64_t rest = in.Remaining();
-  return rest > 0 ? rest / bytesPerValue : 0;
-}
-
 bool CapCount(const sample::Stream& in, std::int64_t announced, int bytesPerValue,
               std::int32_t& count) {
-  std::int64_t avail = std::min<std::int64_t>(ValuesAvailable(in, bytesPerValue), INT32_MAX);
+  const std::int64_t rest = bytesPerValue > 0 ? std::max<std::int64_t>(in.Remaining(), 0) : 0;
+  const std::int64_t avail = std::min<std::int64_t>(rest / std::max(bytesPerValue, 1), INT32_MAX);
   if (announced < 0) announced = 0;
   if (announced > avail) {
     count = static_cast<std::int32_t>(avail);

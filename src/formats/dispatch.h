@@ -43,8 +43,6 @@ void ShowFileError(std::int32_t code, const std::string& path, const std::string
 void ErrorBox(const std::string& text, const std::string& caption);
 bool QuestionBox(const std::string& text, const std::string& caption);  // true = Yes
 
-// How many values of bytesPerValue bytes the rest of the stream can still supply.
-std::int64_t ValuesAvailable(const sample::Stream& in, int bytesPerValue);
 // Limits an announced count to what the stream holds (and to the 32-bit count field).
 // Returns true when the announced count was larger.
 bool CapCount(const sample::Stream& in, std::int64_t announced, int bytesPerValue,

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/capped_io.h"
 #include "formats/codec.h"
 #include "formats/dispatch.h"
 #include "sample/convert.h"
@@ -45,9 +46,7 @@ class WavCodec : public Codec {
       b.count = 0;
       return 0;
     }
-    bool shortFile = CapCount(in, announced_, bytesPerValue_, b.count);
-    int code = sample::ReadValues(in, b);
-    return code == 0 && shortFile ? 1 : code;
+    return capped::ReadValues(in, b, announced_);
   }
 
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
@@ -143,8 +142,7 @@ class WavCodec : public Codec {
       } else if (Is(id, "data")) {
         // Without a "fmt " chunk the values have no size to count them by.
         if (!haveFormat) return 1;
-        bytesPerValue_ = b.format.size / 8;
-        announced_ = size / static_cast<std::uint32_t>(bytesPerValue_);
+        announced_ = size / static_cast<std::uint32_t>(b.format.size / 8);
         b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, INT32_MAX));
         b.format.byteOrder = le;
         haveData_ = true;
@@ -167,7 +165,6 @@ class WavCodec : public Codec {
 
   bool haveData_ = false;
   std::int64_t announced_ = 0;
-  int bytesPerValue_ = 1;
   sample::ForcedFormat saved_{};
 };
 

@@ -171,7 +171,10 @@ int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
   std::int64_t available = std::max<std::int64_t>(0, in.Remaining()) / bpv;
   bool shortFile = b.count > available;
   if (shortFile) b.count = static_cast<std::int32_t>(available);
-  if (AllocateData(b) != 0) return 5;
+  if (AllocateData(b) != 0) {
+    b.count = 0;
+    return 5;
+  }
   if (check != 0) return check;
 
   const bool big = b.format.byteOrder != 0;
@@ -224,6 +227,7 @@ int WriteValueRange(Stream& out, const SampleBuffer& b, std::size_t first, std::
   shell::ProgressTicker progress(static_cast<std::int64_t>(n));
   if (reportProgress) progress.Update(0);
   for (std::size_t done = 0; done < n;) {
+    if (os::StopRequested()) return 1;
     std::size_t k = std::min(kBlock, n - done);
     if (reportProgress)
       k = std::min(k, static_cast<std::size_t>(progress.NextTenth(static_cast<std::int64_t>(done))) - done);

@@ -31,9 +31,11 @@ void EncodeBlock(const std::int16_t* src, std::uint8_t* dst, std::size_t n, std:
                  std::int32_t size, bool bigEndian);
 
 // Fills b.data (allocating count values) from the stream with b's style, size and byte
-// order. Result: 0, 1 (file ended early; *read holds the values read), 2, 3, 4 or 5.
+// order. Result: 0, 1 (file ended early or a stop was requested; *read holds the values
+// read), 2, 3, 4 or 5 (no memory; count is then 0).
 int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read = nullptr);
-// Writes the whole data block with b's style, size and byte order. Result 0, 2, 3 or 4.
+// Writes the whole data block with b's style, size and byte order. Result 0, 2, 3 or 4,
+// 1 when a stop was requested.
 int WriteValues(Stream& out, const SampleBuffer& b);
 // The same for a part of the data block (values first .. first+n-1).
 int WriteValueRange(Stream& out, const SampleBuffer& b, std::size_t first, std::size_t n,
