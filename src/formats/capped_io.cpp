@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "os/thread.h"
 #include "sample/convert.h"
 
 namespace formats::capped {
-
-bool StopNow() { return os::StopRequested(); }
 
 int ReadValues(sample::Stream& in, sample::SampleBuffer& b, std::int64_t announced) {
   if (announced < 0) announced = 0;

@@ -19,7 +19,4 @@ int ReadValues(sample::Stream& in, sample::SampleBuffer& b, std::int64_t announc
 int WriteValues(sample::Stream& out, const sample::SampleBuffer& b, std::int64_t first,
                 std::int64_t n);
 
-// A short progress step shared by the loops: true when the caller must stop.
-bool StopNow();
-
 }  // namespace formats::capped

@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "formats/capped_io.h"
 #include "formats/codec.h"
+#include "os/thread.h"
 #include "sample/convert.h"
 #include "shell/process.h"
 
@@ -137,7 +137,7 @@ class HcomCodec : public Codec {
     ticker.Update(0);
     std::int64_t nextTenth = ticker.NextTenth(0);
     for (std::int64_t i = 1; i < n; ++i) {
-      if (i % kStopEvery == 0 && capped::StopNow()) return 1;
+      if (i % kStopEvery == 0 && os::StopRequested()) return 1;
       if (i >= nextTenth) {
         ticker.Update(i);
         nextTenth = ticker.NextTenth(i);
@@ -279,7 +279,7 @@ class HcomCodec : public Codec {
     ticker.Update(base);
     std::int64_t nextTenth = ticker.NextTenth(base);
     for (std::int64_t i = 1; i < count; ++i) {
-      if (i % kStopEvery == 0 && capped::StopNow()) return 1;
+      if (i % kStopEvery == 0 && os::StopRequested()) return 1;
       if (base + i >= nextTenth) {
         ticker.Update(base + i);
         nextTenth = ticker.NextTenth(base + i);

@@ -8,6 +8,7 @@
 
 #include "formats/capped_io.h"
 #include "formats/codec.h"
+#include "os/thread.h"
 #include "sample/convert.h"
 #include "shell/process.h"
 
@@ -113,7 +114,7 @@ class SmpCodec : public Codec {
     shell::ProgressTicker ticker(frames_);
     ticker.Update(0);
     for (std::int64_t done = 0; done < frames_;) {
-      if (capped::StopNow()) return 1;
+      if (os::StopRequested()) return 1;
       const std::int64_t n = std::min({kChunk, frames_ - done, ticker.NextTenth(done) - done});
       for (std::int64_t i = 0; i < n; ++i) first[static_cast<std::size_t>(i)] = b.data[(done + i) * channels];
       sample::EncodeBlock(first.data(), raw.data(), static_cast<std::size_t>(n), sample::STYLE_SIGNED,

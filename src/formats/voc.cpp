@@ -7,6 +7,7 @@
 
 #include "formats/capped_io.h"
 #include "formats/codec.h"
+#include "os/thread.h"
 #include "pm/api.h"
 #include "sample/convert.h"
 #include "shell/process.h"
@@ -208,7 +209,7 @@ class VocCodec : public Codec {
       }
       buf.resize(65536);
       for (std::int64_t done = 0; done < have;) {
-        if (capped::StopNow()) return false;
+        if (os::StopRequested()) return false;
         // Reads end where a tenth of the file begins, so every tenth is reported.
         const std::int64_t pos = in.Tell();
         const std::size_t want = static_cast<std::size_t>(
@@ -225,7 +226,7 @@ class VocCodec : public Codec {
       return have == len;
     };
     for (;;) {
-      if (capped::StopNow()) return 1;
+      if (os::StopRequested()) return 1;
       std::uint8_t type = in.ReadByte();
       if (!in.Eof() && type == 0x11) type = in.ReadByte();
       if (in.Eof()) {
@@ -259,12 +260,12 @@ class VocCodec : public Codec {
             err = VocError::Compression;
             return 0;
           }
-          if (!sound(std::max<std::int64_t>(0, len - 2))) return capped::StopNow() ? 1 : 0;
+          if (!sound(std::max<std::int64_t>(0, len - 2))) return os::StopRequested() ? 1 : 0;
           next = std::max(next, body + 2);
           break;
         }
         case 2:
-          if (!sound(len)) return capped::StopNow() ? 1 : 0;
+          if (!sound(len)) return os::StopRequested() ? 1 : 0;
           break;
         case 3: {
           std::int64_t n = in.ReadWord(0);

@@ -395,10 +395,7 @@ void SetHeadless(bool headless) {
 
 static std::unique_ptr<QApplication> g_app;
 bool WinInitialize(int& argc, char** argv) {
-  if (!QApplication::instance()) {
-    // A missing display must not abort the process: probe the platform first.
-    g_app = std::make_unique<QApplication>(argc, argv);
-  }
+  if (!QApplication::instance()) g_app = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName("Varnek");
   QApplication::setApplicationVersion(VARNEK_VERSION);
   qt::Install();

@@ -1,5 +1,4 @@
 // Windows, messages, frames, timers and the message loop on Qt Widgets.
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -177,8 +176,6 @@ MRESULT SendChar(HWND target, QKeyEvent* e, bool up) {
   if (!ch && !vk) return 0;
   return Dispatch(target, WM_CHAR, MPFROM2SHORT(flags, 1), MPFROM2SHORT(ch, vk));
 }
-
-void PopupSysMenu(HWND frame, QPoint globalPos);
 
 // ---- The widgets behind windows ----------------------------------------------------------
 
@@ -584,8 +581,6 @@ MRESULT SendMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   RunOnWindowThread([&r, hwnd, msg, mp1, mp2] { r = Dispatch(hwnd, msg, mp1, mp2); });
   return r;
 }
-
-bool IsWindowAnyThread(HWND hwnd) { return Exists(hwnd); }
 
 }  // namespace qt
 
@@ -1083,7 +1078,7 @@ BOOL WinEnableWindowUpdate(HWND hwnd, BOOL enable) {
 
 int WinRunMessageLoop() {
   EnsureDispatcher();
-  auto* d = static_cast<Dispatcher*>(g_dispatcher);
+  Dispatcher* d = g_dispatcher;
   if (d->quitRequested) {
     d->quitRequested = false;
     return d->quitCode;
