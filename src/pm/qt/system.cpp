@@ -37,6 +37,13 @@ HelpHooks g_help;
 PromptHooks g_prompts;
 std::mutex g_stderrMutex;
 
+// A box nobody sees goes to standard error as "caption: text".
+void PrintBox(const std::string& text, const std::string& caption) {
+  std::lock_guard<std::mutex> g(g_stderrMutex);
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fflush(stderr);
+}
+
 struct ButtonSpec {
   const char* text;
   ULONG id;
@@ -74,9 +81,7 @@ ULONG ShowBox(HWND owner, const std::string& text, const std::string& caption, U
     if (g_autoAnswer) return DefaultButton(style);
   }
   if (g_headless) {
-    std::lock_guard<std::mutex> g(g_stderrMutex);
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    std::fflush(stderr);
+    PrintBox(text, caption);
     return DefaultButton(style);
   }
   QWidget* parent = nullptr;
@@ -127,11 +132,9 @@ class QtWindowSystem : public WindowSystem {
   ULONG MessageBox(HWND owner, const std::string& text, const std::string& caption,
                    ULONG style) override {
     ULONG r = DefaultButton(style);
-    if (!qt::RunOnWindowThread([&] { r = ShowBox(owner, text, caption, style); })) {
-      // Nobody can answer any more (exit): the default button, on stderr like a headless run.
-      std::lock_guard<std::mutex> g(g_stderrMutex);
-      std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    }
+    // Nobody can answer any more (exit): the default button, on stderr like a headless run.
+    if (!qt::RunOnWindowThread([&] { r = ShowBox(owner, text, caption, style); }))
+      PrintBox(text, caption);
     return r;
   }
   void Alarm() override {
@@ -349,28 +352,29 @@ BOOL WinPutClipboardData(const std::string& mime, const std::vector<unsigned cha
   return 1;
 }
 
+// The clipboard's name for the format, empty when it holds none of its names.
+static QString ClipboardFormat(const std::string& mime, const QMimeData*& md) {
+  QClipboard* cb = QGuiApplication::clipboard();
+  md = cb ? cb->mimeData() : nullptr;
+  if (md)
+    for (const QString& n : MimeNames(mime))
+      if (md->hasFormat(n)) return n;
+  return {};
+}
+
 BOOL WinQueryClipboardData(const std::string& mime, std::vector<unsigned char>& bytes) {
   bytes.clear();
-  QClipboard* cb = QGuiApplication::clipboard();
-  const QMimeData* md = cb ? cb->mimeData() : nullptr;
-  if (!md) return 0;
-  for (const QString& n : MimeNames(mime)) {
-    if (md->hasFormat(n)) {
-      QByteArray d = md->data(n);
-      bytes.assign(d.begin(), d.end());
-      return 1;
-    }
-  }
-  return 0;
+  const QMimeData* md = nullptr;
+  QString format = ClipboardFormat(mime, md);
+  if (format.isEmpty()) return 0;
+  QByteArray d = md->data(format);
+  bytes.assign(d.begin(), d.end());
+  return 1;
 }
 
 BOOL WinClipboardHasData(const std::string& mime) {
-  QClipboard* cb = QGuiApplication::clipboard();
-  const QMimeData* md = cb ? cb->mimeData() : nullptr;
-  if (!md) return 0;
-  for (const QString& n : MimeNames(mime))
-    if (md->hasFormat(n)) return 1;
-  return 0;
+  const QMimeData* md = nullptr;
+  return ClipboardFormat(mime, md).isEmpty() ? 0 : 1;
 }
 
 // ---- Help, prompts, headless ----------------------------------------------------------------

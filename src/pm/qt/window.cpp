@@ -56,18 +56,17 @@ HWND RegisterWin(std::unique_ptr<Win> w) {
 namespace {
 constexpr int kStripHeight = 24;
 
-bool Exists_NoLock(HWND hwnd) {
+// With g_mapMutex held.
+Win* FindLocked(HWND hwnd) {
   auto it = g_windows.find(hwnd);
-  return it != g_windows.end() && !it->second->destroying;
+  return it != g_windows.end() && !it->second->destroying ? it->second.get() : nullptr;
 }
 
 }  // namespace
 
 Win* Find(HWND hwnd) {
   std::lock_guard<std::mutex> g(g_mapMutex);
-  auto it = g_windows.find(hwnd);
-  if (it == g_windows.end() || it->second->destroying) return nullptr;
-  return it->second.get();
+  return FindLocked(hwnd);
 }
 
 bool Exists(HWND hwnd) { return Find(hwnd) != nullptr; }
@@ -306,30 +305,13 @@ void ClientWidget::paintEvent(QPaintEvent*) {
   painter_ = nullptr;
 }
 
-static MPARAM MousePoint(QWidget* w, QPointF pos) {
-  int x = static_cast<int>(pos.x());
-  int y = w->height() - 1 - static_cast<int>(pos.y());
-  return MPFROM2SHORT(x, y);
+// Mouse messages carry the point from the window's bottom and the keyboard flags.
+static void SendMouse(HWND hwnd, QWidget* w, ULONG msg, const QMouseEvent* e) {
+  int x = static_cast<int>(e->position().x());
+  int y = w->height() - 1 - static_cast<int>(e->position().y());
+  Dispatch(hwnd, msg, MPFROM2SHORT(x, y), MPFROM2SHORT(0, KeyFlags(e->modifiers())));
 }
 
-void ClientWidget::mouseMoveEvent(QMouseEvent* e) {
-  Dispatch(hwnd_, WM_MOUSEMOVE, MousePoint(this, e->position()),
-           MPFROM2SHORT(0, KeyFlags(e->modifiers())));
-}
-void ClientWidget::mousePressEvent(QMouseEvent* e) {
-  ULONG msg = e->button() == Qt::RightButton ? WM_BUTTON2DOWN : WM_BUTTON1DOWN;
-  if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
-  Dispatch(hwnd_, msg, MousePoint(this, e->position()), MPFROM2SHORT(0, KeyFlags(e->modifiers())));
-}
-void ClientWidget::mouseReleaseEvent(QMouseEvent* e) {
-  ULONG msg = e->button() == Qt::RightButton ? WM_BUTTON2UP : WM_BUTTON1UP;
-  if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
-  Dispatch(hwnd_, msg, MousePoint(this, e->position()), MPFROM2SHORT(0, KeyFlags(e->modifiers())));
-}
-void ClientWidget::mouseDoubleClickEvent(QMouseEvent* e) {
-  ULONG msg = e->button() == Qt::RightButton ? WM_BUTTON2DBLCLK : WM_BUTTON1DBLCLK;
-  Dispatch(hwnd_, msg, MousePoint(this, e->position()), MPFROM2SHORT(0, KeyFlags(e->modifiers())));
-}
 // F1 is the help key of every window, as the help manager's accelerator makes it: the
 // window gets WM_HELP instead of the key.
 bool HelpKey(HWND hwnd, QKeyEvent* e) {
@@ -340,19 +322,41 @@ bool HelpKey(HWND hwnd, QKeyEvent* e) {
   return true;
 }
 
+// False when the window left the key to the widget.
+static bool SendKeyDown(HWND hwnd, QKeyEvent* e) {
+  return HelpKey(hwnd, e) || SendChar(hwnd, e, false);
+}
+
+// Children keep their place from the bottom; the window hears its old and new size.
+static void SendSize(HWND hwnd, QWidget* w, const QResizeEvent* e) {
+  ReplaceChildren(w);
+  QSize o = e->oldSize().isValid() ? e->oldSize() : QSize(0, 0);
+  Dispatch(hwnd, WM_SIZE, MPFROM2SHORT(o.width(), o.height()),
+           MPFROM2SHORT(w->width(), w->height()));
+}
+
+void ClientWidget::mouseMoveEvent(QMouseEvent* e) { SendMouse(hwnd_, this, WM_MOUSEMOVE, e); }
+void ClientWidget::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
+  SendMouse(hwnd_, this, e->button() == Qt::RightButton ? WM_BUTTON2DOWN : WM_BUTTON1DOWN, e);
+}
+void ClientWidget::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
+  SendMouse(hwnd_, this, e->button() == Qt::RightButton ? WM_BUTTON2UP : WM_BUTTON1UP, e);
+}
+void ClientWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  SendMouse(hwnd_, this, e->button() == Qt::RightButton ? WM_BUTTON2DBLCLK : WM_BUTTON1DBLCLK, e);
+}
+
 void ClientWidget::keyPressEvent(QKeyEvent* e) {
-  if (HelpKey(hwnd_, e)) return;
-  if (!SendChar(hwnd_, e, false)) QWidget::keyPressEvent(e);
+  if (!SendKeyDown(hwnd_, e)) QWidget::keyPressEvent(e);
 }
 void ClientWidget::keyReleaseEvent(QKeyEvent* e) {
   if (!SendChar(hwnd_, e, true)) QWidget::keyReleaseEvent(e);
 }
 void ClientWidget::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  ReplaceChildren(this);
-  QSize o = e->oldSize().isValid() ? e->oldSize() : QSize(0, 0);
-  Dispatch(hwnd_, WM_SIZE, MPFROM2SHORT(o.width(), o.height()),
-           MPFROM2SHORT(width(), height()));
+  SendSize(hwnd_, this, e);
 }
 void ClientWidget::focusInEvent(QFocusEvent* e) {
   QWidget::focusInEvent(e);
@@ -378,13 +382,9 @@ void DialogWidget::closeEvent(QCloseEvent* e) {
   Dispatch(hwnd_, WM_CLOSE, 0, 0);
 }
 void DialogWidget::keyPressEvent(QKeyEvent* e) {
-  if (HelpKey(hwnd_, e)) return;
-  if (!SendChar(hwnd_, e, false)) QWidget::keyPressEvent(e);
+  if (!SendKeyDown(hwnd_, e)) QWidget::keyPressEvent(e);
 }
-void DialogWidget::mouseMoveEvent(QMouseEvent* e) {
-  Dispatch(hwnd_, WM_MOUSEMOVE, MousePoint(this, e->position()),
-           MPFROM2SHORT(0, KeyFlags(e->modifiers())));
-}
+void DialogWidget::mouseMoveEvent(QMouseEvent* e) { SendMouse(hwnd_, this, WM_MOUSEMOVE, e); }
 void DialogWidget::contextMenuEvent(QContextMenuEvent* e) {
   Win* w = Find(hwnd_);
   if (w && w->hasSysMenu) PopupSysMenu(hwnd_, e->globalPos());
@@ -396,10 +396,7 @@ void DialogWidget::changeEvent(QEvent* e) {
 }
 void DialogWidget::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  ReplaceChildren(this);
-  QSize o = e->oldSize().isValid() ? e->oldSize() : QSize(0, 0);
-  Dispatch(hwnd_, WM_SIZE, MPFROM2SHORT(o.width(), o.height()),
-           MPFROM2SHORT(width(), height()));
+  SendSize(hwnd_, this, e);
 }
 
 // ---- System menu ----------------------------------------------------------------------
@@ -521,7 +518,7 @@ void DestroyAllWindows() {
   {
     std::lock_guard<std::mutex> g(g_mapMutex);
     for (auto& [h, w] : g_windows)
-      if (!w->destroying && (w->parent == HWND_DESKTOP || !Exists_NoLock(w->parent))) tops.push_back(h);
+      if (!w->destroying && (w->parent == HWND_DESKTOP || !FindLocked(w->parent))) tops.push_back(h);
   }
   for (HWND h : tops) {
     QPointer<QWidget> widget = WidgetOf(h);
