@@ -6,6 +6,7 @@
 #include "formats/aiff.h"
 #include "formats/capped_io.h"
 #include "formats/codec.h"
+#include "formats/filetypes.h"
 #include "sample/convert.h"
 
 namespace formats {
@@ -61,11 +62,7 @@ class AiffCodec : public Codec {
   int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
     sample::SampleBuffer& b = s.current;
     const std::int32_t be = sample::BIG_ENDIAN_ORDER;
-    saved_ = sample::SaveFormat(b.format);
-    if (b.format.style == sample::STYLE_ULAW && b.format.size == sample::SIZE_BYTE)
-      b.format.size = sample::SIZE_WORD;
-    b.format.style = sample::STYLE_SIGNED;
-    b.format.byteOrder = be;
+    ApplyForcing(b.format, FT_AIFF);
     in.Seek(0);
     in.ClearEof();
     char id[4];
@@ -122,10 +119,7 @@ class AiffCodec : public Codec {
     sample::SampleBuffer& b = s.current;
     const std::int32_t be = sample::BIG_ENDIAN_ORDER;
     saved_ = sample::SaveFormat(b.format);
-    if (b.format.style == sample::STYLE_ULAW && b.format.size == sample::SIZE_BYTE)
-      b.format.size = sample::SIZE_WORD;
-    b.format.style = sample::STYLE_SIGNED;
-    b.format.byteOrder = be;
+    ApplyForcing(b.format, FT_AIFF);
     std::uint32_t count = static_cast<std::uint32_t>(b.count);
     std::uint32_t dataBytes = count * (b.format.size == sample::SIZE_BYTE ? 1u : 2u);
     std::uint16_t bits = b.format.size == 8 ? 8 : b.format.size == 16 ? 16 : 0;

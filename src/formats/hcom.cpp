@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/codec.h"
+#include "formats/filetypes.h"
 #include "os/thread.h"
 #include "sample/convert.h"
 #include "shell/process.h"
@@ -77,10 +78,7 @@ class HcomCodec : public Codec {
 
   int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
     auto& f = s.current.format;
-    saved_ = sample::SaveFormat(f);
-    f.style = sample::STYLE_UNSIGNED;
-    f.size = 8;
-    f.byteOrder = 1;
+    ApplyForcing(f, FT_HCOM);
     f.channels = 1;
     char tag[4];
     in.ClearEof();
@@ -171,10 +169,7 @@ class HcomCodec : public Codec {
     if (f.channels != 1) return 1;
     if (f.rate != 5512 && f.rate != 7350 && f.rate != 11025 && f.rate != 22050) return 1;
     saved_ = sample::SaveFormat(f);
-    forced_ = true;
-    f.style = sample::STYLE_UNSIGNED;
-    f.size = 8;
-    f.byteOrder = 1;
+    ApplyForcing(f, FT_HCOM);
     std::array<std::uint8_t, 132> head{};
     head[1] = 1;
     head[2] = 'A';
@@ -210,8 +205,7 @@ class HcomCodec : public Codec {
   }
 
   int WriteFinish(sample::Stream&, sample::SampleStore& s, SaveContext&) override {
-    if (forced_) sample::RestoreFormat(s.current.format, saved_);
-    forced_ = false;
+    sample::RestoreFormat(s.current.format, saved_);
     return 0;
   }
 
@@ -295,7 +289,6 @@ class HcomCodec : public Codec {
   std::vector<Entry> dict_;
   std::array<Code, 256> codes_{};
   sample::ForcedFormat saved_{};
-  bool forced_ = false;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "formats/capped_io.h"
 #include "formats/codec.h"
+#include "formats/filetypes.h"
 #include "sample/convert.h"
 
 namespace formats {
@@ -116,9 +117,7 @@ class IrcamCodec : public Codec {
     auto& b = s.current;
     auto& f = b.format;
     saved_ = sample::SaveFormat(f);
-    forced_ = true;
-    f.size = 16;
-    f.style = sample::STYLE_SIGNED;
+    ApplyForcing(f, FT_SF);
     const std::int32_t order = f.byteOrder;
     out.WriteLong(kMagic, order);
     out.WriteLong(BitsOf(static_cast<float>(f.rate)), order);
@@ -148,15 +147,13 @@ class IrcamCodec : public Codec {
   }
 
   int WriteFinish(sample::Stream&, sample::SampleStore& s, SaveContext&) override {
-    if (forced_) sample::RestoreFormat(s.current.format, saved_);
-    forced_ = false;
+    sample::RestoreFormat(s.current.format, saved_);
     return 0;
   }
 
  private:
   std::int64_t announced_ = 0;
   sample::ForcedFormat saved_{};
-  bool forced_ = false;
 };
 
 }  // namespace

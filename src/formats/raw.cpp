@@ -3,6 +3,7 @@
 
 #include "formats/capped_io.h"
 #include "formats/codec.h"
+#include "formats/filetypes.h"
 #include "pm/api.h"
 #include "sample/convert.h"
 
@@ -80,9 +81,7 @@ class RawCodec : public Codec {
   int WriteHeader(sample::Stream&, sample::SampleStore& s, SaveContext&) override {
     auto& f = s.current.format;
     saved_ = sample::SaveFormat(f);
-    forced_ = true;
-    f.style = kind_.style;
-    f.size = kind_.size;
+    ApplyForcing(f, type_);
     return 0;
   }
 
@@ -97,8 +96,7 @@ class RawCodec : public Codec {
   }
 
   int WriteFinish(sample::Stream&, sample::SampleStore& s, SaveContext&) override {
-    if (forced_) sample::RestoreFormat(s.current.format, saved_);
-    forced_ = false;
+    sample::RestoreFormat(s.current.format, saved_);
     return 0;
   }
 
@@ -112,7 +110,6 @@ class RawCodec : public Codec {
   bool cancelled_ = false;
   std::int32_t order_ = 0;
   sample::ForcedFormat saved_{};
-  bool forced_ = false;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "formats/capped_io.h"
 #include "formats/codec.h"
+#include "formats/filetypes.h"
 #include "os/thread.h"
 #include "sample/convert.h"
 #include "shell/process.h"
@@ -87,9 +88,7 @@ class SmpCodec : public Codec {
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) override {
     auto& b = s.current;
     auto& f = b.format;
-    f.style = sample::STYLE_SIGNED;
-    f.size = 16;
-    f.byteOrder = 0;
+    ApplyForcing(f, FT_SMP);
     std::string head = kMagic;
     head += kVersion;
     if (b.comment && b.commentLength > 0) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/codec.h"
+#include "formats/filetypes.h"
 #include "formats/dispatch.h"
 #include "os/thread.h"
 #include "sample/convert.h"
@@ -118,9 +119,7 @@ class SvxCodec : public Codec {
     sample::SampleBuffer& b = s.current;
     const std::int32_t be = sample::BIG_ENDIAN_ORDER;
     saved_ = sample::SaveFormat(b.format);
-    b.format.style = sample::STYLE_SIGNED;
-    b.format.size = sample::SIZE_BYTE;
-    b.format.byteOrder = be;
+    ApplyForcing(b.format, FT_IFF);
     const std::uint32_t count = b.data ? static_cast<std::uint32_t>(b.count) : 0;
     const std::uint32_t l = b.comment ? static_cast<std::uint32_t>(b.commentLength) : 0;
     std::uint32_t form = 72 + count + (l ? 8 + l + (l & 1) : 0);

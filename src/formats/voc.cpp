@@ -7,6 +7,7 @@
 
 #include "formats/capped_io.h"
 #include "formats/codec.h"
+#include "formats/filetypes.h"
 #include "os/thread.h"
 #include "pm/api.h"
 #include "sample/convert.h"
@@ -118,10 +119,7 @@ class VocCodec : public Codec {
     }
     if (f.rate <= 0) return 1;
     saved_ = sample::SaveFormat(f);
-    forced_ = true;
-    f.style = sample::STYLE_UNSIGNED;
-    f.size = 8;
-    f.byteOrder = 0;
+    ApplyForcing(f, FT_VOC);
     extTc_ = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(65536 - 256000000 / x, 0, 0xFFFF));
     out.Write(kSignature, 19);
@@ -169,8 +167,7 @@ class VocCodec : public Codec {
     out.WriteByte(0);
     out.WriteByte(static_cast<std::uint8_t>(mode_));
     out.WriteByte(0);
-    if (forced_) sample::RestoreFormat(s.current.format, saved_);
-    forced_ = false;
+    sample::RestoreFormat(s.current.format, saved_);
     shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
     return 0;
   }
@@ -335,7 +332,6 @@ class VocCodec : public Codec {
   std::int32_t mode_ = 0;
   std::int64_t firstLen_ = 0;
   sample::ForcedFormat saved_{};
-  bool forced_ = false;
 };
 
 }  // namespace

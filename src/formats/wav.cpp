@@ -8,6 +8,7 @@
 
 #include "formats/capped_io.h"
 #include "formats/codec.h"
+#include "formats/filetypes.h"
 #include "formats/dispatch.h"
 #include "sample/convert.h"
 
@@ -52,11 +53,7 @@ class WavCodec : public Codec {
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
     sample::SampleBuffer& b = s.current;
     saved_ = sample::SaveFormat(b.format);
-    if (b.format.style == sample::STYLE_ULAW && b.format.size == sample::SIZE_BYTE)
-      b.format.size = sample::SIZE_WORD;
-    if (b.format.size == sample::SIZE_WORD) b.format.style = sample::STYLE_SIGNED;
-    else if (b.format.size == sample::SIZE_BYTE) b.format.style = sample::STYLE_UNSIGNED;
-    b.format.byteOrder = sample::LITTLE_ENDIAN_ORDER;
+    ApplyForcing(b.format, FT_WAV);
     std::int32_t size = b.format.size;
     if (size != 8 && size != 16 && size != 32) {
       sample::RestoreFormat(b.format, saved_);
