@@ -60,6 +60,30 @@ std::string FullName(const std::string& name, const std::string& base) {
   return FullPath(base + name);
 }
 
+// Loads or saves full through start(dir, name, request); a success makes the file's
+// directory the script's path for the next relative name.
+template <class Start>
+int Transfer(const std::string& full, std::string& path, const Tokens& args, std::size_t next,
+             std::string& result, Start start) {
+  os::PathParts parts = os::SplitPath(full);
+  std::string dir = parts.drive + parts.dir;
+  std::string name = parts.name + parts.ext;
+  // A failed save reads as a failed load, as scripts expect it.
+  std::string failed = Format("Error:  Unable to read %s", full);
+  if (!WaitForSampleLock()) return Fail(result, failed, E_FILE);
+  result = full;
+  if (!TheHost().testMode) {
+    formats::FileRequest& req = TheHost().Request();
+    int r = start(dir, name, req);
+    bool ok = r == 0 && req.result == 0;
+    if (ok) path = dir;
+    else result = failed;
+    RefreshMainWindow(1, 1);
+    if (!ok) return Code(B_FILE, E_FILE);
+  }
+  return CheckConsumed(args, next, result);
+}
+
 int Open(ScriptContext& ctx, const Tokens& args, std::string& result) {
   std::int32_t type;
   std::size_t i;
@@ -94,27 +118,11 @@ int Open(ScriptContext& ctx, const Tokens& args, std::string& result) {
       i += 2;
     }
   }
-  std::string full = FullName(args[1], ctx.openPath);
-  os::PathParts parts = os::SplitPath(full);
-  std::string dir = parts.drive + parts.dir;
-  std::string name = parts.name + parts.ext;
-  if (!WaitForSampleLock()) return Fail(result, Format("Error:  Unable to read %s", full), E_FILE);
-  result = full;
-  int code = 0;
-  if (!TheHost().testMode) {
-    formats::FileRequest& req = TheHost().Request();
-    int r = formats::StartLoad(0, 0, dir, name, type, formats::ORIGIN_REXX, rate, channels,
-                               byteOrder, req);
-    if (r != 0 || req.result != 0) {
-      result = Format("Error:  Unable to read %s", full);
-      code = Code(B_FILE, E_FILE);
-    } else {
-      ctx.openPath = dir;
-    }
-    RefreshMainWindow(1, 1);
-  }
-  if (code) return code;
-  return CheckConsumed(args, i, result);
+  return Transfer(FullName(args[1], ctx.openPath), ctx.openPath, args, i, result,
+                  [&](const std::string& dir, const std::string& name, formats::FileRequest& req) {
+                    return formats::StartLoad(0, 0, dir, name, type, formats::ORIGIN_REXX, rate,
+                                              channels, byteOrder, req);
+                  });
 }
 
 int Save(ScriptContext& ctx, const Tokens& args, std::string& result) {
@@ -134,27 +142,11 @@ int Save(ScriptContext& ctx, const Tokens& args, std::string& result) {
     byteOrder = w == 1 ? 1 : 0;
     i += 2;
   }
-  std::string full = FullName(args[1], ctx.savePath);
-  os::PathParts parts = os::SplitPath(full);
-  std::string dir = parts.drive + parts.dir;
-  std::string name = parts.name + parts.ext;
-  if (!WaitForSampleLock()) return Fail(result, Format("Error:  Unable to read %s", full), E_FILE);
-  result = full;
-  int code = 0;
-  if (!TheHost().testMode) {
-    formats::FileRequest& req = TheHost().Request();
-    int r = formats::StartSave(0, 0, dir, name, type, formats::ORIGIN_REXX, byteOrder, req);
-    if (r != 0 || req.result != 0) {
-      // The same text as a failed load, as scripts expect it.
-      result = Format("Error:  Unable to read %s", full);
-      code = Code(B_FILE, E_FILE);
-    } else {
-      ctx.savePath = dir;
-    }
-    RefreshMainWindow(1, 1);
-  }
-  if (code) return code;
-  return CheckConsumed(args, i, result);
+  return Transfer(FullName(args[1], ctx.savePath), ctx.savePath, args, i, result,
+                  [&](const std::string& dir, const std::string& name, formats::FileRequest& req) {
+                    return formats::StartSave(0, 0, dir, name, type, formats::ORIGIN_REXX,
+                                              byteOrder, req);
+                  });
 }
 
 }  // namespace
