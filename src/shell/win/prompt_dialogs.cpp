@@ -17,6 +17,27 @@ void Check(HWND dlg, int id) {
   if (id) WinCheckButton(dlg, static_cast<ULONG>(id), 1);
 }
 
+// A click on a byte-order button sets the order (0 little, 1 big).
+void OrderClicked(int id, std::int32_t& byteOrder) {
+  if (id == ID_ORDER_LITTLE) byteOrder = 0;
+  else if (id == ID_ORDER_BIG) byteOrder = 1;
+}
+
+// OK dismisses with 1 when okAllowed (Enter reaches OK through the default button even
+// while it is disabled); Cancel and Esc with 0.
+MRESULT PromptCommand(HWND dlg, MPARAM mp1, bool okAllowed) {
+  switch (SHORT1FROMMP(mp1)) {
+    case ID_PROMPT_OK:
+      if (okAllowed) WinDismissDlg(dlg, 1);
+      break;
+    case ID_PROMPT_CANCEL:
+    case DID_CANCEL:
+      WinDismissDlg(dlg, 0);
+      break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 const DLGTEMPLATE& RateDialogTemplate() {
@@ -96,23 +117,12 @@ MRESULT EXPENTRY SAMPLINGRATEDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
         WinEnableControl(hwnd, ID_PROMPT_OK, RateOkEnabled(p->rate));
       } else if (code == BN_CLICKED) {
         if (int ch = ChannelsForButton(id)) p->channels = static_cast<std::int16_t>(ch);
-        else if (id == ID_ORDER_LITTLE) p->byteOrder = 0;
-        else if (id == ID_ORDER_BIG) p->byteOrder = 1;
+        else OrderClicked(id, p->byteOrder);
       }
       return 0;
     }
     case WM_COMMAND:
-      switch (SHORT1FROMMP(mp1)) {
-        case ID_PROMPT_OK:
-          // Enter reaches here through the default button even while it is disabled.
-          if (p && RateOkEnabled(p->rate)) WinDismissDlg(hwnd, 1);
-          return 0;
-        case ID_PROMPT_CANCEL:
-        case DID_CANCEL:
-          WinDismissDlg(hwnd, 0);
-          return 0;
-      }
-      return 0;
+      return PromptCommand(hwnd, mp1, p && RateOkEnabled(p->rate));
     case WM_DESTROY:
       StorePlacement(hwnd, settings::PL_RATE);
       break;
@@ -137,23 +147,11 @@ MRESULT EXPENTRY SAMPLINGSWAPDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
     case WM_CONTROL: {
       if (!p) break;
       int id = SHORT1FROMMP(mp1);
-      if (static_cast<USHORT>(SHORT2FROMMP(mp1)) == BN_CLICKED) {
-        if (id == ID_ORDER_LITTLE) p->byteOrder = 0;
-        else if (id == ID_ORDER_BIG) p->byteOrder = 1;
-      }
+      if (static_cast<USHORT>(SHORT2FROMMP(mp1)) == BN_CLICKED) OrderClicked(id, p->byteOrder);
       return 0;
     }
     case WM_COMMAND:
-      switch (SHORT1FROMMP(mp1)) {
-        case ID_PROMPT_OK:
-          WinDismissDlg(hwnd, 1);
-          return 0;
-        case ID_PROMPT_CANCEL:
-        case DID_CANCEL:
-          WinDismissDlg(hwnd, 0);
-          return 0;
-      }
-      return 0;
+      return PromptCommand(hwnd, mp1, true);
     case WM_DESTROY:
       StorePlacement(hwnd, settings::PL_SWAP);
       break;
