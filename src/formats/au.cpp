@@ -1,5 +1,4 @@
 // Sun/NeXT .snd files, either byte order; u-law, 8-bit and 16-bit linear.
-#include <cstdlib>
 #include <cstring>
 
 #include "formats/capped_io.h"
@@ -76,21 +75,7 @@ class AuCodec : public Codec {
     announced_ = h.dataSize / bytesPerValue;
     b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, INT32_MAX));
     std::int64_t length = std::int64_t(h.headerSize) - 24;
-    if (length > 0) {
-      // The comment is read only as far as the file holds it.
-      if (in.Remaining() < length) return 1;
-      char* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
-      if (!text) return 5;
-      if (in.Read(text, static_cast<std::size_t>(length)) != static_cast<std::size_t>(length)) {
-        std::free(text);
-        return 1;
-      }
-      text[length] = 0;
-      std::free(b.comment);
-      b.comment = text;
-      b.commentLength = static_cast<std::int32_t>(length);
-    }
-    return 0;
+    return length > 0 ? ReadCommentBytes(in, b, length) : 0;
   }
 
   int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {

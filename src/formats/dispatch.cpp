@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "shell/process.h"
 
@@ -189,6 +190,23 @@ void ErrorBox(const std::string& text, const std::string& caption) {
 bool QuestionBox(const std::string& text, const std::string& caption) {
   return pm::WinMessageBox(pm::MainFrame(), text, caption,
                            pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_MOVEABLE) == pm::MBID_YES;
+}
+
+int ReadCommentBytes(sample::Stream& in, sample::SampleBuffer& b, std::int64_t length) {
+  // Only what the file holds can become the comment.
+  if (length < 0 || in.Remaining() < length) return 1;
+  const auto n = static_cast<std::size_t>(length);
+  char* text = static_cast<char*>(std::malloc(n + 1));
+  if (!text) return 5;
+  if (in.Read(text, n) != n) {
+    std::free(text);
+    return 1;
+  }
+  text[n] = 0;
+  std::free(b.comment);
+  b.comment = text;
+  b.commentLength = static_cast<std::int32_t>(std::min<std::int64_t>(length, INT32_MAX));
+  return 0;
 }
 
 bool CapCount(const sample::Stream& in, std::int64_t announced, int bytesPerValue,

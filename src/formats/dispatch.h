@@ -43,6 +43,9 @@ void ShowFileError(std::int32_t code, const std::string& path, const std::string
 void ErrorBox(const std::string& text, const std::string& caption);
 bool QuestionBox(const std::string& text, const std::string& caption);  // true = Yes
 
+// Reads length bytes at the current position as b's comment, byte for byte (a NUL is
+// added). 0, 1 when the file does not hold them all, 5 when there is no memory.
+int ReadCommentBytes(sample::Stream& in, sample::SampleBuffer& b, std::int64_t length);
 // Limits an announced count to what the stream holds (and to the 32-bit count field).
 // Returns true when the announced count was larger.
 bool CapCount(const sample::Stream& in, std::int64_t announced, int bytesPerValue,

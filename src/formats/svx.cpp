@@ -1,7 +1,6 @@
 // IFF 8SVX: signed bytes stored channel after channel, comment in NAME.
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -54,15 +53,7 @@ class SvxCodec : public Codec {
         in.ReadLong(be);
         if (compression != 0) return 1;
       } else if (Is(id, "NAME")) {
-        // Only what the file holds can become the comment.
-        if (in.Remaining() < even) return 1;
-        char* text = static_cast<char*>(std::malloc(std::size_t(even) + 1));
-        if (!text) return 5;
-        in.Read(text, std::size_t(even));
-        text[even] = 0;
-        std::free(b.comment);
-        b.comment = text;
-        b.commentLength = static_cast<std::int32_t>(std::min<std::int64_t>(even, INT32_MAX));
+        if (int rc = ReadCommentBytes(in, b, even)) return rc;
       } else if (Is(id, "CHAN")) {
         if (size != 4) return 1;
         std::uint32_t mask = in.ReadLong(be);

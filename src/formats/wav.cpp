@@ -110,14 +110,7 @@ class WavCodec : public Codec {
       std::uint32_t size = in.ReadLong(le);
       if (in.Eof()) return 1;
       if (Is(id, "LIST")) {
-        if (in.Remaining() < std::int64_t(size)) return 1;
-        char* text = static_cast<char*>(std::malloc(std::size_t(size) + 1));
-        if (!text) return 5;
-        in.Read(text, size);
-        text[size] = 0;
-        std::free(b.comment);
-        b.comment = text;
-        b.commentLength = static_cast<std::int32_t>(std::min<std::uint32_t>(size, INT32_MAX));
+        if (int rc = ReadCommentBytes(in, b, size)) return rc;
       } else if (Is(id, "fmt ")) {
         std::uint16_t tag = in.ReadWord(le);
         b.format.channels = static_cast<std::int16_t>(in.ReadWord(le));
