@@ -179,8 +179,7 @@ std::string FileErrorMessage(std::int32_t code, const std::string& path) {
 
 void ShowFileError(std::int32_t code, const std::string& path, const std::string& caption) {
   std::string text = FileErrorMessage(code, path);
-  if (text.empty()) return;
-  pm::WinMessageBox(pm::MainFrame(), text, caption, pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE);
+  if (!text.empty()) ErrorBox(text, caption);
 }
 
 void ErrorBox(const std::string& text, const std::string& caption) {

@@ -26,8 +26,6 @@ namespace {
 std::mutex g_runnerMutex;
 ScriptRunner g_runner;
 
-constexpr pm::ULONG kErrorStyle = pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE;
-
 void PostDone(const FileRequest& req, std::uint32_t command, pm::MPARAM mp2) {
   if (!req.notify) return;
   pm::WinPostMsg(req.notify, pm::WM_COMMAND, shell::CMD_PROGRESS, 100);
@@ -156,8 +154,7 @@ int StartLoad(pm::HWND notify, int background, const std::string& dir, const std
   std::string path = dir + name;
   auto io = std::make_shared<FileRequest::Io>();
   if (!io->stream.Open(path, "rb")) {
-    pm::WinMessageBox(pm::MainFrame(), "The specified file was not found.\n\n" + path,
-                      "Open File", kErrorStyle);
+    ErrorBox("The specified file was not found.\n\n" + path, "Open File");
     return 1;
   }
   io->dir = dir;
@@ -206,7 +203,7 @@ int StartSave(pm::HWND notify, int background, const std::string& dir, const std
   const std::string refused = "The operation specified cannot be performed on the file.\n\n" + path;
   // Movies and scripts cannot be written: refuse before the file is touched.
   if (!IsWritableType(type)) {
-    pm::WinMessageBox(pm::MainFrame(), refused, "Save File", kErrorStyle);
+    ErrorBox(refused, "Save File");
     return 1;
   }
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -223,7 +220,7 @@ int StartSave(pm::HWND notify, int background, const std::string& dir, const std
   bool targetReadOnly = access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0;
   if (isDir || targetReadOnly ||
       access(parent.empty() ? "." : parent.c_str(), W_OK | X_OK) != 0) {
-    pm::WinMessageBox(pm::MainFrame(), refused, "Save File", kErrorStyle);
+    ErrorBox(refused, "Save File");
     return 1;
   }
   auto io = std::make_shared<FileRequest::Io>();

@@ -7,9 +7,9 @@
 
 #include "formats/capped_io.h"
 #include "formats/codec.h"
+#include "formats/dispatch.h"
 #include "formats/filetypes.h"
 #include "os/thread.h"
-#include "pm/api.h"
 #include "sample/convert.h"
 #include "shell/process.h"
 
@@ -76,8 +76,7 @@ class VocCodec : public Codec {
     int rc = Walk(in, nullptr, 0, count, err, nullptr);
     if (rc != 0) return rc;
     if (err != VocError::None) {
-      pm::WinMessageBox(pm::MainFrame(), ErrorText(err), kCaption,
-                        pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE);
+      ErrorBox(ErrorText(err), kCaption);
       return 1;
     }
     if (firstTc_ < 0) return 1;
