@@ -103,18 +103,6 @@ int FinishBatchScript() {
   return failed ? 1 : 0;
 }
 
-int RunBatchScript(const std::string& path) {
-  if (!pm::CurrentWindowSystem()) pm::SetWindowSystem(&g_boxes);
-  InstallBatchScriptRunner();
-  g_console.Reset();
-  if (!TheHost().Start(path, &g_console)) {
-    std::fprintf(stderr, "%s: a script is already running\n", path.c_str());
-    return 1;
-  }
-  g_started = true;
-  return FinishBatchScript();
-}
-
 int RunBatchCommandLine(int count, char** files, const char* programPath) {
   if (!pm::CurrentWindowSystem()) pm::SetWindowSystem(&g_boxes);
   settings::Global().Load(programPath ? programPath : "", MmpmLoaded());

@@ -36,8 +36,6 @@ void InstallBatchScriptRunner();
 // Waits for a script started through that runner (if any) and detaches it. The exit status:
 // 0 when every command and function succeeded and the interpreter ran to the end, else 1.
 int FinishBatchScript();
-// Runs one script to its end on the standard streams; the exit status as above.
-int RunBatchScript(const std::string& path);
 // varnek --batch FILE...: loads the sound files in order, runs the first .CMD among them on
 // the standard streams, waits for it and saves the settings. 1 when a load or the script
 // failed. Message boxes go to standard error when no window system is registered.

@@ -454,11 +454,6 @@ bool Host::Attached() const {
   return console_ != nullptr;
 }
 
-std::string Host::ScriptPath() const {
-  std::lock_guard<std::mutex> lock(m_);
-  return path_;
-}
-
 std::string Host::LastScriptResult() const {
   std::lock_guard<std::mutex> lock(m_);
   return scriptResult_;

@@ -55,7 +55,6 @@ class Host {
   bool Running() const;
   bool Attached() const;
 
-  std::string ScriptPath() const;
   // RexxStart's result of the last script (0 = ran to its end; negative = REXX error).
   long LastStartResult() const { return startResult_; }
   // The script's own result text (RETURN value), if any.

@@ -186,14 +186,6 @@ int MatchWord(Kind kind, const std::string* token, std::string& result) {
   return 0;
 }
 
-const char* Expectation(Kind kind) { return Entry(kind).expect; }
-
-const char* KindWord(Kind kind, int position) {
-  const KindEntry& e = Entry(kind);
-  return position >= 1 && position <= static_cast<int>(e.words.size()) ? e.words[position - 1]
-                                                                        : "";
-}
-
 long ReadInt(const std::string& text) {
   const char* s = text.c_str();
   while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;

@@ -107,9 +107,6 @@ enum class Kind {
   SpeedStep, Filter, Direction, Method, Buttons, Icon, Modality, Effect, ToolPage, PropPage,
 };
 int MatchWord(Kind kind, const std::string* token, std::string& result);
-const char* Expectation(Kind kind);
-// The word at a 1-based position of a kind's list.
-const char* KindWord(Kind kind, int position);
 
 // Number kinds: -1 = missing, the value when in range, 0 otherwise (expectation written).
 enum class NumKind { Percent, Pages, Number, Speed, Count, Fraction, DoubleFraction };

@@ -139,11 +139,6 @@ HBITMAP BitmapFromImage(const QImage& img) {
   return h;
 }
 
-QCursor* CursorOf(HPOINTER ptr) {
-  PointerRec* r = Pointer(ptr);
-  return r ? &r->cursor : nullptr;
-}
-
 QPixmap PixmapOf(HPOINTER ptr) {
   PointerRec* r = Pointer(ptr);
   return r ? r->pixmap : QPixmap();

@@ -80,7 +80,6 @@ MRESULT Dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void Install();
 // Sends and boxes from workers stop waiting for the window thread (exit).
 void BeginShutdown();
-bool ShuttingDown();
 void ResetShutdown();  // tests that run the exit path more than once
 // Runs fn on the window thread and waits for it (from the window thread: at once). False
 // when the layer shut down before fn ran.
@@ -103,7 +102,6 @@ HPS BeginPaintFor(QWidget* w, QPainter* p);   // used by paint events
 void EndPaintFor(HPS hps);
 QImage* ImageOf(HBITMAP hbm);
 HBITMAP BitmapFromImage(const QImage& img);
-class QCursor* CursorOf(HPOINTER ptr);
 QPixmap PixmapOf(HPOINTER ptr);
 
 // Text conversion: "~" mnemonics to "&", and back.

@@ -569,7 +569,6 @@ bool RunOnWindowThread(const std::function<void()>& fn) {
 
 void BeginShutdown() { g_shutdown = true; }
 void ResetShutdown() { g_shutdown = false; }
-bool ShuttingDown() { return g_shutdown; }
 
 MRESULT SendMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (OnWindowThread()) return Dispatch(hwnd, msg, mp1, mp2);

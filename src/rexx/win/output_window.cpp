@@ -506,10 +506,6 @@ void StopScripts() {
   else TheHost().Release();
 }
 
-void Animate() {
-  if (HWND f = g_out.frame) WinPostMsg(f, WM_TIMER, 0, 0);
-}
-
 HWND OutputFrame() { return g_out.frame; }
 HWND OutputClient() { return g_out.client; }
 
@@ -538,23 +534,17 @@ void UninstallWindowScriptRunner() {
   if (frame && WinIsWindow(frame)) WinDestroyWindow(frame);
 }
 
-namespace {
-std::atomic<int> g_batchStatus{0};
-}
-
 void InstallRexxHooks() {
   shell::WindowHooks& h = shell::Hooks();
   if (IsHeadless()) {
     InstallBatchScriptRunner();
-    g_batchStatus = 0;
     shell::SetBatchScriptWaiter([] {
       // The script's file was posted to the main window; a send returns only after the
       // window thread has handled what was posted before it, so the script has started
       // (or was refused) by then.
       WinSendMsg(MainFrame(), WM_USER + 0x0FFF, 0, 0);
-      g_batchStatus = FinishBatchScript();
       // The batch run's exit status counts failures.
-      if (g_batchStatus) shell::CountFailedLoad();
+      if (FinishBatchScript()) shell::CountFailedLoad();
     });
     h.destroyRexxOutput = [] { TheHost().Release(); };
   } else {
@@ -567,8 +557,6 @@ void InstallRexxHooks() {
   }
 }
 
-int BatchScriptStatus() { return g_batchStatus; }
-
 std::vector<ShownLine> HistoryLines() {
   std::vector<ShownLine> out;
   if (!g_out.lines) return out;
@@ -577,9 +565,6 @@ std::vector<ShownLine> HistoryLines() {
     out.push_back({std::string(g_out.lines[i].text, g_out.lines[i].length), g_out.lines[i].color});
   return out;
 }
-int TopLine() { return g_out.top; }
-int LeftColumn() { return g_out.left; }
-int VisibleLines() { return g_out.visible; }
 bool ReadActive() { return g_out.readActive; }
 
 }  // namespace rexx::win

@@ -13,8 +13,6 @@ constexpr const char* kOutputClass = "REXX output";
 bool StartScriptWindow(const std::string& path);
 // Program exit: destroys the output window, which stops a running script.
 void StopScripts();
-// The main window's one-second timer: the next frame of the animated icon.
-void Animate();
 pm::HWND OutputFrame();
 pm::HWND OutputClient();
 
@@ -26,8 +24,6 @@ void UninstallWindowScriptRunner();
 // batch run the script's console is the standard streams and the command line waits for
 // it). Called on the window thread before start-up.
 void InstallRexxHooks();
-// 1 when the script of a batch run failed (its commands, functions or the interpreter).
-int BatchScriptStatus();
 
 // For tests and painting: the lines the window keeps, oldest first.
 struct ShownLine {
@@ -35,9 +31,6 @@ struct ShownLine {
   pm::LONG color;
 };
 std::vector<ShownLine> HistoryLines();
-int TopLine();
-int LeftColumn();
-int VisibleLines();
 bool ReadActive();
 
 }  // namespace rexx::win
