@@ -71,6 +71,8 @@ std::unique_ptr<Codec> MakeAuCodec();
 std::unique_ptr<Codec> MakeAviCodec();
 std::unique_ptr<Codec> MakeHcomCodec();
 std::unique_ptr<Codec> MakeRawCodec(std::int32_t type);  // 5 to 9
+// The name the rate and byte-order prompts show for a raw type (".ub" ... ".ul").
+const char* RawPromptName(std::int32_t type);
 std::unique_ptr<Codec> MakeIrcamCodec();
 std::unique_ptr<Codec> MakeVocCodec();
 std::unique_ptr<Codec> MakeSmpCodec();

@@ -38,16 +38,6 @@ bool RunCheck(std::int32_t type, sample::Stream& in, LoadContext& ctx, bool& fir
   return pass;
 }
 
-const char* RawPromptName(std::int32_t type) {
-  switch (type) {
-    case FT_UB: return ".ub";
-    case FT_SB: return ".sb";
-    case FT_UW: return ".uw";
-    case FT_SW: return ".sw";
-    default: return ".ul";
-  }
-}
-
 void BlankControlCharacters(sample::SampleBuffer& b) {
   if (!b.comment) return;
   for (std::int32_t i = 0; i < b.commentLength; ++i)

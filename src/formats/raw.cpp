@@ -114,6 +114,8 @@ class RawCodec : public Codec {
 
 }  // namespace
 
+const char* RawPromptName(std::int32_t type) { return KindOf(type).promptName; }
+
 std::unique_ptr<Codec> MakeRawCodec(std::int32_t type) {
   if (type < FT_UB || type > FT_UL) return nullptr;
   return std::make_unique<RawCodec>(type);
