@@ -398,8 +398,21 @@ void SetHeadless(bool headless) {
 }
 
 static std::unique_ptr<QApplication> g_app;
+// Qt aborts the process when its platform cannot start; without any display to talk to,
+// say so and let the caller end with a status instead.
+static bool HaveDisplay() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
 bool WinInitialize(int& argc, char** argv) {
-  if (!QApplication::instance()) g_app = std::make_unique<QApplication>(argc, argv);
+  if (!QApplication::instance()) {
+    if (!HaveDisplay()) return false;
+    g_app = std::make_unique<QApplication>(argc, argv);
+  }
   QApplication::setApplicationName("Varnek");
   QApplication::setApplicationVersion(VARNEK_VERSION);
   qt::Install();

@@ -38,8 +38,8 @@ class Batch : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(std::filesystem::exists(kVarnek)) << kVarnek; }
   // Runs varnek with args (already quoted); returns the exit status.
-  int Run(const std::string& args) {
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + dir_.path() + "/config' '" +
+  int Run(const std::string& args, const std::string& env = "") {
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " XDG_CONFIG_HOME='" + dir_.path() + "/config' '" +
                       kVarnek + "' " + args + " >'" + dir_.File("out") + "' 2>'" + dir_.File("err") + "'";
     return testing_support::RunCommand(cmd);
   }
@@ -85,6 +85,14 @@ TEST_F(Batch, OptionsThatAnswerByThemselves) {
   EXPECT_NE(Out().find("--batch"), std::string::npos);
   EXPECT_EQ(Run("--bogus"), 2);
   EXPECT_NE(Err().find("unknown option '--bogus'"), std::string::npos);
+}
+
+TEST_F(Batch, WindowsWithoutAnyDisplayEndWithAMessageAndABatchRunStillWorks) {
+  testing_support::WriteFileBytes(dir_.File("a.wav"), Wave(10));
+  // No display and no platform chosen: the toolkit would abort the process.
+  EXPECT_EQ(Run("", "-u QT_QPA_PLATFORM"), 1);
+  EXPECT_NE(Err().find("varnek: cannot open the display"), std::string::npos) << Err();
+  EXPECT_EQ(Run("--batch " + Q(dir_.File("a.wav")), "-u QT_QPA_PLATFORM"), 0) << Err();
 }
 
 }  // namespace
