@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <sys/syscall.h>
@@ -30,7 +31,12 @@ using rexx::win::OutputFrame;
 namespace {
 
 std::atomic<int> g_caught{0};
-void Caught(int) { ++g_caught; }
+// Interrupts caught on the calling thread: a late signal on another thread cannot touch it.
+thread_local int t_caughtHere = 0;
+void Caught(int) {
+  ++g_caught;
+  ++t_caughtHere;
+}
 
 bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -46,19 +52,46 @@ void Pump(int ms) {
   while (std::chrono::steady_clock::now() < end) WinProcessPending(2);
 }
 
-void SignalThread(pid_t tid, int sig = SIGINT) {
-  syscall(SYS_tgkill, getpid(), tid, sig);
+bool SignalThread(pid_t tid, int sig = SIGINT) {
+  return syscall(SYS_tgkill, getpid(), tid, sig) == 0;
 }
 
-// Every thread of the process, the script thread among them.
-void SignalEveryThread() {
+// Every thread of the process, the script thread among them; returns how many were sent.
+// Another thread may take its signal only much later when the machine is busy.
+int SignalEveryThread() {
   DIR* d = opendir("/proc/self/task");
-  if (!d) return;
+  if (!d) return 0;
+  int sent = 0;
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
-    SignalThread(static_cast<pid_t>(std::atoi(e->d_name)));
+    if (SignalThread(static_cast<pid_t>(std::atoi(e->d_name)))) ++sent;
   }
   closedir(d);
+  return sent;
+}
+
+// True while any thread (or the process) still has a SIGINT waiting to be taken.
+bool InterruptPending() {
+  const unsigned long long bit = 1ull << (SIGINT - 1);
+  DIR* d = opendir("/proc/self/task");
+  if (!d) return false;
+  bool pending = false;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+      if (std::stoull(line.substr(7), nullptr, 16) & bit) pending = true;
+    }
+  }
+  closedir(d);
+  return pending;
+}
+
+// An interrupt on a thread of our own, taken before this returns.
+void RaiseOnWorker() {
+  std::thread([] { raise(SIGINT); }).join();
 }
 
 bool HasLine(const std::string& text) {
@@ -116,6 +149,9 @@ class Interrupts : public ::testing::Test {
   void TearDown() override {
     rexx::win::StopScripts();
     PumpUntil([] { return OutputFrame() == 0; }, 5);
+    // With the script gone nothing sends more interrupts, but ones already sent to busy
+    // threads may still wait; under the old (default) disposition they would end the run.
+    EXPECT_TRUE(PumpUntil([] { return !InterruptPending(); }, 20));
     sigaction(SIGINT, &old_, nullptr);
   }
   std::string Write(const std::string& name, const std::string& body) {
@@ -130,9 +166,9 @@ class Interrupts : public ::testing::Test {
   // No script: an interrupt on this thread reaches the program's handler.
   void ExpectProgramHandler() {
     ASSERT_FALSE(rexx::TheHost().Running());
-    int before = g_caught;
+    int before = t_caughtHere;
     raise(SIGINT);
-    EXPECT_EQ(g_caught, before + 1);
+    EXPECT_EQ(t_caughtHere, before + 1);
   }
   testing_support::TempDir dir;
   struct sigaction old_;
@@ -192,15 +228,27 @@ TEST_F(Interrupts, AfterAScriptEndedOrWasStoppedTheNextOneIsHaltedFromAnyThread)
 }
 
 TEST_F(Interrupts, AScriptThatTrapsTheHaltIsHaltedByTheNextInterrupt) {
-  ASSERT_TRUE(Start("signal on halt\ndo forever; end\nhalt: say 'trapped'\ndo forever; end\n"));
-  Pump(150);
-  raise(SIGINT);
-  ASSERT_TRUE(PumpUntil([] { return HasLine("trapped"); }, 10));
-  ASSERT_TRUE(rexx::TheHost().Running());
-  raise(SIGINT);
-  SignalEveryThread();
-  EXPECT_TRUE(PumpUntil(Ended, 10));
-  EXPECT_EQ(g_caught, 0);
+  // Each interrupt is taken before the raise returns, so each one surely meets the running
+  // script: none may reach the program's handler.
+  struct Row {
+    bool firstOnWorker, nextOnWorker;
+  } rows[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.firstOnWorker) + std::to_string(r.nextOnWorker));
+    const std::string trapped = "trapped " + std::to_string(&r - rows);
+    ASSERT_TRUE(Start("signal on halt\ndo forever; end\nhalt: say '" + trapped +
+                      "'\ndo forever; end\n"));
+    Pump(150);
+    r.firstOnWorker ? RaiseOnWorker() : (void)raise(SIGINT);
+    ASSERT_TRUE(PumpUntil([&] { return HasLine(trapped); }, 10));
+    Pump(50);
+    ASSERT_TRUE(rexx::TheHost().Running());
+    r.nextOnWorker ? RaiseOnWorker() : (void)raise(SIGINT);
+    EXPECT_TRUE(PumpUntil(Ended, 10));
+    EXPECT_EQ(g_caught, 0);
+    rexx::win::StopScripts();
+    ASSERT_TRUE(PumpUntil([] { return OutputFrame() == 0; }));
+  }
 }
 
 TEST_F(Interrupts, StopWhileTheInterpreterStartsOrRightAsTheScriptEnds) {
@@ -213,8 +261,11 @@ TEST_F(Interrupts, StopWhileTheInterpreterStartsOrRightAsTheScriptEnds) {
       rexx::win::StopScripts();
       EXPECT_EQ(OutputFrame(), 0u);
       EXPECT_FALSE(rexx::TheHost().Running());
-      SignalEveryThread();
-      Pump(5);
+      // The script thread is gone: every one of these is the program's.
+      int before = g_caught;
+      int sent = SignalEveryThread();
+      EXPECT_TRUE(PumpUntil([&] { return g_caught >= before + sent; }, 20));
+      EXPECT_EQ(g_caught, before + sent);
       ExpectProgramHandler();
     }
   }
