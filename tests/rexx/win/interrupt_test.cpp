@@ -149,9 +149,8 @@ class Interrupts : public ::testing::Test {
   void TearDown() override {
     rexx::win::StopScripts();
     PumpUntil([] { return OutputFrame() == 0; }, 5);
-    // With the script gone nothing sends more interrupts, but ones already sent to busy
-    // threads may still wait; under the old (default) disposition they would end the run.
-    EXPECT_TRUE(PumpUntil([] { return !InterruptPending(); }, 20));
+    // Under the old (default) disposition a late one would end the run.
+    Settle();
     sigaction(SIGINT, &old_, nullptr);
   }
   std::string Write(const std::string& name, const std::string& body) {
@@ -163,6 +162,14 @@ class Interrupts : public ::testing::Test {
   // A .cmd opened from a worker thread, as the command line and the file dialogs do.
   void OpenFromWorker(const std::string& body) { OpenCmdFromWorker(dir, Write("w.cmd", body)); }
   static bool Ended() { return !rexx::TheHost().Running(); }
+  // With no script nothing sends more interrupts, but ones already sent to busy threads may
+  // still wait, and would halt the next script.
+  static void Settle() {
+    ASSERT_FALSE(rexx::TheHost().Running());
+    EXPECT_TRUE(PumpUntil([] { return !InterruptPending(); }, 20));
+    Pump(20);
+    EXPECT_FALSE(InterruptPending());
+  }
   // No script: an interrupt on this thread reaches the program's handler.
   void ExpectProgramHandler() {
     ASSERT_FALSE(rexx::TheHost().Running());
@@ -224,6 +231,7 @@ TEST_F(Interrupts, AfterAScriptEndedOrWasStoppedTheNextOneIsHaltedFromAnyThread)
     rexx::win::StopScripts();
     ASSERT_TRUE(PumpUntil([] { return OutputFrame() == 0; }));
     ExpectProgramHandler();
+    Settle();
   }
 }
 
@@ -235,10 +243,12 @@ TEST_F(Interrupts, AScriptThatTrapsTheHaltIsHaltedByTheNextInterrupt) {
   } rows[] = {{false, false}, {false, true}, {true, false}, {true, true}};
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.firstOnWorker) + std::to_string(r.nextOnWorker));
-    const std::string trapped = "trapped " + std::to_string(&r - rows);
-    ASSERT_TRUE(Start("signal on halt\ndo forever; end\nhalt: say '" + trapped +
-                      "'\ndo forever; end\n"));
-    Pump(150);
+    const std::string n = std::to_string(&r - rows);
+    const std::string ready = "ready " + n, trapped = "trapped " + n;
+    ASSERT_TRUE(Start("signal on halt\nsay '" + ready + "'\ndo forever; end\nhalt: say '" +
+                      trapped + "'\ndo forever; end\n"));
+    // The trap is set only once the interpreter has read and begun the script.
+    ASSERT_TRUE(PumpUntil([&] { return HasLine(ready); }, 10));
     r.firstOnWorker ? RaiseOnWorker() : (void)raise(SIGINT);
     ASSERT_TRUE(PumpUntil([&] { return HasLine(trapped); }, 10));
     Pump(50);
