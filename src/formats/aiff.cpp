@@ -52,7 +52,7 @@ namespace {
 
 bool Is(const char* id, const char* want) { return std::memcmp(id, want, 4) == 0; }
 
-class AiffCodec : public Codec {
+class AiffCodec : public ForcingCodec {
  public:
   bool Check(sample::Stream& in, LoadContext& ctx) override {
     AiffCodec probe;
@@ -141,17 +141,7 @@ class AiffCodec : public Codec {
     return 0;
   }
 
-  int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
-    return sample::WriteValues(out, s.current);
-  }
-
-  int WriteFinish(sample::Stream&, sample::SampleStore& s, SaveContext&) override {
-    sample::RestoreFormat(s.current.format, saved_);
-    return 0;
-  }
-
  private:
-  sample::ForcedFormat saved_{};
   std::int64_t announced_ = 0;
 };
 

@@ -47,7 +47,7 @@ bool ReadFixed(sample::Stream& in, Header& h) {
   return !in.Eof();
 }
 
-class AuCodec : public Codec {
+class AuCodec : public ForcingCodec {
  public:
   bool Check(sample::Stream& in, LoadContext&) override {
     in.Seek(0);
@@ -120,18 +120,8 @@ class AuCodec : public Codec {
     return 0;
   }
 
-  int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
-    return sample::WriteValues(out, s.current);
-  }
-
-  int WriteFinish(sample::Stream&, sample::SampleStore& s, SaveContext&) override {
-    sample::RestoreFormat(s.current.format, saved_);
-    return 0;
-  }
-
  private:
   std::int64_t announced_ = 0;
-  sample::ForcedFormat saved_{};
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "sample/convert.h"
 #include "sample/sample.h"
 #include "sample/stream.h"
 
@@ -81,6 +82,24 @@ std::unique_ptr<Codec> MakeSvxCodec();
 
 // The registry's choice for a type (nullptr for 0, 15 and unknown values).
 std::unique_ptr<Codec> MakeCodec(std::int32_t type);
+
+// A writer that forces the description for its header: it keeps the saved values in saved_,
+// writes the data block as the forced description says, and gives the description back.
+class ForcingCodec : public Codec {
+ public:
+  int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) override {
+    (void)ctx;
+    return sample::WriteValues(out, s.current);
+  }
+  int WriteFinish(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) override {
+    (void)out, (void)ctx;
+    sample::RestoreFormat(s.current.format, saved_);
+    return 0;
+  }
+
+ protected:
+  sample::ForcedFormat saved_{};
+};
 
 // A header check that runs a fresh codec's own header read on a scratch store, so the
 // check and the load can never disagree; the stream is rewound afterwards.

@@ -69,7 +69,7 @@ class BitSink {
   std::uint32_t checksum_ = 0;
 };
 
-class HcomCodec : public Codec {
+class HcomCodec : public ForcingCodec {
  public:
   bool Check(sample::Stream& in, LoadContext& ctx) override {
     HcomCodec probe;
@@ -204,11 +204,6 @@ class HcomCodec : public Codec {
     return 0;
   }
 
-  int WriteFinish(sample::Stream&, sample::SampleStore& s, SaveContext&) override {
-    sample::RestoreFormat(s.current.format, saved_);
-    return 0;
-  }
-
  private:
   static int High(const std::int16_t* data, std::int64_t i) { return data[i] >> 8; }
   static int Diff(const std::int16_t* data, std::int64_t i) {
@@ -288,7 +283,6 @@ class HcomCodec : public Codec {
   std::int64_t announced_ = 0;
   std::vector<Entry> dict_;
   std::array<Code, 256> codes_{};
-  sample::ForcedFormat saved_{};
 };
 
 }  // namespace

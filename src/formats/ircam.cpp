@@ -32,7 +32,7 @@ std::uint32_t BitsOf(float f) {
   return bits;
 }
 
-class IrcamCodec : public Codec {
+class IrcamCodec : public ForcingCodec {
  public:
   bool Check(sample::Stream& in, LoadContext& ctx) override {
     IrcamCodec probe;
@@ -146,14 +146,8 @@ class IrcamCodec : public Codec {
     return capped::WriteValues(out, b, 0, b.data ? b.count : 0);
   }
 
-  int WriteFinish(sample::Stream&, sample::SampleStore& s, SaveContext&) override {
-    sample::RestoreFormat(s.current.format, saved_);
-    return 0;
-  }
-
  private:
   std::int64_t announced_ = 0;
-  sample::ForcedFormat saved_{};
 };
 
 }  // namespace

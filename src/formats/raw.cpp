@@ -28,7 +28,7 @@ RawKind KindOf(std::int32_t type) {
   }
 }
 
-class RawCodec : public Codec {
+class RawCodec : public ForcingCodec {
  public:
   explicit RawCodec(std::int32_t type) : type_(type), kind_(KindOf(type)) {}
 
@@ -95,11 +95,6 @@ class RawCodec : public Codec {
     return capped::WriteValues(out, b, 0, b.count);
   }
 
-  int WriteFinish(sample::Stream&, sample::SampleStore& s, SaveContext&) override {
-    sample::RestoreFormat(s.current.format, saved_);
-    return 0;
-  }
-
  private:
   bool IsWord() const { return type_ == FT_UW || type_ == FT_SW; }
 
@@ -109,7 +104,6 @@ class RawCodec : public Codec {
   bool prepared_ = false;
   bool cancelled_ = false;
   std::int32_t order_ = 0;
-  sample::ForcedFormat saved_{};
 };
 
 }  // namespace

@@ -18,7 +18,7 @@ bool Is(const char* id, const char* want) { return std::memcmp(id, want, 4) == 0
 
 constexpr char kAnnotation[] = "Varnek 1.38";
 
-class SvxCodec : public Codec {
+class SvxCodec : public ForcingCodec {
  public:
   bool Check(sample::Stream& in, LoadContext& ctx) override {
     SvxCodec probe;
@@ -175,13 +175,7 @@ class SvxCodec : public Codec {
     return 0;
   }
 
-  int WriteFinish(sample::Stream&, sample::SampleStore& s, SaveContext&) override {
-    sample::RestoreFormat(s.current.format, saved_);
-    return 0;
-  }
-
  private:
-  sample::ForcedFormat saved_{};
   std::int64_t announced_ = 0;
 };
 

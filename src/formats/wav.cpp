@@ -24,7 +24,7 @@ std::uint32_t AverageBytes(std::int32_t size, std::int32_t channels, std::int32_
   return static_cast<std::uint32_t>(v);
 }
 
-class WavCodec : public Codec {
+class WavCodec : public ForcingCodec {
  public:
   bool Check(sample::Stream& in, LoadContext& ctx) override {
     sample::SampleStore scratch;
@@ -81,15 +81,6 @@ class WavCodec : public Codec {
     }
     WriteId(out, "data");
     out.WriteLong(dataBytes, le);
-    return 0;
-  }
-
-  int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
-    return sample::WriteValues(out, s.current);
-  }
-
-  int WriteFinish(sample::Stream&, sample::SampleStore& s, SaveContext&) override {
-    sample::RestoreFormat(s.current.format, saved_);
     return 0;
   }
 
@@ -155,7 +146,6 @@ class WavCodec : public Codec {
 
   bool haveData_ = false;
   std::int64_t announced_ = 0;
-  sample::ForcedFormat saved_{};
 };
 
 }  // namespace
