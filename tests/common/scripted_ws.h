@@ -82,6 +82,8 @@ void WriteFileBytes(const std::string& path, const void* data, std::size_t n);
 inline void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& v) {
   WriteFileBytes(path, v.data(), v.size());
 }
+// A 16-bit mono 8000 Hz RIFF WAVE file of n values: 0, step, 2·step, ...
+std::vector<unsigned char> MonoWave16(int n, int step = 1);
 // Runs a shell command (tests only, with fixed arguments); returns its exit status.
 int RunCommand(const std::string& cmd);
 bool HaveProgram(const char* name);

@@ -22,17 +22,7 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-std::vector<unsigned char> Wave(int n) {
-  std::vector<unsigned char> v;
-  auto u32 = [&](std::uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back((x >> (8 * i)) & 255); };
-  auto u16 = [&](std::uint16_t x) { v.push_back(x & 255); v.push_back(x >> 8); };
-  auto tag = [&](const char* t) { v.insert(v.end(), t, t + 4); };
-  tag("RIFF"); u32(36 + 2 * n); tag("WAVE");
-  tag("fmt "); u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
-  tag("data"); u32(2 * n);
-  for (int i = 0; i < n; ++i) u16(static_cast<std::uint16_t>(i));
-  return v;
-}
+std::vector<unsigned char> Wave(int n) { return testing_support::MonoWave16(n, 1); }
 
 class Batch : public ::testing::Test {
  protected:
