@@ -14,7 +14,7 @@
 
 #include "os/thread.h"
 #include "sample/convert.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace {
 

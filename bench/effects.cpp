@@ -68,7 +68,7 @@ void RunEngine(benchmark::State& state, effects::Engine& engine) {
     state.SkipWithError("Prepare refused");
     return;
   }
-  std::int16_t* out = shell::AllocateValues(static_cast<std::size_t>(n));
+  std::int16_t* out = process::AllocateValues(static_cast<std::size_t>(n));
   if (!out) {
     state.SkipWithError("no memory");
     return;
@@ -87,7 +87,7 @@ void RunEngine(benchmark::State& state, effects::Engine& engine) {
       break;
     }
   }
-  shell::FreeValues(out, static_cast<std::size_t>(n));
+  process::FreeValues(out, static_cast<std::size_t>(n));
   state.SetItemsProcessed(state.iterations() * in.count);
 }
 

@@ -31,7 +31,7 @@ std::int64_t EchoEngine::Prepare(const sample::SampleBuffer& in) {
   if (!in.data || in.format.channels <= 0 || in.Frames() == 0) return 0;
   ringLength_ = longest_;
   ring_ = static_cast<std::int32_t*>(
-      shell::Memory().Allocate(static_cast<std::size_t>(ringLength_) * 4));
+      process::Memory().Allocate(static_cast<std::size_t>(ringLength_) * 4));
   if (!ring_) return 0;
   std::int64_t values = 0;
   if (Run(in, nullptr, 0, values) == ProcessResult::Stopped) return kPrepareStopped;
@@ -49,7 +49,7 @@ ProcessResult EchoEngine::Process(const sample::SampleBuffer& in, std::int16_t* 
 
 void EchoEngine::Release() {
   if (ring_) {
-    shell::Memory().Free(ring_, static_cast<std::size_t>(ringLength_) * 4);
+    process::Memory().Free(ring_, static_cast<std::size_t>(ringLength_) * 4);
     ring_ = nullptr;
   }
   ringLength_ = 0;
@@ -88,7 +88,7 @@ ProcessResult EchoEngine::Run(const sample::SampleBuffer& in, std::int16_t* out,
       if (++w == LD) w = 0;
       if (j % 100 == 0 && !progress.At(j)) return ProcessResult::Stopped;
     }
-    shell::ReportProgress(shell::ProgressMode::Post, -1, -1);
+    process::ReportProgress(process::ProgressMode::Post, -1, -1);
     for (;;) {
       std::int32_t acc = taps(0, w);
       ring_[w] = acc;

@@ -1,6 +1,6 @@
 #include "effects/effects.h"
 
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace effects {
 
@@ -81,7 +81,7 @@ bool HandleStartCommand(EffectJob& job, pm::HWND tools, pm::ULONG command, pm::M
   } else if (RequestFromCommand(command, mp2, r)) {
     started = StartEffect(job, tools, r, store) == 0;
   }
-  shell::ReportProgress(shell::ProgressMode::Send, 100, 100);
+  process::ReportProgress(process::ProgressMode::Send, 100, 100);
   return started;
 }
 

@@ -5,7 +5,7 @@
 
 #include "os/thread.h"
 #include "sample/sample.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace effects {
 
@@ -44,7 +44,7 @@ class Progress {
   }
 
  private:
-  shell::ProgressTicker ticker_;
+  process::ProgressTicker ticker_;
 };
 
 // Truncation toward zero into a signed 32-bit word; a value the word cannot hold gives

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace effects {
 
@@ -54,15 +54,15 @@ void Box(pm::HWND owner, const char* text, const char* title) {
 }
 
 // CMD_PROGRESS with 100 puts the main window's normal pointer back.
-void NormalPointer() { shell::ReportProgress(shell::ProgressMode::Post, 100, 100); }
+void NormalPointer() { process::ReportProgress(process::ProgressMode::Post, 100, 100); }
 
 std::int16_t* AllocateOutput(std::int64_t count) {
   if (count <= 0 || count > std::numeric_limits<std::int32_t>::max()) return nullptr;
-  return shell::AllocateValues(static_cast<std::size_t>(count));
+  return process::AllocateValues(static_cast<std::size_t>(count));
 }
 
 void FreeOutput(EffectJob& job) {
-  if (job.output) shell::FreeValues(job.output, static_cast<std::size_t>(job.outputCount));
+  if (job.output) process::FreeValues(job.output, static_cast<std::size_t>(job.outputCount));
   job.output = nullptr;
 }
 
@@ -89,7 +89,7 @@ void Worker(EffectJob& job) {
   const EffectInfo& info = *job.info;
   Engine& engine = *job.engine;
   sample::SampleStore& store = *job.store;
-  shell::SampleLock& lock = shell::Lock();
+  process::SampleLock& lock = process::Lock();
 
   if (!lock.Acquire()) {  // stopped while waiting: the lock was never ours
     Unwind(job);
@@ -206,7 +206,7 @@ int StartJob(EffectJob& job, pm::HWND notify, EffectId id, std::unique_ptr<Engin
     output = AllocateOutput(count);
     if (!output) return refuse(kMemoryMessage, info->title, 0);
     if (engine->Prepare(in) == 0) {
-      shell::FreeValues(output, static_cast<std::size_t>(count));
+      process::FreeValues(output, static_cast<std::size_t>(count));
       return refuse(info->startMessage, info->startTitle, notify);
     }
   } else if (!engine->PreparesInWorker()) {

@@ -9,7 +9,7 @@
 #include "formats/dispatch.h"
 #include "os/thread.h"
 #include "sample/convert.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace formats {
 namespace {
@@ -58,7 +58,7 @@ class AviCodec : public Codec {
     b.comment = sample::CopyComment(kComment, sizeof kComment - 1);
     b.commentLength = b.comment ? static_cast<std::int32_t>(sizeof kComment - 1) : 0;
     stored_ = 0;
-    progress_ = std::make_unique<shell::ProgressTicker>(b.count);
+    progress_ = std::make_unique<process::ProgressTicker>(b.count);
     std::uint32_t flags = std::uint32_t(mainHeader_[12]) | (std::uint32_t(mainHeader_[13]) << 8) |
                           (std::uint32_t(mainHeader_[14]) << 16) |
                           (std::uint32_t(mainHeader_[15]) << 24);
@@ -87,7 +87,7 @@ class AviCodec : public Codec {
       code = WalkFile(in, b, true);
     }
     progress_.reset();
-    shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
+    process::ReportProgress(process::ProgressMode::Post, 100, 100);
     return code;
   }
 
@@ -118,7 +118,7 @@ class AviCodec : public Codec {
 
   int WalkFile(sample::Stream& in, sample::SampleBuffer& b, bool reading) {
     const std::int64_t end = 8 + std::int64_t(riffSize_);
-    shell::ProgressTicker walked(end);
+    process::ProgressTicker walked(end);
     while (in.Tell() < end && in.Remaining() > 0) {
       char id[4];
       if (in.Read(id, 4) != 4) return 1;
@@ -320,7 +320,7 @@ class AviCodec : public Codec {
   std::vector<IndexEntry> index_;
   int audioStream_ = 255, videoStream_ = 255, streams_ = 0;
   bool haveFormat_ = false;
-  std::unique_ptr<shell::ProgressTicker> progress_;
+  std::unique_ptr<process::ProgressTicker> progress_;
   std::vector<std::uint8_t> block_;
 };
 

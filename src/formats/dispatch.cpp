@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace formats {
 namespace {
@@ -142,13 +142,13 @@ int PrepareSaveDispatch(sample::SampleStore& s, std::int32_t type, const std::st
 
 int RunSaveDispatch(sample::SampleStore& s, sample::Stream& out, SavePlan& plan) {
   if (!plan.codec) return FE_NOT_WRITABLE;
-  shell::ReportProgress(shell::ProgressMode::Post, 0, 100);
+  process::ReportProgress(process::ProgressMode::Post, 0, 100);
   int code = plan.codec->WriteHeader(out, s, plan.ctx);
   if (code == 0) {
     code = plan.codec->WriteData(out, s, plan.ctx);
     plan.codec->WriteFinish(out, s, plan.ctx);
   }
-  shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
+  process::ReportProgress(process::ProgressMode::Post, 100, 100);
   if (code == 0) s.current.modified = 0;
   return code;
 }

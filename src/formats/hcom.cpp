@@ -10,7 +10,7 @@
 #include "formats/filetypes.h"
 #include "os/thread.h"
 #include "sample/convert.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace formats {
 
@@ -114,7 +114,7 @@ class HcomCodec : public ForcingCodec {
     // Every value after the first takes at least one bit of whole code words.
     const std::int64_t rest = in.Remaining();
     if (rest <= 0) {
-      shell::ReportProgress(shell::ProgressMode::Post, 1, 1);
+      process::ReportProgress(process::ProgressMode::Post, 1, 1);
       return 1;
     }
     const std::int64_t fillable = 1 + (rest - 1) / 4 * 32;
@@ -131,7 +131,7 @@ class HcomCodec : public ForcingCodec {
     if (n > 1 && entries == 0) return 4;  // no root to start a code from
     std::uint32_t acc = 0;
     int avail = 0;
-    shell::ProgressTicker ticker(n);
+    process::ProgressTicker ticker(n);
     ticker.Update(0);
     std::int64_t nextTenth = ticker.NextTenth(0);
     for (std::int64_t i = 1; i < n; ++i) {
@@ -145,7 +145,7 @@ class HcomCodec : public ForcingCodec {
         if (avail == 0) {
           acc = in.ReadLong(1);
           if (in.Eof()) {
-            shell::ReportProgress(shell::ProgressMode::Post, 1, 1);
+            process::ReportProgress(process::ProgressMode::Post, 1, 1);
             return 1;
           }
           avail = 32;
@@ -186,7 +186,7 @@ class HcomCodec : public ForcingCodec {
     BuildDictionary(b.data, count);
     AssignCodes();
     // One run counts 0 to 50 %, the other 50 to 100 %.
-    shell::ProgressTicker ticker(2 * count);
+    process::ProgressTicker ticker(2 * count);
     std::uint32_t checksum = 0;
     if (int rc = Encode(nullptr, b.data, count, ticker, 0, &checksum)) return rc;
     out.WriteLong(static_cast<std::uint32_t>(count), 1);
@@ -262,7 +262,7 @@ class HcomCodec : public ForcingCodec {
 
   // One encoder run; out null only sums the words. Progress runs from `base` on the ticker.
   int Encode(sample::Stream* out, const std::int16_t* data, std::int64_t count,
-             shell::ProgressTicker& ticker, std::int64_t base, std::uint32_t* checksum) {
+             process::ProgressTicker& ticker, std::int64_t base, std::uint32_t* checksum) {
     BitSink sink(out);
     if (out) out->WriteByte(static_cast<std::uint8_t>(count > 0 ? High(data, 0) - 128 : 0x80));
     ticker.Update(base);

@@ -12,7 +12,7 @@
 #include "sample/sample.h"
 #include "sample/stream.h"
 #include "settings/settings.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace formats {
 
@@ -28,7 +28,7 @@ ScriptRunner g_runner;
 
 void PostDone(const FileRequest& req, std::uint32_t command, pm::MPARAM mp2) {
   if (!req.notify) return;
-  pm::WinPostMsg(req.notify, pm::WM_COMMAND, shell::CMD_PROGRESS, 100);
+  pm::WinPostMsg(req.notify, pm::WM_COMMAND, process::CMD_PROGRESS, 100);
   pm::WinPostMsg(req.notify, pm::WM_COMMAND, command, mp2);
 }
 
@@ -44,7 +44,7 @@ void LoadWorker(FileRequest& req) {
   sample::SampleStore& store = sample::Store();
   std::shared_ptr<FileRequest::Io> io = req.io;
   bool stopped = false;
-  while (!shell::Lock().TryAcquire()) {
+  while (!process::Lock().TryAcquire()) {
     if (os::StopRequested()) {
       stopped = true;
       break;
@@ -70,7 +70,7 @@ void LoadWorker(FileRequest& req) {
     }
     // The previous sample comes back before anyone else can see the failed one.
     if (code != 0 && sample::UndoAvailable(store)) sample::Undo(store);
-    shell::Lock().Release();
+    process::Lock().Release();
   }
   req.result = code;
   io->stream.Close();
@@ -128,7 +128,7 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
 void SaveWorker(FileRequest& req) {
   sample::SampleStore& store = sample::Store();
   int code = 1;
-  if (shell::Lock().Acquire()) {
+  if (process::Lock().Acquire()) {
     SavePlan plan;
     code = PrepareSaveDispatch(store, req.type, req.path, req.origin != ORIGIN_REXX ? 1 : 0,
                                req.byteOrder, plan);
@@ -138,7 +138,7 @@ void SaveWorker(FileRequest& req) {
     // Every save attempt names the sample after its target; a cancelled question or an
     // abort leaves the name alone.
     if (code != FE_CANCELLED && !os::StopRequested()) sample::SetName(store, req.path);
-    shell::Lock().Release();
+    process::Lock().Release();
   }
   req.result = code;
   PostDone(req, CMD_SAVE_DONE, 0);

@@ -11,7 +11,7 @@
 #include "formats/filetypes.h"
 #include "os/thread.h"
 #include "sample/convert.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace formats {
 
@@ -110,7 +110,7 @@ class SmpCodec : public Codec {
     constexpr std::int64_t kChunk = 16384;
     std::vector<std::int16_t> first(static_cast<std::size_t>(std::min<std::int64_t>(frames_, kChunk)));
     std::vector<std::uint8_t> raw(first.size() * 2);
-    shell::ProgressTicker ticker(frames_);
+    process::ProgressTicker ticker(frames_);
     ticker.Update(0);
     for (std::int64_t done = 0; done < frames_;) {
       if (os::StopRequested()) return 1;
@@ -141,7 +141,7 @@ class SmpCodec : public Codec {
     out.WriteLong(static_cast<std::uint32_t>(s.current.format.rate), 0);
     out.WriteLong(0, 0);
     out.WriteLong(0xFFFFFFFFu, 0);
-    shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
+    process::ReportProgress(process::ProgressMode::Post, 100, 100);
     return 0;
   }
 

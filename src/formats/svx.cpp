@@ -9,7 +9,7 @@
 #include "formats/dispatch.h"
 #include "os/thread.h"
 #include "sample/convert.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace formats {
 namespace {
@@ -83,7 +83,7 @@ class SvxCodec : public ForcingCodec {
     b.count = count;
     if (count > 0 && sample::AllocateData(b) != 0) return 5;
     const std::int64_t kept = count / channels;
-    shell::ProgressTicker progress(frames * channels);
+    process::ProgressTicker progress(frames * channels);
     std::vector<std::uint8_t> block(65536);
     std::int64_t done = 0;
     for (std::int64_t c = 0; c < channels; ++c) {
@@ -97,12 +97,12 @@ class SvxCodec : public ForcingCodec {
         done += std::int64_t(got);
         progress.Update(done);
         if (got < want || os::StopRequested()) {
-          shell::ReportProgress(shell::ProgressMode::Post, 1, 1);
+          process::ReportProgress(process::ProgressMode::Post, 1, 1);
           return 1;
         }
       }
     }
-    shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
+    process::ReportProgress(process::ProgressMode::Post, 100, 100);
     return shortFile ? 1 : 0;
   }
 
@@ -154,7 +154,7 @@ class SvxCodec : public ForcingCodec {
     out.WriteLong(count, sample::BIG_ENDIAN_ORDER);
     const std::int64_t channels = b.format.channels > 0 ? b.format.channels : 1;
     const std::int64_t frames = count / channels;
-    shell::ProgressTicker progress(count);
+    process::ProgressTicker progress(count);
     std::vector<std::uint8_t> block(65536);
     std::int64_t done = 0;
     for (std::int64_t c = 0; c < channels; ++c) {
@@ -171,7 +171,7 @@ class SvxCodec : public ForcingCodec {
     // Values past the last whole frame still belong to the body its size announced.
     for (std::int64_t i = frames * channels; i < std::int64_t(count); ++i)
       out.WriteByte(static_cast<std::uint8_t>(b.data[i] >> 8));
-    shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
+    process::ReportProgress(process::ProgressMode::Post, 100, 100);
     return 0;
   }
 

@@ -11,7 +11,7 @@
 #include "formats/filetypes.h"
 #include "os/thread.h"
 #include "sample/convert.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace formats {
 
@@ -98,7 +98,7 @@ class VocCodec : public Codec {
 
   int ReadFinish(sample::Stream&, sample::SampleStore& s, LoadContext&) override {
     s.current.format.channels = mode_ == 1 ? 2 : 1;
-    shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
+    process::ReportProgress(process::ProgressMode::Post, 100, 100);
     return 0;
   }
 
@@ -167,7 +167,7 @@ class VocCodec : public Codec {
     out.WriteByte(static_cast<std::uint8_t>(mode_));
     out.WriteByte(0);
     sample::RestoreFormat(s.current.format, saved_);
-    shell::ReportProgress(shell::ProgressMode::Post, 100, 100);
+    process::ReportProgress(process::ProgressMode::Post, 100, 100);
     return 0;
   }
 
@@ -190,7 +190,7 @@ class VocCodec : public Codec {
   int Walk(sample::Stream& in, std::int16_t* dst, std::int64_t limit, std::int64_t& count,
            VocError& err, sample::SampleBuffer* b) {
     const std::int64_t fileSize = in.Size();
-    shell::ProgressTicker ticker(fileSize);
+    process::ProgressTicker ticker(fileSize);
     in.ClearEof();
     in.Seek(dataOffset_);
     if (dst) ticker.Update(std::min<std::int64_t>(dataOffset_, fileSize));

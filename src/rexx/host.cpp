@@ -22,7 +22,7 @@
 
 #include "rexx/groups.h"
 #include "rexx/language.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace rexx {
 namespace {
@@ -410,7 +410,7 @@ void Host::CleanUp() {
     if (ctx_->runningEffect && ctx_->abortEffect) ctx_->abortEffect();
     ctx_->runningEffect = 0;
     // Only a lock this script took is given back; another operation's lock is not ours.
-    if (ctx_->holdsLock) shell::Lock().Release();
+    if (ctx_->holdsLock) process::Lock().Release();
     ctx_.reset();
   }
 }
@@ -554,7 +554,7 @@ long Host::SioExit(long subfunction, void* params) {
 }
 
 bool WaitForSampleLock() {
-  while (shell::Lock().Query(0)) {
+  while (process::Lock().Query(0)) {
     if (TheHost().Stopping()) return false;
     os::Sleep(100);
   }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "os/thread.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace sample {
 namespace {
@@ -180,7 +180,7 @@ int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
   const bool big = b.format.byteOrder != 0;
   const std::size_t total = static_cast<std::size_t>(b.count);
   std::vector<std::uint8_t> raw(bpv == 1 ? std::min(total, kBlock) : 0);
-  shell::ProgressTicker progress(static_cast<std::int64_t>(total));
+  process::ProgressTicker progress(static_cast<std::int64_t>(total));
   progress.Update(0);
   std::size_t done = 0;
   while (done < total) {
@@ -224,7 +224,7 @@ int WriteValueRange(Stream& out, const SampleBuffer& b, std::size_t first, std::
   const int bpv = size == 16 ? 2 : 1;
   const bool big = b.format.byteOrder != 0;
   std::vector<std::uint8_t> raw(std::min(n, kBlock) * bpv);
-  shell::ProgressTicker progress(static_cast<std::int64_t>(n));
+  process::ProgressTicker progress(static_cast<std::int64_t>(n));
   if (reportProgress) progress.Update(0);
   for (std::size_t done = 0; done < n;) {
     if (os::StopRequested()) return 1;

@@ -6,7 +6,7 @@
 
 #include "os/thread.h"
 #include "settings/settings.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace sample {
 
@@ -36,7 +36,7 @@ SampleStore& Store() {
 
 void ReleaseBuffer(SampleBuffer& b) {
   if (b.data) {
-    shell::FreeValues(b.data, static_cast<std::size_t>(b.count));
+    process::FreeValues(b.data, static_cast<std::size_t>(b.count));
     b.data = nullptr;
   }
   if (b.commentLength != 0 || b.comment) {
@@ -53,7 +53,7 @@ int AllocateData(SampleBuffer& b) {
   if (b.data) return 1;
   if (b.count < 0) return 1;
   if (b.count == 0) return 0;
-  b.data = shell::AllocateValues(static_cast<std::size_t>(b.count));
+  b.data = process::AllocateValues(static_cast<std::size_t>(b.count));
   return b.data ? 0 : 1;
 }
 

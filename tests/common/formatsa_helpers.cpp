@@ -4,7 +4,7 @@
 
 #include "sample/stream.h"
 #include "settings/settings.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace testing_support {
 
@@ -31,7 +31,7 @@ void InstallSample(const std::vector<std::int16_t>& values, std::int32_t rate,
   f.byteOrder = byteOrder;
   std::int16_t* data = nullptr;
   if (!values.empty()) {
-    data = shell::AllocateValues(values.size());
+    data = process::AllocateValues(values.size());
     std::memcpy(data, values.data(), values.size() * 2);
   }
   char* text = comment.empty() ? nullptr : sample::CopyComment(comment.data(),

@@ -7,7 +7,7 @@
 #include "common/scripted_ws.h"
 #include "os/thread.h"
 #include "sample/stream.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace testing_support {
 

@@ -120,7 +120,7 @@ TEST_F(EngineTest, EchoWithoutAUsableTapCannotStart) {
     EXPECT_EQ(e.Prepare(in.buf), 0);
     e.Release();
   }
-  EXPECT_EQ(shell::Memory().OutstandingBytes(), 0);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 0);
 }
 
 // ---- low-pass and band-pass ----
@@ -547,7 +547,7 @@ TEST_F(EngineTest, ProgressArrivesAtEveryTenth) {
     ASSERT_FALSE(Apply(*e, in.buf).empty());
     std::vector<pm::MPARAM> got;
     for (const auto& m : ws.Messages())
-      if (m.msg == pm::WM_COMMAND && m.mp1 == static_cast<pm::MPARAM>(shell::CMD_PROGRESS))
+      if (m.msg == pm::WM_COMMAND && m.mp1 == static_cast<pm::MPARAM>(process::CMD_PROGRESS))
         got.push_back(m.mp2);
     EXPECT_EQ(got, tenths);
   }
@@ -637,7 +637,7 @@ TEST_F(EngineTest, EnginesRefuseEmptyOrShapelessSamples) {
   ResampleEngine toZero(ResampleEngine::Mode::Rate, 0);
   Input ok({1, 2}, 1, 8000);
   EXPECT_EQ(toZero.Prepare(ok.buf), 0);
-  EXPECT_EQ(shell::Memory().OutstandingBytes(), 0);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 0);
 }
 
 }  // namespace

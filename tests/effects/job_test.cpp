@@ -8,7 +8,7 @@
 #include "common/scripted_ws.h"
 #include "effects/effects.h"
 #include "settings/settings.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 namespace effects {
 namespace {
@@ -27,21 +27,21 @@ class JobTest : public ::testing::Test {
     settings::Global().SetFlag(settings::SF_UNDO, 1);
     pm::SetMainWindows(kFrame, kClient);
     sample::Clear(store);
-    baseline = shell::Memory().OutstandingBytes();
+    baseline = process::Memory().OutstandingBytes();
   }
   void TearDown() override {
     AbortEffect(Job());
     if (Job().busy) FinishEffect(Job(), true);
     sample::Clear(store);
     settings::Global().Reset();
-    EXPECT_EQ(shell::Memory().OutstandingBytes(), baseline);
-    EXPECT_EQ(shell::Lock().Query(0), 0);
+    EXPECT_EQ(process::Memory().OutstandingBytes(), baseline);
+    EXPECT_EQ(process::Lock().Query(0), 0);
   }
 
   // Installs a sample as a load would; the undo copy starts empty.
   void Load(const Values& v, int channels, int rate, const char* comment = "kept comment") {
     sample::Clear(store);
-    std::int16_t* d = v.empty() ? nullptr : shell::AllocateValues(v.size());
+    std::int16_t* d = v.empty() ? nullptr : process::AllocateValues(v.size());
     if (d) std::memcpy(d, v.data(), v.size() * 2);
     sample::SampleFormat f;
     f.byteOrder = 1;
@@ -103,7 +103,7 @@ TEST_F(JobTest, ScriptRunReplacesTheDataKeepsTheCommentAndUndoRestoresItExactly)
   EXPECT_EQ(store.current.modified, 1);
   EXPECT_EQ(std::memcmp(&store.current.format, &format, sizeof format), 0);
   EXPECT_FALSE(Job().busy);
-  EXPECT_EQ(shell::Lock().Query(0), 0);
+  EXPECT_EQ(process::Lock().Query(0), 0);
   for (const auto& m : ws.Messages()) EXPECT_FALSE(m.hwnd == kTools);  // no window, no post
 
   ASSERT_EQ(sample::Undo(store), 0);
@@ -125,7 +125,7 @@ TEST_F(JobTest, WindowJobRunsOnItsOwnThreadAndPostsItsCompletion) {
   auto msgs = ws.Messages();
   ASSERT_FALSE(msgs.empty());
   EXPECT_EQ(msgs.back().hwnd, kClient);  // the normal pointer again
-  EXPECT_EQ(msgs.back().mp1, static_cast<pm::MPARAM>(shell::CMD_PROGRESS));
+  EXPECT_EQ(msgs.back().mp1, static_cast<pm::MPARAM>(process::CMD_PROGRESS));
   EXPECT_EQ(msgs.back().mp2, 100);
 }
 
@@ -134,7 +134,7 @@ TEST_F(JobTest, RefusesWhileRunningAndAbortLeavesTheSampleExactlyAsItWas) {
   for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::int16_t>(i * 7919);
   Load(v, 1, 8000);
   const std::int16_t* data = store.current.data;
-  const std::int64_t held = shell::Memory().OutstandingBytes();
+  const std::int64_t held = process::Memory().OutstandingBytes();
 
   // A full-volume echo never dies away: the job runs until it is stopped.
   std::int32_t marks[kEchoSlots];
@@ -147,18 +147,18 @@ TEST_F(JobTest, RefusesWhileRunningAndAbortLeavesTheSampleExactlyAsItWas) {
   ASSERT_EQ(StartEffect(Job(), kTools, echo), 0);
   EXPECT_EQ(StartEffect(Job(), kTools, Volume(0.5)), 1);
   EXPECT_EQ(RunEffect(Volume(0.5)), 1);
-  for (int i = 0; i < 10000 && shell::Lock().Query(0) == 0; ++i) os::Sleep(1);
-  ASSERT_EQ(shell::Lock().Query(0), 1);  // the worker holds the lock
+  for (int i = 0; i < 10000 && process::Lock().Query(0) == 0; ++i) os::Sleep(1);
+  ASSERT_EQ(process::Lock().Query(0), 1);  // the worker holds the lock
 
   AbortEffect(Job());
   EXPECT_EQ(store.current.data, data);
   EXPECT_EQ(Current(), v);
   EXPECT_EQ(store.current.modified, 0);
-  EXPECT_EQ(shell::Lock().Query(0), 0);
+  EXPECT_EQ(process::Lock().Query(0), 0);
   EXPECT_TRUE(Posted(CMD_ECHO_DONE));
   EXPECT_TRUE(ws.Boxes().empty());
   EXPECT_EQ(Job().runningEffect, 0);
-  EXPECT_EQ(shell::Memory().OutstandingBytes(), held);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), held);
   EXPECT_FALSE(sample::UndoAvailable(store));
 
   // The late completion command changes nothing, and the next job starts.
@@ -179,13 +179,13 @@ TEST_F(JobTest, AbortWithoutAJobDoesNothing) {
 
 TEST_F(JobTest, AbortWhileWaitingForTheLockLeavesAnotherOwnersLockAlone) {
   Load({1, 2, 3}, 1, 8000);
-  ASSERT_TRUE(shell::Lock().Acquire());
+  ASSERT_TRUE(process::Lock().Acquire());
   ASSERT_EQ(StartEffect(Job(), kTools, Range(EFFECT_REVERSE, 0, 3)), 0);
   AbortEffect(Job());
-  EXPECT_EQ(shell::Lock().Query(0), 1);
+  EXPECT_EQ(process::Lock().Query(0), 1);
   EXPECT_TRUE(Posted(CMD_REVERSE_DONE));
   EXPECT_EQ(Current(), (Values{1, 2, 3}));
-  shell::Lock().Release();
+  process::Lock().Release();
 }
 
 TEST_F(JobTest, FailedProcessShowsItsMessageAndStillPostsCompletion) {
@@ -283,7 +283,7 @@ TEST_F(JobTest, StartMessagesAndSilentRefusals) {
     EXPECT_EQ(store.current.data, data);
     EXPECT_EQ(Current(), c.data);
     EXPECT_FALSE(Job().busy);
-    EXPECT_EQ(shell::Lock().Query(0), 0);
+    EXPECT_EQ(process::Lock().Query(0), 0);
   }
 }
 
@@ -397,17 +397,17 @@ TEST_F(JobTest, EchoRunsItsMeasurementInTheWorker) {
   EXPECT_EQ(Current(), (Values{10, 20, 35, 50, 17, 25, 8, 12, 4, 6, 2, 3, 1}));
   bool sawChannelEnd = false;
   for (const auto& m : ws.Messages())
-    if (m.hwnd == kClient && m.mp1 == static_cast<pm::MPARAM>(shell::CMD_PROGRESS) && m.mp2 == -1)
+    if (m.hwnd == kClient && m.mp1 == static_cast<pm::MPARAM>(process::CMD_PROGRESS) && m.mp2 == -1)
       sawChannelEnd = true;
   EXPECT_TRUE(sawChannelEnd);
 }
 
 TEST_F(JobTest, ASampleReplacedBeforeTheWorkerRunsIsLeftAlone) {
   Load({1, 2, 3, 4}, 1, 8000);
-  ASSERT_TRUE(shell::Lock().Acquire());
+  ASSERT_TRUE(process::Lock().Acquire());
   ASSERT_EQ(StartEffect(Job(), kTools, Range(EFFECT_INVERT, 0, 4)), 0);
   Load({9, 8}, 1, 8000);  // another operation got the lock first
-  shell::Lock().Release();
+  process::Lock().Release();
   ASSERT_TRUE(WaitForPost(CMD_INVERT_DONE));
   ASSERT_TRUE(HandleDoneCommand(Job(), CMD_INVERT_DONE));
   EXPECT_EQ(Current(), (Values{9, 8}));
@@ -501,17 +501,17 @@ TEST_F(JobTest, EveryEffectCopesWithOddShapedSamples) {
       for (const EffectRequest& r : requests) {
         SCOPED_TRACE(testing::Message() << "effect " << r.id << ", " << shape.channels
                                         << " channels, channel " << channel);
-        const std::int64_t before = shell::Memory().OutstandingBytes();
+        const std::int64_t before = process::Memory().OutstandingBytes();
         RunEffect(r);
         EXPECT_FALSE(Job().busy);
-        EXPECT_EQ(shell::Lock().Query(0), 0);
+        EXPECT_EQ(process::Lock().Query(0), 0);
         ASSERT_GE(store.current.format.channels, 1);
         EXPECT_EQ(store.current.data == nullptr, store.current.count == 0);
         if (sample::UndoAvailable(store)) {
           sample::Undo(store);  // back to the odd shape for the next effect
           sample::ReleaseBuffer(store.undo);
         }
-        EXPECT_EQ(shell::Memory().OutstandingBytes(), before);
+        EXPECT_EQ(process::Memory().OutstandingBytes(), before);
       }
     }
   }

@@ -3,7 +3,7 @@
 #include "common/formatsa_helpers.h"
 #include "formats/filetypes.h"
 #include "settings/settings.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 using namespace testing_support;
 
@@ -66,12 +66,12 @@ TEST_F(Au, EncodingsCommentsAndBadHeaders) {
 TEST_F(Au, AnnouncedSizeBeyondTheFileEndsEarlyWithTheValuesPresent) {
   Bytes magic = {0x2E, 0x73, 0x6E, 0x64};
   for (std::uint32_t size : {10u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
-    shell::Memory().ResetCounters();
+    process::Memory().ResetCounters();
     EXPECT_EQ(LoadImage(AuFile(magic, true, 24, size, 3, {0x00, 0x01, 0x00, 0x02}), 0), 1)
         << size;
     EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{1, 2}));
     // Only what the file could fill was allocated.
-    EXPECT_EQ(shell::Memory().OutstandingBytes(), 4);
+    EXPECT_EQ(process::Memory().OutstandingBytes(), 4);
     sample::Clear(sample::Store());
   }
 }

@@ -10,7 +10,7 @@
 #include "formats/filetypes.h"
 #include "formats/loadsave.h"
 #include "settings/settings.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 using namespace testing_support;
 using formats::FileRequest;
@@ -23,7 +23,7 @@ class LoadSave : public ::testing::Test {
  protected:
   void SetUp() override {
     pm::SetMainWindows(1, 2);
-    while (shell::Lock().Query(0)) shell::Lock().Release();
+    while (process::Lock().Query(0)) process::Lock().Release();
   }
   void TearDown() override { formats::SetScriptRunner(nullptr); }
 
@@ -82,7 +82,7 @@ TEST_F(LoadSave, BackgroundLoadPostsProgressThenDoneWithOrigin) {
   req.thread->Join();
   auto msgs = NotifyMessages();
   ASSERT_GE(msgs.size(), 2u);
-  EXPECT_EQ(msgs[msgs.size() - 2].mp1, pm::MPARAM(shell::CMD_PROGRESS));
+  EXPECT_EQ(msgs[msgs.size() - 2].mp1, pm::MPARAM(process::CMD_PROGRESS));
   EXPECT_EQ(msgs[msgs.size() - 2].mp2, 100);
   EXPECT_EQ(msgs.back().mp2, formats::ORIGIN_DROP);
   EXPECT_TRUE(msgs.back().posted);
@@ -90,7 +90,7 @@ TEST_F(LoadSave, BackgroundLoadPostsProgressThenDoneWithOrigin) {
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{1, 2, 3}));
   EXPECT_EQ(sample::Name(sample::Store()), dir.File("a.wav"));
   EXPECT_EQ(sample::Store().current.modified, 0);
-  EXPECT_EQ(shell::Lock().Query(0), 0);
+  EXPECT_EQ(process::Lock().Query(0), 0);
 }
 
 TEST_F(LoadSave, FailedLoadsAndUndo) {
@@ -192,7 +192,7 @@ TEST_F(LoadSave, FailedSaveKeepsTheOldFileAndLeavesNoPartialFile) {
   EXPECT_EQ(ReadFileBytes(dir.File("old.wav")), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(DirEntries(), (std::vector<std::string>{"old.wav"}));
   EXPECT_EQ(sample::Store().current.modified, 1);
-  EXPECT_EQ(shell::Lock().Query(0), 0);
+  EXPECT_EQ(process::Lock().Query(0), 0);
 }
 
 TEST_F(LoadSave, MoviesAndScriptsAreRefusedBeforeTheFileIsTouched) {
@@ -266,12 +266,12 @@ TEST_F(LoadSave, AbortingUnwindsWithLockFreeAndCompletionPosted) {
   big.clear();
   settings::Global().SetFlag(settings::SF_UNDO, 1);
   InstallSample({7}, 8000, 1, sample::STYLE_SIGNED, 16);
-  shell::Lock().Acquire();  // the worker waits for the lock: it cannot finish before the abort
+  process::Lock().Acquire();  // the worker waits for the lock: it cannot finish before the abort
   ASSERT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "big.wav", 0, 1, 0, 0, 0, req), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_TRUE(req.Running());
   EXPECT_EQ(formats::AbortLoad(req), 0);
-  shell::Lock().Release();
+  process::Lock().Release();
   EXPECT_FALSE(req.Running());
   EXPECT_EQ(req.result, 1);
   EXPECT_TRUE(WaitFor(formats::CMD_LOAD_DONE));
@@ -281,21 +281,21 @@ TEST_F(LoadSave, AbortingUnwindsWithLockFreeAndCompletionPosted) {
   // Abort in the middle of reading: the previous sample comes back.
   ws.ClearRecords();
   ASSERT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "big.wav", 0, 1, 0, 0, 0, req), 0);
-  while (!shell::Lock().Query(0) && req.Running()) std::this_thread::yield();
+  while (!process::Lock().Query(0) && req.Running()) std::this_thread::yield();
   EXPECT_EQ(formats::AbortLoad(req), 0);
   EXPECT_TRUE(WaitFor(formats::CMD_LOAD_DONE));
-  EXPECT_EQ(shell::Lock().Query(0), 0);
+  EXPECT_EQ(process::Lock().Query(0), 0);
   if (req.result == 1) {
     EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{7}));
   }
 
   // Abort of a save waiting for the lock: nothing written, completion posted.
   ws.ClearRecords();
-  shell::Lock().Acquire();
+  process::Lock().Acquire();
   ASSERT_EQ(formats::StartSave(kNotify, 1, dir.path() + "/", "out.wav", 0, 1, 0, req), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(formats::AbortSave(req), 0);
-  shell::Lock().Release();
+  process::Lock().Release();
   EXPECT_EQ(req.result, 1);
   EXPECT_TRUE(WaitFor(formats::CMD_SAVE_DONE));
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));

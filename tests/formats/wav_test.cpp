@@ -3,7 +3,7 @@
 #include "common/formatsa_helpers.h"
 #include "formats/filetypes.h"
 #include "formats/wav.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 using namespace testing_support;
 
@@ -86,10 +86,10 @@ TEST_F(Wav, HeaderFaults) {
 
 TEST_F(Wav, LongFmtIsSkippedAndShortDataEndsEarly) {
   Bytes f = WavHead(1, 2, 16, 18).Id("data").Le32(0xFFFFFFF0u).Le16(7).Le16(8).Le16(9).b;
-  shell::Memory().ResetCounters();
+  process::Memory().ResetCounters();
   EXPECT_EQ(LoadImage(f, 0), 1);
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{7, 8, 9}));
-  EXPECT_EQ(shell::Memory().OutstandingBytes(), 6);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 6);
 }
 
 TEST_F(Wav, FmtWithoutDataGivesNoValues) {

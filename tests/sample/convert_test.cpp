@@ -8,7 +8,7 @@
 
 #include "common/scripted_ws.h"
 #include "settings/settings.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 using namespace sample;
 
@@ -101,17 +101,17 @@ class ReadWriteValues : public ::testing::Test {
  protected:
   void SetUp() override {
     settings::Global().maxMemory = 0;
-    shell::Memory().ResetCounters();
+    process::Memory().ResetCounters();
   }
   void TearDown() override {
     ReleaseBuffer(buf);
-    EXPECT_EQ(shell::Memory().OutstandingBytes(), 0);
+    EXPECT_EQ(process::Memory().OutstandingBytes(), 0);
   }
   // The percentages of the CMD_PROGRESS messages recorded so far.
   std::vector<long> Progress() {
     std::vector<long> pct;
     for (auto& m : ws.Messages())
-      if (m.msg == pm::WM_COMMAND && m.mp1 == shell::CMD_PROGRESS) pct.push_back(m.mp2);
+      if (m.msg == pm::WM_COMMAND && m.mp1 == process::CMD_PROGRESS) pct.push_back(m.mp2);
     return pct;
   }
   const std::vector<long> kTenths{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
@@ -169,7 +169,7 @@ TEST_F(ReadWriteValues, ShortFileKeepsWhatWasThereAndNeverOverAllocates) {
   ASSERT_EQ(buf.count, 2);
   EXPECT_EQ(buf.data[0], 1);
   EXPECT_EQ(buf.data[1], 2);
-  EXPECT_EQ(shell::Memory().OutstandingBytes(), 4);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 4);
 }
 
 // A file cut after it was opened (another program truncating it): the values that were

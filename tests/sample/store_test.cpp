@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "settings/settings.h"
-#include "shell/process.h"
+#include "process/process.h"
 
 using namespace sample;
 
 namespace {
 
 std::int16_t* Block(std::int32_t n, std::int16_t fill) {
-  std::int16_t* d = shell::AllocateValues(static_cast<std::size_t>(n));
+  std::int16_t* d = process::AllocateValues(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) d[i] = fill;
   return d;
 }
@@ -29,13 +29,13 @@ SampleFormat Fmt(std::int16_t channels, std::int32_t rate) {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shell::Memory().ResetCounters();
+    process::Memory().ResetCounters();
     settings::Global().SetFlag(settings::SF_UNDO, 0);
   }
   void TearDown() override {
     Clear(s);
-    EXPECT_EQ(shell::Memory().OutstandingBytes(), 0);
-    EXPECT_EQ(shell::Memory().OutstandingCalls(), 0);
+    EXPECT_EQ(process::Memory().OutstandingBytes(), 0);
+    EXPECT_EQ(process::Memory().OutstandingCalls(), 0);
     settings::Global().SetFlag(settings::SF_UNDO, 0);
   }
   SampleStore s;
@@ -44,7 +44,7 @@ class StoreTest : public ::testing::Test {
 TEST_F(StoreTest, ReplaceWithoutUndoFreesAtOnceAndUndoDoesNothing) {
   Replace(s, Fmt(1, 8000), 10, nullptr, 0, Block(10, 1));
   Replace(s, Fmt(2, 8000), 20, nullptr, 0, Block(20, 2));
-  EXPECT_EQ(shell::Memory().OutstandingBytes(), 40);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 40);
   EXPECT_EQ(Undo(s), 1);
   EXPECT_EQ(s.current.data[0], 2);
   EXPECT_FALSE(UndoAvailable(s));

@@ -2,7 +2,7 @@
 
 #include "formats/loadsave.h"
 #include "shell/drop.h"
-#include "shell/process.h"
+#include "process/process.h"
 #include "shell/win/busypointer.h"
 #include "shell/win/mainwindow.h"
 
@@ -40,7 +40,7 @@ MRESULT DragOver(const DRAGINFO* info) {
                   MB_OK | MB_NOICON | MB_MOVEABLE);
     return MRFROM2SHORT(DOR_NODROPOP, 0);
   }
-  DragAnswer a = AnswerDragOver(OfferOf(*info), Lock().Query(0) != 0);
+  DragAnswer a = AnswerDragOver(OfferOf(*info), process::Lock().Query(0) != 0);
   return MRFROM2SHORT(a.indicator, a.operation);
 }
 
@@ -50,7 +50,7 @@ void DropHelp(const DRAGINFO* info) {
                   MB_OK | MB_ERROR | MB_MOVEABLE);
     return;
   }
-  DropHelpBox box = DropHelpFor(info->operation, Lock().Query(0) != 0);
+  DropHelpBox box = DropHelpFor(info->operation, process::Lock().Query(0) != 0);
   if (!box.text.empty()) WinMessageBox(MainFrame(), box.text, box.caption, box.style);
 }
 
@@ -60,7 +60,7 @@ void Drop(const DRAGINFO* info) {
   g_drop.fileName.clear();
   if (!info || info->items.empty()) return;
   // Drag over refused these already; a drop that gets here anyway is not taken.
-  DragAnswer a = AnswerDragOver(OfferOf(*info), Lock().Query(0) != 0);
+  DragAnswer a = AnswerDragOver(OfferOf(*info), process::Lock().Query(0) != 0);
   if (a.indicator != DOR_DROP) return;
   const DRAGITEM& item = info->items.front();
   if (item.source.empty() || item.source.find('/') != std::string::npos) return;

@@ -5,7 +5,7 @@
 #include "os/path.h"
 #include "settings/settings.h"
 #include "shell/filebrowser.h"
-#include "shell/process.h"
+#include "process/process.h"
 #include "shell/win/busypointer.h"
 #include "shell/win/hooks.h"
 #include "shell/win/mainwindow.h"
@@ -149,7 +149,7 @@ void ShowHelp(const FileDialog& d) {
 
 void PressOk(HWND dlg, FileDialog& d) {
   if (!WinIsControlEnabled(dlg, ID_FILE_OK)) return;  // its request is still running
-  if (Lock().Query(2, IsOpenKind(d) ? "Open" : "Save")) {
+  if (process::Lock().Query(2, IsOpenKind(d) ? "Open" : "Save")) {
     WinAlarm();
     return;
   }

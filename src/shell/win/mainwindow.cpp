@@ -9,7 +9,7 @@
 #include "os/thread.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
-#include "shell/process.h"
+#include "process/process.h"
 #include "shell/win/busypointer.h"
 #include "shell/win/hooks.h"
 #include "shell/win/pictures.h"
@@ -110,7 +110,7 @@ void ShowNormalPointer() {
 // ---- Actions --------------------------------------------------------------------------
 
 bool Busy(const char* caption) {
-  if (Lock().Query(2, caption)) {
+  if (process::Lock().Query(2, caption)) {
     WinAlarm();
     return true;
   }
@@ -246,7 +246,7 @@ void OnCreate(HWND client) {
 
   Pointers().Load();
   SetCurrentPointer(Pointers().PointerFor(100));
-  Lock().Release();
+  process::Lock().Release();
   WinAcceptDrops(client, TRUE);
 
   if (g_greeting == 0) {
@@ -405,7 +405,7 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case CMD_AUDIO_BUTTON_UP: SetButton(B_AUDIO, false); return 0;
     case CMD_EDIT_BUTTON_DOWN: SetButton(B_EDIT, true); return 0;
     case CMD_EDIT_BUTTON_UP: SetButton(B_EDIT, false); return 0;
-    case CMD_PROGRESS:
+    case process::CMD_PROGRESS:
       SetCurrentPointer(Pointers().PointerFor(static_cast<int>(LONGFROMMP(mp2))));
       ShowCurrentPointer();
       return 0;

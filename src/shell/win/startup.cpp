@@ -12,7 +12,7 @@
 #include "os/thread.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
-#include "shell/process.h"
+#include "process/process.h"
 #include "shell/win/hooks.h"
 #include "shell/win/mainwindow.h"
 
@@ -270,7 +270,7 @@ void ExitHandler() {
   if (!g_batch) settings::Global().Save();
   if (h.destroyHelp) h.destroyHelp();
   sample::Clear(sample::Store());
-  std::string report = Memory().Report();
+  std::string report = process::Memory().Report();
   if (!report.empty()) {
     if (report.size() > 259) report.resize(259);
     WinMessageBox(MainFrame(), report, "Memory Error", MB_OK | MB_ERROR | MB_SYSTEMMODAL);

@@ -17,7 +17,7 @@
 #include "sample/sample.h"
 #include "settings/settings.h"
 #include "shell/filebrowser.h"
-#include "shell/process.h"
+#include "process/process.h"
 #include "shell/win/hooks.h"
 #include "shell/win/mainwindow.h"
 #include "shell/win/startup.h"
@@ -33,7 +33,7 @@ class DesktopTest : public ::testing::Test {
                                                         (dir_.path() + "/config").c_str());
     settings::Global().Reset();
     sample::Clear(sample::Store());
-    shell::Memory().ResetCounters();
+    process::Memory().ResetCounters();
     shell::Windows() = shell::Holders{};
     qt::ClearShownBoxes();
     qt::AutoAnswerBoxes(true);

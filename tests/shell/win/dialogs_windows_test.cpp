@@ -13,7 +13,7 @@
 #include "settings/settings.h"
 #include "shell/drop.h"
 #include "shell/filebrowser.h"
-#include "shell/process.h"
+#include "process/process.h"
 #include "shell/prompts.h"
 #include "shell/win/busypointer.h"
 #include "shell/win/dialogs.h"
@@ -79,7 +79,7 @@ class Dialogs : public ::testing::Test {
     shell::DestroyFileDialog(shell::FILE_DIALOG_SAVE);
     shell::DestroyAbout();
     shell::Help().Destroy();
-    if (shell::Lock().Query(0)) shell::Lock().Release();
+    if (process::Lock().Query(0)) process::Lock().Release();
     SetHeadless(false);
     SetMainWindows(0, 0);
     WinDestroyWindow(frame_);
@@ -208,11 +208,11 @@ TEST_F(Dialogs, BusySampleRefusesOkAndAbortWithoutLoadSays) {
   shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, dir_, "ab.wav");
   HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_OPEN);
   ASSERT_NE(dlg, 0u);
-  ASSERT_TRUE(shell::Lock().TryAcquire());
+  ASSERT_TRUE(process::Lock().TryAcquire());
   int alarms = qt::AlarmCount();
   testing::internal::CaptureStderr();
   WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_OK), 0);
-  shell::Lock().Release();
+  process::Lock().Release();
   shell::SetLoadAborter(nullptr);
   WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_ABORT), 0);
   std::string err = testing::internal::GetCapturedStderr();
@@ -401,12 +401,12 @@ TEST_F(Dialogs, DropRefusalsAndLoad) {
   EXPECT_EQ(over(two).first, DOR_NODROPOP);
   DRAGINFO move = OneFile(dir_, DO_MOVE);
   EXPECT_EQ(over(move).first, DOR_NODROPOP);
-  ASSERT_TRUE(shell::Lock().TryAcquire());
+  ASSERT_TRUE(process::Lock().TryAcquire());
   EXPECT_EQ(over(one).first, DOR_NODROP) << "busy: not now";
   SetHeadless(true);
   testing::internal::CaptureStderr();
   shell::DropMessage(0, DM_DROPHELP, MPFROMP(&one), 0);
-  shell::Lock().Release();
+  process::Lock().Release();
   shell::DropMessage(0, DM_DROPHELP, MPFROMP(&move), 0);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("DropHelp Databusy"), std::string::npos) << err;

@@ -15,7 +15,7 @@
 #include "pm/qt/qtws.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
-#include "shell/process.h"
+#include "process/process.h"
 #include "shell/win/busypointer.h"
 #include "shell/win/hooks.h"
 #include "shell/win/mainwindow.h"
@@ -44,7 +44,7 @@ class MainWindowTest : public ::testing::Test {
     settings::Global().Reset();
     sample::Clear(sample::Store());
     sample::SetName(sample::Store(), "");
-    shell::Memory().ResetCounters();
+    process::Memory().ResetCounters();
     shell::Windows() = shell::Holders{};
     qt::ClearShownBoxes();
     qt::AutoAnswerBoxes(true);
@@ -280,13 +280,13 @@ TEST_F(MainWindowTest, RefreshProgressAndFootnotesFromOtherThreads) {
   sample::SetName(sample::Store(), "/music/song.wav");
   std::thread worker([&] {
     WinPostMsg(frame_, shell::UM_REFRESH, 1, 1);
-    WinPostMsg(frame_, WM_COMMAND, shell::CMD_PROGRESS, 35);
+    WinPostMsg(frame_, WM_COMMAND, process::CMD_PROGRESS, 35);
   });
   worker.join();
   ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "song.wav"; }));
   ASSERT_TRUE(PumpUntil([&] { return shell::CurrentPointer() == shell::Pointers().PointerFor(35); }));
   EXPECT_NE(shell::Pointers().PointerFor(35), shell::Pointers().PointerFor(100));
-  WinSendMsg(frame_, WM_COMMAND, shell::CMD_PROGRESS, 250);
+  WinSendMsg(frame_, WM_COMMAND, process::CMD_PROGRESS, 250);
   EXPECT_EQ(shell::CurrentPointer(), shell::Pointers().PointerFor(100));
   shell::MainWindowInfo info = shell::QueryMainWindow();
   if (info.footnote) {
@@ -323,7 +323,7 @@ TEST_F(MainWindowTest, ExitAsksOnceAndClosesOnlyOnOk) {
     SCOPED_TRACE(c.text);
     Start();
     if (c.modified) {
-      std::int16_t* data = shell::AllocateValues(4);
+      std::int16_t* data = process::AllocateValues(4);
       ASSERT_NE(data, nullptr);
       sample::SampleFormat f;
       f.channels = 1;
@@ -356,10 +356,10 @@ TEST_F(MainWindowTest, RefusedActionsExplainThemselves) {
   EXPECT_EQ(mmpm[0].text, "MMPM is has not been detected on your system.");
   EXPECT_TRUE(shell::QueryMainWindow().buttons[2].down);
   // A busy sample refuses the editor.
-  ASSERT_TRUE(shell::Lock().TryAcquire());
+  ASSERT_TRUE(process::Lock().TryAcquire());
   int alarms = qt::AlarmCount();
   Alt('e');
-  shell::Lock().Release();
+  process::Lock().Release();
   auto busy = BoxesWith("Start Editor");
   ASSERT_EQ(busy.size(), 1u);
   EXPECT_EQ(busy[0].text, "The samples in memory are currently in use.");
@@ -371,7 +371,7 @@ TEST_F(MainWindowTest, RefusedActionsExplainThemselves) {
 
 TEST_F(MainWindowTest, ExitReportsUnbalancedMemory) {
   Start();
-  void* leak = shell::Memory().Allocate(100);
+  void* leak = process::Memory().Allocate(100);
   ASSERT_NE(leak, nullptr);
   qt::ClearShownBoxes();
   Stop();
@@ -379,7 +379,7 @@ TEST_F(MainWindowTest, ExitReportsUnbalancedMemory) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text.rfind("Warning:  100 bytes of memory has not been FREEd.  1 calls were not balanced.", 0), 0u);
   EXPECT_TRUE(boxes[0].style & MB_SYSTEMMODAL);
-  shell::Memory().Free(leak, 100);
+  process::Memory().Free(leak, 100);
   EXPECT_FALSE(WinIsWindow(frame_));
 }
 

@@ -1,4 +1,4 @@
-#include "shell/process.h"
+#include "process/process.h"
 
 #include <cstdio>
 
@@ -6,7 +6,7 @@
 #include "pm/api.h"
 #include "settings/settings.h"
 
-namespace shell {
+namespace process {
 
 MemoryTracker& Memory() {
   static MemoryTracker tracker;
@@ -98,4 +98,4 @@ void DeliverProgress(ProgressMode mode, int percent) {
     pm::WinPostMsg(main, pm::WM_COMMAND, CMD_PROGRESS, percent);
 }
 
-}  // namespace shell
+}  // namespace process

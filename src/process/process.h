@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace shell {
+namespace process {
 
 constexpr std::uint32_t CMD_PROGRESS = 4607;
 
@@ -93,4 +93,4 @@ class ProgressTicker {
   std::int64_t last_ = -1;
 };
 
-}  // namespace shell
+}  // namespace process

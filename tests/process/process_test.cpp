@@ -1,4 +1,4 @@
-#include "shell/process.h"
+#include "process/process.h"
 
 #include <gtest/gtest.h>
 
@@ -13,43 +13,43 @@ namespace {
 
 class MemoryTest : public ::testing::Test {
  protected:
-  void SetUp() override { shell::Memory().ResetCounters(); }
+  void SetUp() override { process::Memory().ResetCounters(); }
   void TearDown() override {
     settings::Global().maxMemory = 0;
-    shell::Memory().ResetCounters();
+    process::Memory().ResetCounters();
   }
 };
 
 TEST_F(MemoryTest, LimitOfOnePage) {
   settings::Global().maxMemory = 1;
-  void* a = shell::Memory().Allocate(4096);
+  void* a = process::Memory().Allocate(4096);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(shell::Memory().Allocate(1), nullptr);
-  EXPECT_EQ(shell::Memory().Free(a, 4096), 0);
-  EXPECT_EQ(shell::Memory().Allocate(4097), nullptr);
-  EXPECT_EQ(shell::Memory().OutstandingBytes(), 0);
+  EXPECT_EQ(process::Memory().Allocate(1), nullptr);
+  EXPECT_EQ(process::Memory().Free(a, 4096), 0);
+  EXPECT_EQ(process::Memory().Allocate(4097), nullptr);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 0);
 }
 
 TEST_F(MemoryTest, ZeroBytesAndZeroFill) {
-  EXPECT_EQ(shell::Memory().Allocate(0), nullptr);
-  EXPECT_EQ(shell::Memory().OutstandingCalls(), 0);
-  auto* p = static_cast<unsigned char*>(shell::Memory().Allocate(100000));
+  EXPECT_EQ(process::Memory().Allocate(0), nullptr);
+  EXPECT_EQ(process::Memory().OutstandingCalls(), 0);
+  auto* p = static_cast<unsigned char*>(process::Memory().Allocate(100000));
   ASSERT_NE(p, nullptr);
   for (int i = 0; i < 100000; i += 997) EXPECT_EQ(p[i], 0);
   p[99999] = 1;  // the whole block is writable
-  shell::Memory().Free(p, 100000);
+  process::Memory().Free(p, 100000);
 }
 
 TEST_F(MemoryTest, WrongFreeCountShowsInReport) {
-  EXPECT_EQ(shell::Memory().Report(), "");
-  void* p = shell::Memory().Allocate(1000);
-  shell::Memory().Free(p, 600);
-  EXPECT_EQ(shell::Memory().OutstandingBytes(), 400);
-  EXPECT_EQ(shell::Memory().Report(),
+  EXPECT_EQ(process::Memory().Report(), "");
+  void* p = process::Memory().Allocate(1000);
+  process::Memory().Free(p, 600);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 400);
+  EXPECT_EQ(process::Memory().Report(),
             "Warning:  400 bytes of memory has not been FREEd.  0 calls were not "
             "balanced.\n\nPlease contact the author because this is a bug!");
-  EXPECT_EQ(shell::Memory().Free(nullptr, 10), 1);  // refused: counters unchanged
-  EXPECT_EQ(shell::Memory().OutstandingBytes(), 400);
+  EXPECT_EQ(process::Memory().Free(nullptr, 10), 1);  // refused: counters unchanged
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 400);
 }
 
 // Threads allocating at once under a limit: the limit test and the count move together,
@@ -66,7 +66,7 @@ TEST_F(MemoryTest, ConcurrentAllocationsNeverPassTheLimit) {
       threads.emplace_back([&, t] {
         ++ready;
         while (!go.load()) std::this_thread::yield();
-        got[t] = shell::Memory().Allocate(4096);
+        got[t] = process::Memory().Allocate(4096);
       });
     while (ready.load() < kThreads) std::this_thread::yield();
     go = true;
@@ -75,17 +75,17 @@ TEST_F(MemoryTest, ConcurrentAllocationsNeverPassTheLimit) {
     for (void* p : got)
       if (p) {
         ++granted;
-        shell::Memory().Free(p, 4096);
+        process::Memory().Free(p, 4096);
       }
     ASSERT_EQ(granted, kPages) << "round " << round;
-    ASSERT_EQ(shell::Memory().OutstandingBytes(), 0);
-    ASSERT_EQ(shell::Memory().OutstandingCalls(), 0);
+    ASSERT_EQ(process::Memory().OutstandingBytes(), 0);
+    ASSERT_EQ(process::Memory().OutstandingCalls(), 0);
   }
 }
 
 TEST(SampleLockTest, QueryModesAndAcquireWaits) {
   testing_support::ScriptedWindowSystem ws;
-  auto& lock = shell::Lock();
+  auto& lock = process::Lock();
   EXPECT_EQ(lock.Query(2, "Open"), 0);
   ASSERT_TRUE(lock.Acquire());
   EXPECT_EQ(lock.Query(0), 1);
@@ -111,7 +111,7 @@ TEST(SampleLockTest, QueryModesAndAcquireWaits) {
 }
 
 TEST(SampleLockTest, StopRequestEndsTheWait) {
-  auto& lock = shell::Lock();
+  auto& lock = process::Lock();
   ASSERT_TRUE(lock.Acquire());
   std::atomic<int> result{-1};
   {
@@ -135,7 +135,7 @@ TEST(Progress, PercentageRule) {
   };
   for (auto c : cases) {
     ws.ClearRecords();
-    EXPECT_EQ(shell::ReportProgress(shell::ProgressMode::Post, c.done, c.total), c.delivered)
+    EXPECT_EQ(process::ReportProgress(process::ProgressMode::Post, c.done, c.total), c.delivered)
         << c.done << "/" << c.total;
     auto msgs = ws.Messages();
     if (c.delivered == -2) {
@@ -150,7 +150,7 @@ TEST(Progress, PercentageRule) {
     }
   }
   ws.ClearRecords();
-  shell::ReportProgress(shell::ProgressMode::Send, 10, 100);
+  process::ReportProgress(process::ProgressMode::Send, 10, 100);
   ASSERT_EQ(ws.Messages().size(), 1u);
   EXPECT_FALSE(ws.Messages()[0].posted);
   pm::SetMainWindows(0, 0);
@@ -160,7 +160,7 @@ TEST(Progress, TickerDeliversEachTenthOnce) {
   const std::vector<long> tenths{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
   for (int total : {1000, 53, 7}) {  // small totals whose tenths are not whole counts
     testing_support::ScriptedWindowSystem ws;
-    shell::ProgressTicker t(total);
+    process::ProgressTicker t(total);
     for (int i = 0; i <= total; ++i) t.Update(i);
     t.Update(total);
     std::vector<long> p;
