@@ -82,7 +82,7 @@ void BM_WriteValues(benchmark::State& state) {
   b.format.byteOrder = e.order;
   b.count = kValues;
   sample::AllocateData(b);
-  for (std::size_t i = 0; i < kValues; ++i) b.data[i] = static_cast<std::int16_t>(i * 40503u);
+  for (std::size_t i = 0; i < kValues; ++i) b.data.Mutable()[i] = static_cast<std::int16_t>(i * 40503u);
   for (auto _ : state) {
     sample::Stream out;
     out.Open(path, "wb");

@@ -49,7 +49,8 @@ const std::vector<std::int16_t>& Data() {
 sample::SampleBuffer View() {
   sample::SampleBuffer b;
   const auto& d = Data();
-  b.data = const_cast<std::int16_t*>(d.data());
+  b.data = sample::Values::Allocate(d.size());
+  std::memcpy(b.data.Mutable(), d.data(), d.size() * 2);
   b.count = static_cast<std::int32_t>(d.size());
   b.format.channels = kChannels;
   b.format.rate = kRate;

@@ -73,10 +73,15 @@ std::int64_t SourceBytes() {
   return s.Size();
 }
 
+// The benchmarks load into and save from a record of their own.
+sample::SampleStore& Work() {
+  static sample::SampleStore st;
+  return st;
+}
+
 int LoadSource() {
-  sample::SampleStore& st = sample::Store();
+  sample::SampleStore& st = Work();
   sample::Clear(st);
-  sample::Replace(st, sample::SampleFormat{}, 0, nullptr, 0, nullptr);
   sample::Stream in;
   if (!in.Open(Source(), "rb")) std::abort();
   return formats::LoadDispatch(st, in, formats::FT_WAV, Source(), 0, 0, 0, 0);
@@ -98,7 +103,7 @@ void BM_LoadWav16(benchmark::State& state) {
   for (auto _ : state)
     if (LoadSource() != 0) state.SkipWithError("load failed");
   state.SetBytesProcessed(state.iterations() * SourceBytes());
-  sample::Clear(sample::Store());
+  sample::Clear(Work());
 }
 BENCHMARK(BM_LoadWav16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -108,19 +113,19 @@ void Convert(benchmark::State& state, std::int32_t type, std::int32_t style, std
   const std::string out = Dir() + "/varnek_bench_out_" + std::to_string(getpid());
   for (auto _ : state) {
     if (LoadSource() != 0) state.SkipWithError("load failed");
-    sample::SampleFormat& f = sample::Store().current.format;
+    sample::SampleFormat& f = Work().current.format;
     if (style) f.style = style, f.size = size;
     // HCOM holds one channel at a few rates: the values are taken as one mono stream.
     if (rate) f.rate = rate, f.channels = 1;
     sample::Stream o;
     if (!o.Open(out, "wb")) std::abort();
-    if (formats::SaveDispatch(sample::Store(), o, type, out, 0, 0) != 0)
+    if (formats::SaveDispatch(Work(), o, type, out, 0, 0) != 0)
       state.SkipWithError("save failed");
     o.Close();
   }
   state.SetBytesProcessed(state.iterations() * SourceBytes());
   std::remove(out.c_str());
-  sample::Clear(sample::Store());
+  sample::Clear(Work());
 }
 void BM_WavToAuUlaw(benchmark::State& s) { Convert(s, formats::FT_AU, sample::STYLE_ULAW, 8, 0); }
 void BM_WavToWav8(benchmark::State& s) { Convert(s, formats::FT_WAV, sample::STYLE_UNSIGNED, 8, 0); }

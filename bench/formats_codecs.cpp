@@ -29,7 +29,7 @@ void Fill(sample::SampleStore& s, const std::vector<std::int16_t>& v, std::int32
   b.format.rate = rate;
   b.count = static_cast<std::int32_t>(v.size());
   sample::AllocateData(b);
-  std::memcpy(b.data, v.data(), v.size() * 2);
+  std::memcpy(b.data.Mutable(), v.data(), v.size() * 2);
 }
 
 std::vector<std::uint8_t> Save(formats::Codec& c, sample::SampleStore& s) {

@@ -35,7 +35,7 @@ void WriteBack(sample::SampleStore& s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The program's own memory limit (64 MB) keeps huge silence requests to a clean code 5.
   settings::Global().maxMemory = 16384;
-  sample::SampleStore& s = sample::Store();
+  sample::SampleStore s;
   const std::int32_t picked = size ? data[0] % 16 : 0;
   const std::uint32_t flags = (size & 1) ? formats::LOAD_HEADERLESS_AU : 0;
   for (std::int32_t type = 0; type <= 15; ++type) {

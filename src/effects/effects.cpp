@@ -26,16 +26,17 @@ std::unique_ptr<Engine> MakeEngine(const EffectRequest& r) {
 }
 
 int StartEffect(EffectJob& job, pm::HWND notify, const EffectRequest& r,
-                sample::SampleStore& store) {
-  return StartJob(job, notify, r.id, MakeEngine(r), store);
+                sample::SharedSample& shared) {
+  return StartJob(job, notify, r.id, MakeEngine(r), shared);
 }
 
 void FinishEffect(EffectJob& job, bool aborted) { FinishJob(job, aborted); }
 void AbortEffect(EffectJob& job) { AbortJob(job); }
+void EndEffect(EffectJob& job) { EndJob(job); }
 
-int RunEffect(const EffectRequest& r, sample::SampleStore& store) {
+int RunEffect(const EffectRequest& r, sample::SharedSample& shared) {
   EffectJob& job = Job();
-  if (StartEffect(job, 0, r, store) != 0) return 1;
+  if (StartEffect(job, 0, r, shared) != 0) return 1;
   FinishEffect(job, false);
   return 0;
 }
@@ -72,14 +73,14 @@ bool RequestFromCommand(pm::ULONG command, pm::MPARAM mp2, EffectRequest& r) {
 }
 
 bool HandleStartCommand(EffectJob& job, pm::HWND tools, pm::ULONG command, pm::MPARAM mp2,
-                        sample::SampleStore& store) {
+                        sample::SharedSample& shared) {
   bool started = false;
   EffectRequest r;
-  if (store.current.count == 0) {
+  if (shared.Current().count == 0) {
     pm::WinMessageBox(tools, kNoSampleMessage, "Tools",
                       pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE);
   } else if (RequestFromCommand(command, mp2, r)) {
-    started = StartEffect(job, tools, r, store) == 0;
+    started = StartEffect(job, tools, r, shared) == 0;
   }
   process::ReportProgress(process::ProgressMode::Send, 100, 100);
   return started;

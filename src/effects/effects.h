@@ -31,13 +31,14 @@ std::unique_ptr<Engine> MakeEngine(const EffectRequest& r);
 // completion command there; with 0 it runs to its end on the calling thread.
 // 0 = started (or run), 1 = refused.
 int StartEffect(EffectJob& job, pm::HWND notify, const EffectRequest& r,
-                sample::SampleStore& store = sample::Store());
+                sample::SharedSample& shared = sample::Shared());
 void FinishEffect(EffectJob& job, bool aborted);
-void AbortEffect(EffectJob& job);
+void AbortEffect(EffectJob& job);  // a request: see AbortJob
+void EndEffect(EffectJob& job);    // at exit: see EndJob
 
 // For scripts: start without a window and finish. 0 = the effect ran (it may still have
 // failed and said so in its own message box), 1 = refused.
-int RunEffect(const EffectRequest& r, sample::SampleStore& store = sample::Store());
+int RunEffect(const EffectRequest& r, sample::SharedSample& shared = sample::Shared());
 
 // The tools notebook's side of the commands.
 // Decodes a start command's mp2: a value (rate, speed, average, duplicate) or the address of
@@ -47,7 +48,7 @@ bool RequestFromCommand(pm::ULONG command, pm::MPARAM mp2, EffectRequest& r);
 // the effect with the tools window as notification window; then restores the pointer.
 // True when a job started (the "~Abort" button is to be enabled).
 bool HandleStartCommand(EffectJob& job, pm::HWND tools, pm::ULONG command, pm::MPARAM mp2,
-                        sample::SampleStore& store = sample::Store());
+                        sample::SharedSample& shared = sample::Shared());
 // Finishes the job a completion command belongs to; false for a stale or foreign command.
 bool HandleDoneCommand(EffectJob& job, pm::ULONG command);
 

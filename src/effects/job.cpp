@@ -80,22 +80,23 @@ void Unwind(EffectJob& job) {
   PostDone(job);
 }
 
+// The job holds the block it was started on, so the same address is the same block.
 bool SameSample(const EffectJob& job, const sample::SampleBuffer& in) {
-  return in.data == job.input && in.count == job.inputCount &&
+  return in.data.get() == job.input.get() && in.count == job.inputCount &&
          in.format.channels == job.inputFormat.channels && in.format.rate == job.inputFormat.rate;
 }
 
 void Worker(EffectJob& job) {
   const EffectInfo& info = *job.info;
   Engine& engine = *job.engine;
-  sample::SampleStore& store = *job.store;
+  sample::SharedSample& shared = *job.shared;
   process::SampleLock& lock = process::Lock();
 
   if (!lock.Acquire()) {  // stopped while waiting: the lock was never ours
     Unwind(job);
     return;
   }
-  const sample::SampleBuffer& in = store.current;
+  sample::SampleBuffer in = shared.Current();
   // Another operation may have replaced the sample between the start and now; the output
   // was sized for the old one and the borrowed input may be gone.
   if (!SameSample(job, in)) {
@@ -151,10 +152,12 @@ void Worker(EffectJob& job) {
   }
   sample::SampleFormat format = in.format;
   engine.Describe(format);
-  char* comment = in.commentLength != 0 ? sample::CopyComment(in.comment, in.commentLength) : nullptr;
-  std::int32_t commentLength = comment ? in.commentLength : 0;
-  sample::Replace(store, format, job.outputCount, comment, commentLength, job.output);
+  shared.Replace(format, job.outputCount, sample::Comment::Copy(in.comment, in.comment.size()),
+                 sample::Values::Adopt(job.output, static_cast<std::size_t>(job.outputCount)));
   job.output = nullptr;  // it belongs to the sample now
+  // Without undo the old block goes now, before the completion, not when the job finishes.
+  job.input = nullptr;
+  in = sample::SampleBuffer{};
   NormalPointer();
   lock.Release();
   PostDone(job);
@@ -180,7 +183,7 @@ EffectJob& Job() {
 }
 
 int StartJob(EffectJob& job, pm::HWND notify, EffectId id, std::unique_ptr<Engine> engine,
-             sample::SampleStore& store) {
+             sample::SharedSample& shared) {
   const EffectInfo* info = FindEffect(id);
   if (!info || !engine) return 1;
   bool idle = false;
@@ -196,7 +199,7 @@ int StartJob(EffectJob& job, pm::HWND notify, EffectId id, std::unique_ptr<Engin
     return 1;
   };
 
-  const sample::SampleBuffer& in = store.current;
+  const sample::SampleBuffer in = shared.Current();
   if (!engine->Validate(in)) return refuse(nullptr, nullptr, 0);
 
   std::int64_t count = 0;
@@ -220,7 +223,7 @@ int StartJob(EffectJob& job, pm::HWND notify, EffectId id, std::unique_ptr<Engin
   job.engine = std::move(engine);
   job.info = info;
   job.notify = notify;
-  job.store = &store;
+  job.shared = &shared;
   job.input = in.data;
   job.inputCount = in.count;
   job.inputFormat = in.format;
@@ -255,6 +258,11 @@ void FinishJob(EffectJob& job, bool aborted) {
 }
 
 void AbortJob(EffectJob& job) {
+  if (job.inlineRun || job.runningEffect == 0) return;
+  job.worker.RequestStop();
+}
+
+void EndJob(EffectJob& job) {
   if (job.inlineRun) return;
   if (job.worker.Joinable()) {
     job.worker.RequestStop();
@@ -262,7 +270,6 @@ void AbortJob(EffectJob& job) {
   }
   if (job.runningEffect == 0) return;  // nothing was running
   FinishJob(job, true);
-  NormalPointer();
 }
 
 }  // namespace effects

@@ -82,7 +82,7 @@ const EffectInfo* FindEffectByCommand(pm::ULONG command);
 struct EffectJob {
   std::int32_t outputCount = 0;
   std::int16_t* output = nullptr;
-  const std::int16_t* input = nullptr;  // borrowed: the sample's data block
+  sample::Values input;  // the block the job was started on, held until it is finished
   os::Thread worker;
   std::int32_t runningEffect = 0;  // set while a worker thread runs
 
@@ -90,7 +90,7 @@ struct EffectJob {
   std::unique_ptr<Engine> engine;
   const EffectInfo* info = nullptr;
   pm::HWND notify = 0;
-  sample::SampleStore* store = nullptr;
+  sample::SharedSample* shared = nullptr;
   sample::SampleFormat inputFormat{};
   std::int32_t inputCount = 0;
 
@@ -105,10 +105,15 @@ EffectJob& Job();
 
 // The common start operation: 0 = started (or, without a window, run to its end), 1 = refused.
 int StartJob(EffectJob& job, pm::HWND notify, EffectId id, std::unique_ptr<Engine> engine,
-             sample::SampleStore& store);
+             sample::SharedSample& shared);
 // Back to idle; with aborted set also frees what the parameter block still holds.
 void FinishJob(EffectJob& job, bool aborted);
-// Stops a running worker (the sample stays as it was) and finishes the job as aborted.
+// Asks a running worker to stop and returns at once (the worker may be waiting for the
+// window thread in a box). It leaves the sample as it was and posts its completion command
+// as usual; handling that command finishes the job.
 void AbortJob(EffectJob& job);
+// At exit, once nothing waits for the window thread any more: stops the worker, waits for
+// it and finishes the job as aborted.
+void EndJob(EffectJob& job);
 
 }  // namespace effects

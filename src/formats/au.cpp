@@ -109,7 +109,7 @@ class AuCodec : public ForcingCodec {
     f.byteOrder = sample::BIG_ENDIAN_ORDER;
 
     const sample::SampleBuffer& b = s.current;
-    std::uint32_t commentLength = b.comment ? static_cast<std::uint32_t>(b.commentLength) : 0;
+    std::uint32_t commentLength = static_cast<std::uint32_t>(b.comment.size());
     out.WriteLong(0x2E736E64u, sample::BIG_ENDIAN_ORDER);
     out.WriteLong(24 + commentLength, sample::BIG_ENDIAN_ORDER);
     out.WriteLong(static_cast<std::uint32_t>(b.count) * bytes, sample::BIG_ENDIAN_ORDER);

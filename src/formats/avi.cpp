@@ -54,9 +54,7 @@ class AviCodec : public Codec {
     sample::SampleBuffer& b = s.current;
     if (b.count == 0 || b.format.channels == 0 || !haveFormat_) return 1;
     if (sample::AllocateData(b) != 0) return 5;
-    std::free(b.comment);
-    b.comment = sample::CopyComment(kComment, sizeof kComment - 1);
-    b.commentLength = b.comment ? static_cast<std::int32_t>(sizeof kComment - 1) : 0;
+    b.comment = sample::Comment::Copy(kComment, sizeof kComment - 1);
     stored_ = 0;
     progress_ = std::make_unique<process::ProgressTicker>(b.count);
     std::uint32_t flags = std::uint32_t(mainHeader_[12]) | (std::uint32_t(mainHeader_[13]) << 8) |
@@ -299,7 +297,7 @@ class AviCodec : public Codec {
       std::size_t got = in.Read(block, n * bytes) / bytes;
       std::size_t keep = std::size_t(std::min<std::int64_t>(got, std::int64_t(b.count) - stored_));
       if (keep > 0) {
-        sample::DecodeBlock(block, b.data + stored_, keep,
+        sample::DecodeBlock(block, b.data.Mutable() + stored_, keep,
                             words ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED, words ? 16 : 8,
                             false);
         stored_ += std::int64_t(keep);

@@ -39,9 +39,10 @@ bool RunCheck(std::int32_t type, sample::Stream& in, LoadContext& ctx, bool& fir
 }
 
 void BlankControlCharacters(sample::SampleBuffer& b) {
-  if (!b.comment) return;
-  for (std::int32_t i = 0; i < b.commentLength; ++i)
-    if (static_cast<unsigned char>(b.comment[i]) < 32) b.comment[i] = ' ';
+  char* text = b.comment.Mutable();
+  if (!text) return;
+  for (std::int32_t i = 0; i < b.comment.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) < 32) text[i] = ' ';
 }
 
 }  // namespace
@@ -192,9 +193,8 @@ int ReadCommentBytes(sample::Stream& in, sample::SampleBuffer& b, std::int64_t l
     return 1;
   }
   text[n] = 0;
-  std::free(b.comment);
-  b.comment = text;
-  b.commentLength = static_cast<std::int32_t>(std::min<std::int64_t>(length, INT32_MAX));
+  b.comment = sample::Comment::Adopt(
+      text, static_cast<std::int32_t>(std::min<std::int64_t>(length, INT32_MAX)));
   return 0;
 }
 

@@ -125,8 +125,9 @@ class HcomCodec : public ForcingCodec {
       b.count = 0;
       return 5;
     }
+    std::int16_t* data = b.data.Mutable();
     std::uint32_t v = in.ReadByte();
-    b.data[0] = static_cast<std::int16_t>((static_cast<int>(v) - 128) * 256);
+    data[0] = static_cast<std::int16_t>((static_cast<int>(v) - 128) * 256);
     const std::int64_t entries = static_cast<std::int64_t>(dict_.size());
     if (n > 1 && entries == 0) return 4;  // no root to start a code from
     std::uint32_t acc = 0;
@@ -157,7 +158,7 @@ class HcomCodec : public ForcingCodec {
         --avail;
       } while (dict_[static_cast<std::size_t>(node)].left >= 0);
       v = (v + static_cast<std::uint32_t>(dict_[static_cast<std::size_t>(node)].right)) & 0xFF;
-      b.data[i] = v == 0 ? static_cast<std::int16_t>(-32512)
+      data[i] = v == 0 ? static_cast<std::int16_t>(-32512)
                          : static_cast<std::int16_t>((static_cast<int>(v) - 128) * 256);
     }
     ticker.Finish();

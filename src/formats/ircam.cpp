@@ -96,12 +96,10 @@ class IrcamCodec : public ForcingCodec {
       if (code == 2) {
         std::vector<char> text(static_cast<std::size_t>(body));
         if (in.Read(text.data(), text.size()) != text.size()) return 1;
-        std::free(b.comment);
         b.comment = nullptr;
-        b.commentLength = 0;
         if (body > 0) {
-          b.comment = sample::CopyComment(text.data(), static_cast<std::int32_t>(body));
-          b.commentLength = b.comment ? static_cast<std::int32_t>(std::strlen(b.comment)) : 0;
+          char* c = sample::CopyComment(text.data(), static_cast<std::int32_t>(body));
+          b.comment = sample::Comment::Adopt(c, c ? static_cast<std::int32_t>(std::strlen(c)) : 0);
         }
       } else {
         in.Skip(body);
@@ -125,9 +123,9 @@ class IrcamCodec : public ForcingCodec {
     out.WriteLong(2, order);
     const char* text = kDefaultText;
     std::size_t len = std::strlen(kDefaultText);
-    if (b.comment && b.commentLength > 0) {
+    if (b.comment.size() > 0) {
       text = b.comment;
-      len = static_cast<std::size_t>(b.commentLength);
+      len = static_cast<std::size_t>(b.comment.size());
     }
     len = std::min<std::size_t>(len, 1000);
     out.WriteWord(2, order);

@@ -40,8 +40,10 @@ bool PrepareThread(FileRequest& req) {
   return true;
 }
 
+// The load works on a private copy of the record and puts it back when done, so nobody sees
+// a half-read sample; the previous one is already the undo copy (or gone) while it reads.
 void LoadWorker(FileRequest& req) {
-  sample::SampleStore& store = sample::Store();
+  sample::SharedSample& shared = sample::Shared();
   std::shared_ptr<FileRequest::Io> io = req.io;
   bool stopped = false;
   while (!process::Lock().TryAcquire()) {
@@ -55,7 +57,8 @@ void LoadWorker(FileRequest& req) {
   if (!stopped) {
     std::uint32_t flags =
         settings::Global().TestFlag(settings::SF_REQUIRE_AU_HEADER) ? 0 : LOAD_HEADERLESS_AU;
-    sample::Replace(store, sample::SampleFormat{}, 0, nullptr, 0, nullptr);
+    shared.Replace(sample::SampleFormat{}, 0, nullptr, nullptr);
+    sample::SampleStore store = shared.Snapshot();
     code = LoadDispatch(store, io->stream, req.type, req.path, flags, req.rate, req.channels,
                         req.byteOrder);
     if (os::StopRequested()) {
@@ -70,10 +73,12 @@ void LoadWorker(FileRequest& req) {
     }
     // The previous sample comes back before anyone else can see the failed one.
     if (code != 0 && sample::UndoAvailable(store)) sample::Undo(store);
+    shared.Commit(std::move(store));
     process::Lock().Release();
   }
   req.result = code;
   io->stream.Close();
+  req.active = false;
   PostDone(req, CMD_LOAD_DONE, req.origin);
 }
 
@@ -125,10 +130,13 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
   return code;
 }
 
+// The writers force the description of a private copy; what they leave in it (the modified
+// flag, a description a format keeps) is put back with the name.
 void SaveWorker(FileRequest& req) {
-  sample::SampleStore& store = sample::Store();
+  sample::SharedSample& shared = sample::Shared();
   int code = 1;
   if (process::Lock().Acquire()) {
+    sample::SampleStore store = shared.Snapshot();
     SavePlan plan;
     code = PrepareSaveDispatch(store, req.type, req.path, req.origin != ORIGIN_REXX ? 1 : 0,
                                req.byteOrder, plan);
@@ -138,10 +146,28 @@ void SaveWorker(FileRequest& req) {
     // Every save attempt names the sample after its target; a cancelled question or an
     // abort leaves the name alone.
     if (code != FE_CANCELLED && !os::StopRequested()) sample::SetName(store, req.path);
+    shared.Commit(std::move(store));
     process::Lock().Release();
   }
   req.result = code;
+  req.active = false;
   PostDone(req, CMD_SAVE_DONE, 0);
+}
+
+// What every operation of a request records before its worker starts.
+void Arm(FileRequest& req, std::shared_ptr<FileRequest::Io> io, pm::HWND notify, int background,
+         const std::string& dir, const std::string& name, std::int32_t type, std::int32_t origin,
+         std::int32_t byteOrder) {
+  io->dir = dir;
+  io->name = name;
+  req.io = std::move(io);
+  req.path = dir + name;
+  req.type = type;
+  req.result = 0;
+  req.notify = notify;
+  req.background = background;
+  req.origin = origin;
+  req.byteOrder = byteOrder;
 }
 
 }  // namespace
@@ -157,22 +183,13 @@ int StartLoad(pm::HWND notify, int background, const std::string& dir, const std
     ErrorBox("The specified file was not found.\n\n" + path, "Open File");
     return 1;
   }
-  io->dir = dir;
-  io->name = name;
-  req.io = io;
-  req.path = path;
-  req.type = type;
-  req.result = 0;
-  req.origin = origin;
-  req.background = background;
-  req.notify = notify;
+  Arm(req, std::move(io), notify, background, dir, name, type, origin, byteOrder);
   req.rate = rate;
   req.channels = channels;
-  req.byteOrder = byteOrder;
   if (req.type == FT_AUTO) req.type = TypeFromExtension(name);
 
   if (req.type == FT_CMD) {
-    io->stream.Close();
+    req.io->stream.Close();
     req.origin = ORIGIN_REXX;
     ScriptRunner runner;
     {
@@ -184,6 +201,7 @@ int StartLoad(pm::HWND notify, int background, const std::string& dir, const std
     return 0;
   }
   if (background) {
+    req.active = true;
     req.thread->Start([&req] { LoadWorker(req); });
     return 0;
   }
@@ -198,7 +216,7 @@ int StartSave(pm::HWND notify, int background, const std::string& dir, const std
   std::string path = dir + name;
   if (type == FT_AUTO) {
     type = TypeFromExtension(name);
-    if (sample::Store().saveTypeOverride != 0) type = sample::Store().saveTypeOverride;
+    if (std::int32_t forced = sample::Shared().SaveTypeOverride()) type = forced;
   }
   const std::string refused = "The operation specified cannot be performed on the file.\n\n" + path;
   // Movies and scripts cannot be written: refuse before the file is touched.
@@ -223,30 +241,30 @@ int StartSave(pm::HWND notify, int background, const std::string& dir, const std
     ErrorBox(refused, "Save File");
     return 1;
   }
-  auto io = std::make_shared<FileRequest::Io>();
-  io->dir = dir;
-  io->name = name;
-  req.io = io;
-  req.path = path;
-  req.type = type;
-  req.result = 0;
-  req.notify = notify;
-  req.background = background;
-  req.byteOrder = byteOrder;
-  req.origin = origin;
-  if (background) req.thread->Start([&req] { SaveWorker(req); });
-  else SaveWorker(req);
+  Arm(req, std::make_shared<FileRequest::Io>(), notify, background, dir, name, type, origin,
+      byteOrder);
+  if (background) {
+    req.active = true;
+    req.thread->Start([&req] { SaveWorker(req); });
+  } else {
+    SaveWorker(req);
+  }
   return 0;
 }
 
 int AbortLoad(FileRequest& req) {
   if (!req.Running()) return 1;
   req.thread->RequestStop();
-  req.thread->Join();
   return 0;
 }
 
 int AbortSave(FileRequest& req) { return AbortLoad(req); }
+
+void EndRequest(FileRequest& req) {
+  if (!req.thread) return;
+  req.thread->RequestStop();
+  if (req.thread->Joinable()) req.thread->Join();
+}
 
 void SetScriptRunner(ScriptRunner runner) {
   std::lock_guard<std::mutex> g(g_runnerMutex);

@@ -1,5 +1,6 @@
 // Background (or synchronous) load and save of the sample in memory.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,7 +33,10 @@ struct FileRequest {
   std::unique_ptr<os::Thread> thread;
   struct Io;
   std::shared_ptr<Io> io;
-  bool Running() const { return thread && thread->Running(); }
+  // From a background start until its worker posts the completion (the thread itself may
+  // take a moment longer to end; the next start waits for that).
+  std::atomic<bool> active{false};
+  bool Running() const { return active.load(); }
 };
 
 // 0 = started (synchronously: the load's FileError), 1 = refused.
@@ -41,9 +45,14 @@ int StartLoad(pm::HWND notify, int background, const std::string& dir, const std
               std::int32_t byteOrder, FileRequest& req);
 int StartSave(pm::HWND notify, int background, const std::string& dir, const std::string& name,
               std::int32_t type, std::int32_t origin, std::int32_t byteOrder, FileRequest& req);
-// 0 = aborted, 1 = nothing was running.
+// Asks the running worker to stop and returns at once: the worker may be waiting for the
+// window thread (a box, a prompt), so nobody waits for it here. It ends as an aborted load
+// or save does, with its usual completion message. 0 = asked, 1 = nothing was running.
 int AbortLoad(FileRequest& req);
 int AbortSave(FileRequest& req);
+// At exit: stops the worker and waits for it. Only once the window layer's shutdown has
+// released every worker waiting for the window thread.
+void EndRequest(FileRequest& req);
 
 // How a .CMD file reaches the script host: (directory, name) -> 0 when started.
 using ScriptRunner = std::function<int(const std::string& dir, const std::string& name)>;

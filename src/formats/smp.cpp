@@ -46,9 +46,7 @@ class SmpCodec : public Codec {
     if (in.Read(head, sizeof head) != sizeof head) return 1;
     if (std::memcmp(head, kMagic, 17) != 0 || std::memcmp(head + 18, kVersion, 4) != 0) return 1;
     char* c = sample::CopyComment(head + 22, 59);
-    std::free(b.comment);
-    b.comment = c;
-    b.commentLength = c ? static_cast<std::int32_t>(std::strlen(c)) : 0;
+    b.comment = sample::Comment::Adopt(c, c ? static_cast<std::int32_t>(std::strlen(c)) : 0);
     announced_ = in.ReadLong(0);
     if (in.Eof()) return 1;
     f.channels = 1;
@@ -91,8 +89,8 @@ class SmpCodec : public Codec {
     ApplyForcing(f, FT_SMP);
     std::string head = kMagic;
     head += kVersion;
-    if (b.comment && b.commentLength > 0) {
-      head += Padded(b.comment, static_cast<std::size_t>(b.commentLength), 60);
+    if (b.comment.size() > 0) {
+      head += Padded(b.comment, static_cast<std::size_t>(b.comment.size()), 60);
     } else {
       head += Padded(kDefaultComment, sizeof kDefaultComment - 1, 60);
     }

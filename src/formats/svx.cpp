@@ -83,6 +83,7 @@ class SvxCodec : public ForcingCodec {
     b.count = count;
     if (count > 0 && sample::AllocateData(b) != 0) return 5;
     const std::int64_t kept = count / channels;
+    std::int16_t* data = b.data.Mutable();
     process::ProgressTicker progress(frames * channels);
     std::vector<std::uint8_t> block(65536);
     std::int64_t done = 0;
@@ -91,7 +92,7 @@ class SvxCodec : public ForcingCodec {
         std::size_t want = std::size_t(std::min<std::int64_t>(frames - f, 65536));
         std::size_t got = in.Read(block.data(), want);
         for (std::size_t i = 0; i < got && f + std::int64_t(i) < kept; ++i)
-          b.data[(f + std::int64_t(i)) * channels + c] =
+          data[(f + std::int64_t(i)) * channels + c] =
               static_cast<std::int16_t>(static_cast<std::int8_t>(block[i]) * 256);
         f += std::int64_t(got);
         done += std::int64_t(got);
@@ -112,7 +113,7 @@ class SvxCodec : public ForcingCodec {
     saved_ = sample::SaveFormat(b.format);
     ApplyForcing(b.format, FT_IFF);
     const std::uint32_t count = b.data ? static_cast<std::uint32_t>(b.count) : 0;
-    const std::uint32_t l = b.comment ? static_cast<std::uint32_t>(b.commentLength) : 0;
+    const std::uint32_t l = static_cast<std::uint32_t>(b.comment.size());
     std::uint32_t form = 72 + count + (l ? 8 + l + (l & 1) : 0);
     out.Write("FORM", 4);
     out.WriteLong(form, be);

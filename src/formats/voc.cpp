@@ -93,7 +93,7 @@ class VocCodec : public Codec {
     std::int64_t stored = 0;
     VocError again = VocError::None;
     firstTc_ = -1;
-    return Walk(in, b.data, count, stored, again, &b);
+    return Walk(in, b.data.Mutable(), count, stored, again, &b);
   }
 
   int ReadFinish(sample::Stream&, sample::SampleStore& s, LoadContext&) override {
@@ -126,9 +126,9 @@ class VocCodec : public Codec {
     out.WriteWord(26, 0);
     out.WriteWord(0x010A, 0);
     out.WriteWord(0x1129, 0);
-    if (b.comment && b.commentLength > 0) {
+    if (b.comment.size() > 0) {
       const std::uint32_t len =
-          static_cast<std::uint32_t>(std::min<std::int64_t>(b.commentLength, kMaxBlock));
+          static_cast<std::uint32_t>(std::min<std::int64_t>(b.comment.size(), kMaxBlock));
       out.WriteByte(5);
       WriteLen24(out, len);
       out.Write(b.comment, len);
@@ -319,9 +319,7 @@ class VocCodec : public Codec {
     if (in.Read(text.data(), text.size()) != text.size()) return;
     char* c = sample::CopyComment(text.data(), static_cast<std::int32_t>(len));
     if (!c) return;
-    std::free(b.comment);
-    b.comment = c;
-    b.commentLength = static_cast<std::int32_t>(std::strlen(c));
+    b.comment = sample::Comment::Adopt(c, static_cast<std::int32_t>(std::strlen(c)));
   }
 
   std::uint16_t dataOffset_ = 26;

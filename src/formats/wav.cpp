@@ -59,7 +59,7 @@ class WavCodec : public ForcingCodec {
       sample::RestoreFormat(b.format, saved_);
       return 4;
     }
-    std::uint32_t commentLength = b.comment ? static_cast<std::uint32_t>(b.commentLength) : 0;
+    std::uint32_t commentLength = static_cast<std::uint32_t>(b.comment.size());
     std::uint32_t dataBytes = static_cast<std::uint32_t>(size / 8) * static_cast<std::uint32_t>(b.count);
     std::uint32_t riff = dataBytes + 36 + (commentLength ? commentLength + 8 : 0);
     const std::int32_t le = sample::LITTLE_ENDIAN_ORDER;
@@ -159,7 +159,7 @@ std::vector<std::uint8_t> WriteWavImage(const sample::SampleBuffer& b) {
   const std::int32_t bits = words ? 16 : 8;
   const std::uint32_t count = b.data ? static_cast<std::uint32_t>(b.count) : 0;
   const std::uint32_t dataBytes = count * (words ? 2u : 1u);
-  const std::uint32_t commentLength = b.comment ? static_cast<std::uint32_t>(b.commentLength) : 0;
+  const std::uint32_t commentLength = static_cast<std::uint32_t>(b.comment.size());
   std::uint32_t total = dataBytes + 44 + (commentLength ? commentLength + 8 : 0);
   sample::Stream out;
   out.OpenMemoryWrite();
@@ -218,14 +218,12 @@ bool ReadWavImage(const std::uint8_t* image, std::size_t size, sample::SampleBuf
     if (Is(id, "LIST")) {
       if (in.Remaining() < std::int64_t(chunk)) return refuse();
       char* text = static_cast<char*>(std::malloc(std::size_t(chunk) + 1));
-      std::free(b.comment);
-      b.comment = text;
-      b.commentLength = 0;
       if (text) {
         in.Read(text, chunk);
         text[chunk] = 0;
-        b.commentLength = static_cast<std::int32_t>(std::min<std::uint32_t>(chunk, INT32_MAX));
       }
+      b.comment = sample::Comment::Adopt(
+          text, static_cast<std::int32_t>(std::min<std::uint32_t>(chunk, INT32_MAX)));
       at += 8 + std::int64_t(chunk);
     } else if (Is(id, "fmt ")) {
       if (at + 24 > std::int64_t(size)) return refuse();
@@ -254,7 +252,7 @@ bool ReadWavImage(const std::uint8_t* image, std::size_t size, sample::SampleBuf
         for (std::int64_t i = 0; i < count;) {
           std::size_t n = std::size_t(std::min<std::int64_t>(count - i, 65536));
           in.Read(block.data(), n * (words ? 2 : 1));
-          sample::DecodeBlock(block.data(), b.data + i, n,
+          sample::DecodeBlock(block.data(), b.data.Mutable() + i, n,
                               words ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED, words ? 16 : 8,
                               false);
           i += std::int64_t(n);

@@ -5,7 +5,7 @@
 namespace rexx {
 
 bool ConfirmProgramExit(pm::HWND owner) {
-  const sample::SampleBuffer& b = sample::Store().current;
+  const sample::SampleBuffer b = sample::Shared().Current();
   const char* text = b.HasData() && b.modified
                          ? "Modified buffers exist.  Are you sure you want to exit?"
                          : "Are you sure that you want to EXIT?";

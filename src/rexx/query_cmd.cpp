@@ -36,7 +36,7 @@ bool FileValue(const ScriptContext& ctx, int k, std::string& v) {
   switch (k) {
     case K_OPENPATH: v = ctx.openPath; return true;
     case K_SAVEPATH: v = ctx.savePath; return true;
-    case K_FILENAME: v = sample::Name(sample::Store()); return true;
+    case K_FILENAME: v = sample::Shared().Name(); return true;
     default: return false;
   }
 }
@@ -102,14 +102,15 @@ bool VarnekValue(int k, std::string& v) {
 }
 
 bool InfoValue(int k, std::string& v) {
-  const sample::SampleBuffer& b = sample::Store().current;
+  const sample::SampleStore s = sample::Shared().Snapshot();
+  const sample::SampleBuffer& b = s.current;
   const sample::SampleFormat& f = b.format;
   switch (k) {
     case K_MEMORY: v = std::to_string(static_cast<long long>(b.count) * 2); return true;
     case K_FORMAT: {
       static const char* const names[] = {nullptr, "AIF", "AU",  nullptr, "HCM", "UB",  "SB", "UW",
                                           "SW",    "UL",  "SF", "VOC",   "SMP", "WAV", "IFF"};
-      std::int32_t type = sample::Store().loadedType;
+      std::int32_t type = s.loadedType;
       const char* n = type >= 1 && type <= 14 ? names[type] : nullptr;
       v = n ? n : "Unknown";
       return true;
@@ -131,9 +132,8 @@ bool InfoValue(int k, std::string& v) {
       return true;
     case K_SAMPLES: v = f.channels == 0 ? "0" : std::to_string(b.count / f.channels); return true;
     case K_COMMENT:
-      v = b.commentLength == 0 || !b.comment
-              ? std::string("NONE")
-              : std::string(b.comment, static_cast<std::size_t>(b.commentLength));
+      v = b.comment.size() == 0 ? std::string("NONE")
+                                : std::string(b.comment, static_cast<std::size_t>(b.comment.size()));
       return true;
     case K_BYTEORDER: v = f.byteOrder == sample::BIG_ENDIAN_ORDER ? "BIG" : "LITTLE"; return true;
     default: return false;

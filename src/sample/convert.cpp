@@ -177,6 +177,7 @@ int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
   }
   if (check != 0) return check;
 
+  std::int16_t* data = b.data.Mutable();
   const bool big = b.format.byteOrder != 0;
   const std::size_t total = static_cast<std::size_t>(b.count);
   std::vector<std::uint8_t> raw(bpv == 1 ? std::min(total, kBlock) : 0);
@@ -193,15 +194,15 @@ int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
     std::size_t got;
     if (bpv == 2) {
       // Words are read straight into the block and converted in place.
-      auto* bytes = reinterpret_cast<std::uint8_t*>(b.data + done);
+      auto* bytes = reinterpret_cast<std::uint8_t*>(data + done);
       const std::size_t r = in.Read(bytes, n * 2);
       got = r / 2;
-      DecodeBlock(bytes, b.data + done, got, style, size, big);
+      DecodeBlock(bytes, data + done, got, style, size, big);
       // Half a word at the end of the file is no value: that slot stays 0 like the rest.
-      if (r % 2) b.data[done + got] = 0;
+      if (r % 2) data[done + got] = 0;
     } else {
       got = in.Read(raw.data(), n);
-      DecodeBlock(raw.data(), b.data + done, got, style, size, big);
+      DecodeBlock(raw.data(), data + done, got, style, size, big);
     }
     done += got;
     if (got < n) {

@@ -1,5 +1,6 @@
 #include "sample/sample.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -29,54 +30,70 @@ const char* SizeName(std::int32_t size) {
   }
 }
 
-SampleStore& Store() {
-  static SampleStore store;
-  return store;
+Values Values::Allocate(std::size_t count) {
+  return Adopt(count ? process::AllocateValues(count) : nullptr, count);
 }
 
-void ReleaseBuffer(SampleBuffer& b) {
-  if (b.data) {
-    process::FreeValues(b.data, static_cast<std::size_t>(b.count));
-    b.data = nullptr;
-  }
-  if (b.commentLength != 0 || b.comment) {
-    std::free(b.comment);
-    b.comment = nullptr;
-    b.commentLength = 0;
-  }
-  b.format = SampleFormat{};
-  b.count = 0;
-  b.modified = 0;
+Values Values::Adopt(std::int16_t* block, std::size_t count) {
+  Values v;
+  if (!block) return v;
+  v.p_ = std::shared_ptr<std::int16_t>(
+      block, [count](std::int16_t* d) { process::FreeValues(d, count); });
+  v.n_ = count;
+  return v;
 }
+
+std::int16_t* Values::Mutable() {
+  assert(p_.use_count() <= 1 && "a shared block is never written");
+  return p_.get();
+}
+
+Comment Comment::Copy(const char* text, std::int32_t length) {
+  return Adopt(CopyComment(text, length), length);
+}
+
+Comment Comment::Adopt(char* text, std::int32_t length) {
+  Comment c;
+  if (!text) return c;
+  c.p_ = std::shared_ptr<char>(text, [](char* t) { std::free(t); });
+  c.n_ = length > 0 ? length : 0;
+  return c;
+}
+
+char* Comment::Mutable() {
+  assert(p_.use_count() <= 1 && "a shared comment is never written");
+  return p_.get();
+}
+
+void ReleaseBuffer(SampleBuffer& b) { b = SampleBuffer{}; }
 
 int AllocateData(SampleBuffer& b) {
   if (b.data) return 1;
   if (b.count < 0) return 1;
   if (b.count == 0) return 0;
-  b.data = process::AllocateValues(static_cast<std::size_t>(b.count));
+  b.data = Values::Allocate(static_cast<std::size_t>(b.count));
   return b.data ? 0 : 1;
+}
+
+void Replace(SampleStore& s, const SampleFormat& f, std::int32_t count, Comment comment,
+             Values data) {
+  // The old handles move to the undo buffer or are dropped; no value is copied.
+  s.undo = settings::Global().TestFlag(settings::SF_UNDO) ? std::move(s.current) : SampleBuffer{};
+  s.current = SampleBuffer{};
+  s.current.format = f;
+  s.current.count = count;
+  s.current.comment = std::move(comment);
+  s.current.data = std::move(data);
+  s.current.modified = 1;
 }
 
 void Replace(SampleStore& s, const SampleFormat& f, std::int32_t count, char* comment,
              std::int32_t commentLength, std::int16_t* data) {
-  os::CritSec guard;
-  if (settings::Global().TestFlag(settings::SF_UNDO)) {
-    ReleaseBuffer(s.undo);
-    s.undo = s.current;  // the old data and comment now belong to the undo buffer
-  } else {
-    ReleaseBuffer(s.undo);
-    ReleaseBuffer(s.current);
-  }
-  s.current.format = f;
-  s.current.count = count;
-  s.current.comment = comment;
-  s.current.commentLength = comment ? commentLength : 0;
-  s.current.data = data;
-  s.current.modified = 1;
+  Replace(s, f, count, Comment::Adopt(comment, commentLength),
+          Values::Adopt(data, count > 0 ? static_cast<std::size_t>(count) : 0));
 }
 
 int Undo(SampleStore& s) {
-  os::CritSec guard;
   if (!s.undo.data) return 1;
   std::swap(s.current, s.undo);
   return 0;
@@ -87,7 +104,6 @@ bool UndoAvailable(const SampleStore& s) {
 }
 
 void Clear(SampleStore& s) {
-  os::CritSec guard;
   ReleaseBuffer(s.current);
   ReleaseBuffer(s.undo);
   s.loadedType = 0;
@@ -95,15 +111,90 @@ void Clear(SampleStore& s) {
 }
 
 std::string Name(const SampleStore& s) {
-  os::CritSec guard;
   return std::string(s.name, strnlen(s.name, sizeof s.name));
 }
 
 void SetName(SampleStore& s, const std::string& path) {
-  os::CritSec guard;
   std::size_t n = path.size() < sizeof s.name - 1 ? path.size() : sizeof s.name - 1;
   std::memcpy(s.name, path.data(), n);
   s.name[n] = '\0';
+}
+
+SharedSample& Shared() {
+  static SharedSample shared;
+  return shared;
+}
+
+SampleBuffer SharedSample::Current() const {
+  os::CritSec guard;
+  return s_.current;
+}
+
+SampleStore SharedSample::Snapshot() const {
+  os::CritSec guard;
+  return s_;
+}
+
+void SharedSample::Commit(SampleStore s) {
+  SampleStore old;
+  {
+    os::CritSec guard;
+    old = std::move(s_);
+    s_ = std::move(s);
+  }  // blocks only the old record held are returned outside the critical section
+}
+
+void SharedSample::Replace(const SampleFormat& f, std::int32_t count, Comment comment,
+                           Values data) {
+  SampleBuffer oldCurrent, oldUndo;  // a dropped block is returned after the switch
+  os::CritSec guard;
+  oldCurrent = s_.current;
+  oldUndo = s_.undo;
+  sample::Replace(s_, f, count, std::move(comment), std::move(data));
+}
+
+void SharedSample::Replace(const SampleFormat& f, std::int32_t count, char* comment,
+                           std::int32_t commentLength, std::int16_t* data) {
+  Replace(f, count, Comment::Adopt(comment, commentLength),
+          Values::Adopt(data, count > 0 ? static_cast<std::size_t>(count) : 0));
+}
+
+int SharedSample::Undo() {
+  os::CritSec guard;
+  return sample::Undo(s_);
+}
+
+bool SharedSample::UndoAvailable() const {
+  os::CritSec guard;
+  return sample::UndoAvailable(s_);
+}
+
+void SharedSample::Clear() {
+  SampleBuffer oldCurrent, oldUndo;
+  os::CritSec guard;
+  oldCurrent = s_.current;
+  oldUndo = s_.undo;
+  sample::Clear(s_);
+}
+
+std::string SharedSample::Name() const {
+  os::CritSec guard;
+  return sample::Name(s_);
+}
+
+void SharedSample::SetName(const std::string& path) {
+  os::CritSec guard;
+  sample::SetName(s_, path);
+}
+
+std::int32_t SharedSample::LoadedType() const {
+  os::CritSec guard;
+  return s_.loadedType;
+}
+
+std::int32_t SharedSample::SaveTypeOverride() const {
+  os::CritSec guard;
+  return s_.saveTypeOverride;
 }
 
 char* CopyComment(const char* text, std::int32_t length) {

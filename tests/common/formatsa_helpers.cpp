@@ -9,13 +9,13 @@
 namespace testing_support {
 
 FormatsFixtureState::FormatsFixtureState() {
-  sample::Clear(sample::Store());
+  sample::Clear(sample::Shared());
   settings::Global().Reset();
   settings::Global().status = 0;
   formats::ApplyUnknownChunkSetting();
 }
 FormatsFixtureState::~FormatsFixtureState() {
-  sample::Clear(sample::Store());
+  sample::Clear(sample::Shared());
   settings::Global().Reset();
   formats::ApplyUnknownChunkSetting();
 }
@@ -36,35 +36,40 @@ void InstallSample(const std::vector<std::int16_t>& values, std::int32_t rate,
   }
   char* text = comment.empty() ? nullptr : sample::CopyComment(comment.data(),
                                                                std::int32_t(comment.size()));
-  sample::Replace(sample::Store(), f, std::int32_t(values.size()), text,
-                  std::int32_t(comment.size()), data);
-  sample::Store().current.modified = modified;
+  sample::Shared().Replace(f, std::int32_t(values.size()), text, std::int32_t(comment.size()),
+                           data);
+  sample::Shared().Update([modified](sample::SampleStore& s) { s.current.modified = modified; });
 }
 
 std::vector<std::int16_t> CurrentValues() {
-  const sample::SampleBuffer& b = sample::Store().current;
+  const sample::SampleBuffer b = sample::Shared().Current();
   if (!b.data) return {};
-  return std::vector<std::int16_t>(b.data, b.data + b.count);
+  return std::vector<std::int16_t>(b.data.get(), b.data.get() + b.count);
 }
 
 std::string CurrentComment() {
-  const sample::SampleBuffer& b = sample::Store().current;
-  return b.comment ? std::string(b.comment, std::size_t(b.commentLength)) : std::string();
+  const sample::SampleBuffer b = sample::Shared().Current();
+  return b.comment ? std::string(b.comment, std::size_t(b.comment.size())) : std::string();
 }
 
 int LoadImage(const Bytes& image, std::int32_t type, std::uint32_t flags, std::int32_t rate,
               std::int16_t channels, std::int32_t byteOrder, const std::string& path) {
-  sample::Replace(sample::Store(), sample::SampleFormat{}, 0, nullptr, 0, nullptr);
+  // As the load worker does: an empty record, read into a private copy, put back.
+  sample::Shared().Replace(sample::SampleFormat{}, 0, nullptr, nullptr);
+  sample::SampleStore work = sample::Shared().Snapshot();
   sample::Stream in;
   in.OpenMemory(image.data(), image.size());
-  return formats::LoadDispatch(sample::Store(), in, type, path, flags, rate, channels,
-                               byteOrder);
+  int code = formats::LoadDispatch(work, in, type, path, flags, rate, channels, byteOrder);
+  sample::Shared().Commit(std::move(work));
+  return code;
 }
 
 Bytes SaveImage(std::int32_t type, int* code, int interactive, std::int32_t byteOrder) {
   sample::Stream out;
   out.OpenMemoryWrite();
-  int c = formats::SaveDispatch(sample::Store(), out, type, "test", interactive, byteOrder);
+  sample::SampleStore work = sample::Shared().Snapshot();
+  int c = formats::SaveDispatch(work, out, type, "test", interactive, byteOrder);
+  sample::Shared().Commit(std::move(work));
   if (code) *code = c;
   return out.Bytes();
 }

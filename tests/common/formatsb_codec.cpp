@@ -28,22 +28,20 @@ void OwnedStore::Set(const std::vector<std::int16_t>& values, std::int32_t rate,
   b.format.byteOrder = byteOrder;
   b.count = static_cast<std::int32_t>(values.size());
   if (sample::AllocateData(b) != 0) std::abort();
-  if (!values.empty()) std::memcpy(b.data, values.data(), values.size() * 2);
-  if (!comment.empty()) {
-    b.comment = sample::CopyComment(comment.data(), static_cast<std::int32_t>(comment.size()));
-    b.commentLength = static_cast<std::int32_t>(comment.size());
-  }
+  if (!values.empty()) std::memcpy(b.data.Mutable(), values.data(), values.size() * 2);
+  if (!comment.empty())
+    b.comment = sample::Comment::Copy(comment.data(), static_cast<std::int32_t>(comment.size()));
 }
 
 std::vector<std::int16_t> OwnedStore::Values() const {
   const auto& b = s.current;
   if (!b.data) return {};
-  return std::vector<std::int16_t>(b.data, b.data + b.count);
+  return std::vector<std::int16_t>(b.data.get(), b.data.get() + b.count);
 }
 
 std::string OwnedStore::Comment() const {
   const auto& b = s.current;
-  return b.comment ? std::string(b.comment, static_cast<std::size_t>(b.commentLength)) : "";
+  return b.comment ? std::string(b.comment, static_cast<std::size_t>(b.comment.size())) : "";
 }
 
 namespace {

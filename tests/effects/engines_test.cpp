@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/scripted_ws.h"
+#include "common/values.h"
 #include "effects/engines.h"
 #include "settings/settings.h"
 
@@ -21,7 +22,7 @@ struct Input {
   Values data;
   sample::SampleBuffer buf;
   Input(Values v, int channels, int rate = 8000) : data(std::move(v)) {
-    buf.data = data.data();
+    buf.data = testing_support::MakeValues(data);
     buf.count = static_cast<std::int32_t>(data.size());
     buf.format.channels = static_cast<std::int16_t>(channels);
     buf.format.rate = rate;
@@ -114,13 +115,14 @@ TEST_F(EngineTest, EchoPadsTheShorterChannelWithZeros) {
 
 TEST_F(EngineTest, EchoWithoutAUsableTapCannotStart) {
   Input in({1, 2, 3, 4}, 1);
+  const std::int64_t inputs = process::Memory().OutstandingBytes();
   for (EchoSetup setup : {EchoSetup({}), EchoSetup({{3, 0.0}}), EchoSetup({{3, -1.0}}),
                           EchoSetup({{0, 0.5}})}) {
     EchoEngine e(setup.Params());
     EXPECT_EQ(e.Prepare(in.buf), 0);
     e.Release();
   }
-  EXPECT_EQ(process::Memory().OutstandingBytes(), 0);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), inputs);  // the engines left nothing behind
 }
 
 // ---- low-pass and band-pass ----
@@ -616,7 +618,8 @@ TEST_F(EngineTest, ResampleLengthOfALongSampleIsComputedInSixtyFourBits) {
 }
 
 TEST_F(EngineTest, EnginesRefuseEmptyOrShapelessSamples) {
-  Input zeroRate({1, 2}, 1, 0), zeroChannels({1, 2}, 0), noFrames({1}, 2);
+  Input zeroRate({1, 2}, 1, 0), zeroChannels({1, 2}, 0), noFrames({1}, 2), ok({1, 2}, 1, 8000);
+  const std::int64_t inputs = process::Memory().OutstandingBytes();
   ResampleEngine rate(ResampleEngine::Mode::Rate, 8000), speed(ResampleEngine::Mode::Speed, 8000);
   VibroEngine vibro({2.0f, 0.5f, 0});
   EchoSetup setup({{1, 0.5}});
@@ -635,9 +638,8 @@ TEST_F(EngineTest, EnginesRefuseEmptyOrShapelessSamples) {
     echo.Release();
   }
   ResampleEngine toZero(ResampleEngine::Mode::Rate, 0);
-  Input ok({1, 2}, 1, 8000);
   EXPECT_EQ(toZero.Prepare(ok.buf), 0);
-  EXPECT_EQ(process::Memory().OutstandingBytes(), 0);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), inputs);  // the engines left nothing behind
 }
 
 }  // namespace

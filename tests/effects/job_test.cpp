@@ -19,7 +19,7 @@ constexpr pm::HWND kFrame = 11, kClient = 12, kTools = 77;
 class JobTest : public ::testing::Test {
  protected:
   testing_support::ScriptedWindowSystem ws;
-  sample::SampleStore& store = sample::Store();
+  sample::SharedSample& store = sample::Shared();
   std::int64_t baseline = 0;
 
   void SetUp() override {
@@ -30,7 +30,7 @@ class JobTest : public ::testing::Test {
     baseline = process::Memory().OutstandingBytes();
   }
   void TearDown() override {
-    AbortEffect(Job());
+    EndEffect(Job());
     if (Job().busy) FinishEffect(Job(), true);
     sample::Clear(store);
     settings::Global().Reset();
@@ -54,11 +54,14 @@ class JobTest : public ::testing::Test {
     auto len = static_cast<std::int32_t>(std::strlen(comment));
     sample::Replace(store, f, static_cast<std::int32_t>(v.size()), sample::CopyComment(comment, len),
                     len, d);
-    sample::ReleaseBuffer(store.undo);
-    store.current.modified = 0;
+    store.Update([](sample::SampleStore& s) {
+      sample::ReleaseBuffer(s.undo);
+      s.current.modified = 0;
+    });
   }
   Values Current() const {
-    return Values(store.current.data, store.current.data + store.current.count);
+    const sample::SampleBuffer b = store.Current();
+    return Values(b.data.get(), b.data.get() + b.count);
   }
   bool Posted(pm::ULONG command) {
     for (const auto& m : ws.Messages())
@@ -92,24 +95,30 @@ class JobTest : public ::testing::Test {
 TEST_F(JobTest, ScriptRunReplacesTheDataKeepsTheCommentAndUndoRestoresItExactly) {
   Load({100, -200, 300, -400}, 2, 8000, "hello there");
   const Values before = Current();
-  const sample::SampleFormat format = store.current.format;
-  const char* oldComment = store.current.comment;
+  const sample::SampleFormat format = store.Current().format;
+  const char* oldComment = store.Current().comment;
 
   ASSERT_EQ(RunEffect(Volume(2.0)), 0);
   EXPECT_EQ(Current(), (Values{200, -400, 600, -800}));
-  EXPECT_STREQ(store.current.comment, "hello there");
-  EXPECT_NE(store.current.comment, oldComment);  // a copy: the undo buffer keeps the old one
-  EXPECT_EQ(store.current.commentLength, 11);
-  EXPECT_EQ(store.current.modified, 1);
-  EXPECT_EQ(std::memcmp(&store.current.format, &format, sizeof format), 0);
+  EXPECT_STREQ(store.Current().comment, "hello there");
+  EXPECT_NE(store.Current().comment, oldComment);  // a copy: the undo buffer keeps the old one
+  EXPECT_EQ(store.Current().comment.size(), 11);
+  EXPECT_EQ(store.Current().modified, 1);
+  {
+    const sample::SampleFormat now = store.Current().format;
+    EXPECT_EQ(std::memcmp(&now, &format, sizeof format), 0);
+  }
   EXPECT_FALSE(Job().busy);
   EXPECT_EQ(process::Lock().Query(0), 0);
   for (const auto& m : ws.Messages()) EXPECT_FALSE(m.hwnd == kTools);  // no window, no post
 
   ASSERT_EQ(sample::Undo(store), 0);
   EXPECT_EQ(Current(), before);
-  EXPECT_STREQ(store.current.comment, "hello there");
-  EXPECT_EQ(std::memcmp(&store.current.format, &format, sizeof format), 0);
+  EXPECT_STREQ(store.Current().comment, "hello there");
+  {
+    const sample::SampleFormat now = store.Current().format;
+    EXPECT_EQ(std::memcmp(&now, &format, sizeof format), 0);
+  }
 }
 
 TEST_F(JobTest, WindowJobRunsOnItsOwnThreadAndPostsItsCompletion) {
@@ -133,7 +142,7 @@ TEST_F(JobTest, RefusesWhileRunningAndAbortLeavesTheSampleExactlyAsItWas) {
   Values v(8000);
   for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::int16_t>(i * 7919);
   Load(v, 1, 8000);
-  const std::int16_t* data = store.current.data;
+  const std::int16_t* data = store.Current().data;
   const std::int64_t held = process::Memory().OutstandingBytes();
 
   // A full-volume echo never dies away: the job runs until it is stopped.
@@ -150,10 +159,13 @@ TEST_F(JobTest, RefusesWhileRunningAndAbortLeavesTheSampleExactlyAsItWas) {
   for (int i = 0; i < 10000 && process::Lock().Query(0) == 0; ++i) os::Sleep(1);
   ASSERT_EQ(process::Lock().Query(0), 1);  // the worker holds the lock
 
+  // The abort only asks; the worker's own completion ends the job.
   AbortEffect(Job());
-  EXPECT_EQ(store.current.data, data);
+  ASSERT_TRUE(WaitForPost(CMD_ECHO_DONE));
+  EXPECT_TRUE(HandleDoneCommand(Job(), CMD_ECHO_DONE));
+  EXPECT_EQ(store.Current().data, data);
   EXPECT_EQ(Current(), v);
-  EXPECT_EQ(store.current.modified, 0);
+  EXPECT_EQ(store.Current().modified, 0);
   EXPECT_EQ(process::Lock().Query(0), 0);
   EXPECT_TRUE(Posted(CMD_ECHO_DONE));
   EXPECT_TRUE(ws.Boxes().empty());
@@ -161,7 +173,7 @@ TEST_F(JobTest, RefusesWhileRunningAndAbortLeavesTheSampleExactlyAsItWas) {
   EXPECT_EQ(process::Memory().OutstandingBytes(), held);
   EXPECT_FALSE(sample::UndoAvailable(store));
 
-  // The late completion command changes nothing, and the next job starts.
+  // A late second completion command changes nothing, and the next job starts.
   EXPECT_FALSE(HandleDoneCommand(Job(), CMD_ECHO_DONE));
   ASSERT_EQ(RunEffect(Volume(0.0)), 0);
   EXPECT_EQ(Current(), Values(v.size(), 0));
@@ -182,6 +194,8 @@ TEST_F(JobTest, AbortWhileWaitingForTheLockLeavesAnotherOwnersLockAlone) {
   ASSERT_TRUE(process::Lock().Acquire());
   ASSERT_EQ(StartEffect(Job(), kTools, Range(EFFECT_REVERSE, 0, 3)), 0);
   AbortEffect(Job());
+  ASSERT_TRUE(WaitForPost(CMD_REVERSE_DONE));
+  EXPECT_TRUE(HandleDoneCommand(Job(), CMD_REVERSE_DONE));
   EXPECT_EQ(process::Lock().Query(0), 1);
   EXPECT_TRUE(Posted(CMD_REVERSE_DONE));
   EXPECT_EQ(Current(), (Values{1, 2, 3}));
@@ -190,7 +204,7 @@ TEST_F(JobTest, AbortWhileWaitingForTheLockLeavesAnotherOwnersLockAlone) {
 
 TEST_F(JobTest, FailedProcessShowsItsMessageAndStillPostsCompletion) {
   Load({10, 20, 30, 40}, 2, 8000);
-  const std::int16_t* data = store.current.data;
+  const std::int16_t* data = store.Current().data;
   EffectRequest r;
   r.id = EFFECT_AVERAGE;
   r.average = {1, 5};  // no such stereo selection
@@ -203,7 +217,7 @@ TEST_F(JobTest, FailedProcessShowsItsMessageAndStillPostsCompletion) {
   EXPECT_EQ(boxes[0].caption, "Average Channels");
   EXPECT_EQ(boxes[0].owner, kFrame);
   EXPECT_EQ(boxes[0].style, pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE);
-  EXPECT_EQ(store.current.data, data);
+  EXPECT_EQ(store.Current().data, data);
   EXPECT_EQ(Current(), (Values{10, 20, 30, 40}));
 }
 
@@ -269,7 +283,7 @@ TEST_F(JobTest, StartMessagesAndSilentRefusals) {
     SCOPED_TRACE(c.name);
     Load(c.data, c.channels, c.rate);
     ws.ClearRecords();
-    const std::int16_t* data = store.current.data;
+    const std::int16_t* data = store.Current().data;
     EXPECT_EQ(RunEffect(c.request), c.result);
     auto boxes = ws.Boxes();
     if (!c.text) {
@@ -280,7 +294,7 @@ TEST_F(JobTest, StartMessagesAndSilentRefusals) {
       EXPECT_EQ(boxes[0].caption, c.title);
       EXPECT_EQ(boxes[0].owner, kFrame);
     }
-    EXPECT_EQ(store.current.data, data);
+    EXPECT_EQ(store.Current().data, data);
     EXPECT_EQ(Current(), c.data);
     EXPECT_FALSE(Job().busy);
     EXPECT_EQ(process::Lock().Query(0), 0);
@@ -371,8 +385,8 @@ TEST_F(JobTest, DescriptionChangesOnlyWhereTheEffectChangesIt) {
     SCOPED_TRACE(c.name);
     Load(c.data, c.channels, 8000);
     ASSERT_EQ(RunEffect(c.request), 0);
-    const sample::SampleFormat& f = store.current.format;
-    EXPECT_EQ(store.current.count, c.count);
+    const sample::SampleFormat f = store.Current().format;
+    EXPECT_EQ(store.Current().count, c.count);
     EXPECT_EQ(f.channels, c.outChannels);
     EXPECT_EQ(f.rate, c.outRate);
     EXPECT_EQ(f.byteOrder, 1);
@@ -380,7 +394,7 @@ TEST_F(JobTest, DescriptionChangesOnlyWhereTheEffectChangesIt) {
     EXPECT_EQ(f.style, sample::STYLE_SIGNED);
     EXPECT_EQ(f.avgBytesPerSec, 4321);
     EXPECT_EQ(f.size, 16);
-    EXPECT_STREQ(store.current.comment, "kept comment");
+    EXPECT_STREQ(store.Current().comment, "kept comment");
   }
 }
 
@@ -473,7 +487,7 @@ TEST_F(JobTest, EveryEffectCopesWithOddShapedSamples) {
   for (const Shape& shape : shapes) {
     for (std::int32_t channel : {0, 2, 4}) {
       Load(shape.data, shape.channels, shape.rate);
-      const std::int32_t frames = store.current.Frames();
+      const std::int32_t frames = store.Current().Frames();
       std::vector<EffectRequest> requests;
       auto add = [&](EffectId id, auto fill) {
         EffectRequest r;
@@ -505,11 +519,11 @@ TEST_F(JobTest, EveryEffectCopesWithOddShapedSamples) {
         RunEffect(r);
         EXPECT_FALSE(Job().busy);
         EXPECT_EQ(process::Lock().Query(0), 0);
-        ASSERT_GE(store.current.format.channels, 1);
-        EXPECT_EQ(store.current.data == nullptr, store.current.count == 0);
+        ASSERT_GE(store.Current().format.channels, 1);
+        EXPECT_EQ(store.Current().data == nullptr, store.Current().count == 0);
         if (sample::UndoAvailable(store)) {
           sample::Undo(store);  // back to the odd shape for the next effect
-          sample::ReleaseBuffer(store.undo);
+          store.Update([](sample::SampleStore& s) { sample::ReleaseBuffer(s.undo); });
         }
         EXPECT_EQ(process::Memory().OutstandingBytes(), before);
       }

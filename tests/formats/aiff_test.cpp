@@ -62,11 +62,11 @@ TEST_F(Aiff, StereoWithOddChunkAndSsndOffset) {
   w.Id("SSND").Be32(8 + 4 + 8).Be32(4).Be32(0).Raw({9, 9, 9, 9});
   w.Be16(1).Be16(2).Be16(0xFFFF).Be16(0x8000);
   ASSERT_EQ(LoadImage(w.b, 0), 0);
-  EXPECT_EQ(sample::Store().loadedType, formats::FT_AIFF);
+  EXPECT_EQ(sample::Shared().LoadedType(), formats::FT_AIFF);
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{1, 2, -1, -32768}));
-  EXPECT_EQ(sample::Store().current.format.channels, 2);
-  EXPECT_EQ(sample::Store().current.format.rate, 8000);
-  EXPECT_EQ(sample::Store().current.format.byteOrder, 1);
+  EXPECT_EQ(sample::Shared().Current().format.channels, 2);
+  EXPECT_EQ(sample::Shared().Current().format.rate, 8000);
+  EXPECT_EQ(sample::Shared().Current().format.byteOrder, 1);
 }
 
 TEST_F(Aiff, HeaderFaults) {
@@ -101,20 +101,20 @@ TEST_F(Aiff, WriterLayoutAndRestoredDescription) {
   EXPECT_EQ(out[26], 0);
   EXPECT_EQ(out[27], 16);
   EXPECT_EQ(Be32At(out, 42), 16u);
-  const auto& f = sample::Store().current.format;
+  const auto f = sample::Shared().Current().format;
   EXPECT_EQ(f.style, sample::STYLE_ULAW);
   EXPECT_EQ(f.size, 8);
   EXPECT_EQ(f.byteOrder, 0);
   ASSERT_EQ(LoadImage(out, 0), 0);
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{1000, -1000, 0, 0x7F00}));
-  EXPECT_EQ(sample::Store().current.format.rate, 44100);
+  EXPECT_EQ(sample::Shared().Current().format.rate, 44100);
 
   InstallSample({0x1234, -0x1234, 5}, 8012, 1, sample::STYLE_UNSIGNED, 8);
   out = SaveImage(formats::FT_AIFF, &code);
   ASSERT_EQ(code, 0);
   ASSERT_EQ(LoadImage(out, 0), 0);
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{0x1200, -0x1300, 0}));
-  EXPECT_EQ(sample::Store().current.format.rate, 8012);
+  EXPECT_EQ(sample::Shared().Current().format.rate, 8012);
 }
 
 }  // namespace

@@ -36,12 +36,12 @@ TEST_F(Au, AllFourMagicsSelectTheByteOrder) {
   for (const auto& c : cases) {
     Bytes f = AuFile(c.magic, c.big, 24, 4, 3, {0x01, 0x02, 0x03, 0x04});
     ASSERT_EQ(LoadImage(f, 0), 0);
-    EXPECT_EQ(sample::Store().loadedType, formats::FT_AU);
-    EXPECT_EQ(sample::Store().current.format.byteOrder, c.big ? 1 : 0);
+    EXPECT_EQ(sample::Shared().LoadedType(), formats::FT_AU);
+    EXPECT_EQ(sample::Shared().Current().format.byteOrder, c.big ? 1 : 0);
     std::vector<std::int16_t> want = c.big ? std::vector<std::int16_t>{0x0102, 0x0304}
                                            : std::vector<std::int16_t>{0x0201, 0x0403};
     EXPECT_EQ(CurrentValues(), want);
-    EXPECT_EQ(sample::Store().current.format.channels, 2);
+    EXPECT_EQ(sample::Shared().Current().format.channels, 2);
   }
 }
 
@@ -49,8 +49,8 @@ TEST_F(Au, EncodingsCommentsAndBadHeaders) {
   Bytes magic = {0x2E, 0x73, 0x6E, 0x64};
   ASSERT_EQ(LoadImage(AuFile(magic, true, 28, 2, 1, {'a', 'b', 'c', 'd', 0x00, 0x80}), 0), 0);
   EXPECT_EQ(CurrentComment(), "abcd");
-  EXPECT_EQ(sample::Store().current.format.style, sample::STYLE_ULAW);
-  EXPECT_EQ(sample::Store().current.format.size, 16);
+  EXPECT_EQ(sample::Shared().Current().format.style, sample::STYLE_ULAW);
+  EXPECT_EQ(sample::Shared().Current().format.size, 16);
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{-32124, 32124}));
 
   ASSERT_EQ(LoadImage(AuFile(magic, true, 24, 2, 2, {0x80, 0x7F}), 0), 0);
@@ -72,7 +72,7 @@ TEST_F(Au, AnnouncedSizeBeyondTheFileEndsEarlyWithTheValuesPresent) {
     EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{1, 2}));
     // Only what the file could fill was allocated.
     EXPECT_EQ(process::Memory().OutstandingBytes(), 4);
-    sample::Clear(sample::Store());
+    sample::Clear(sample::Shared());
   }
 }
 
@@ -111,7 +111,7 @@ TEST_F(Au, WriterEncodingChoiceAndUlawQuestion) {
     EXPECT_EQ(Be32At(out, 12), c.encoding);
     EXPECT_EQ(Be32At(out, 16), 22050u);
     EXPECT_EQ(out.size(), 26 + 3 * bytes);
-    const auto& f = Store().current.format;
+    const auto f = sample::Shared().Current().format;
     EXPECT_EQ(f.style, c.styleAfter);
     EXPECT_EQ(f.size, c.sizeAfter);
     EXPECT_EQ(f.byteOrder, LITTLE_ENDIAN_ORDER);  // only the file was big endian

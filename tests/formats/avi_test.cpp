@@ -81,12 +81,12 @@ TEST_F(Avi, AudioFromRecordListsInFileOrder) {
   AviSpec s;
   Bytes f = Movie(s, Words({1, 2}), Words({3, -4, 5}));
   ASSERT_EQ(LoadImage(f, 0), 0);
-  EXPECT_EQ(sample::Store().loadedType, formats::FT_AVI);
+  EXPECT_EQ(sample::Shared().LoadedType(), formats::FT_AVI);
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{1, 2, 3, -4, 5}));
   EXPECT_EQ(CurrentComment(), "Extracted from .AVI file");
-  EXPECT_EQ(sample::Store().current.format.rate, 8000);
-  EXPECT_EQ(sample::Store().current.format.avgBytesPerSec, 16000);
-  EXPECT_EQ(sample::Store().current.format.style, sample::STYLE_SIGNED);
+  EXPECT_EQ(sample::Shared().Current().format.rate, 8000);
+  EXPECT_EQ(sample::Shared().Current().format.avgBytesPerSec, 16000);
+  EXPECT_EQ(sample::Shared().Current().format.style, sample::STYLE_SIGNED);
 }
 
 TEST_F(Avi, IndexDecidesTheOrderWhenFlagged) {

@@ -119,9 +119,9 @@ TEST(FileTypes, ErrorMessagesAppendAtMost200PathCharacters) {
 TEST_F(Dispatch, WavNamedAiffContentIsDetectedAsAiff) {
   // The announced type fails its check; detection finds AIFF first.
   EXPECT_EQ(LoadImage(Aiff16({1, -2, 3}), formats::FT_WAV), 0);
-  EXPECT_EQ(sample::Store().loadedType, formats::FT_AIFF);
+  EXPECT_EQ(sample::Shared().LoadedType(), formats::FT_AIFF);
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{1, -2, 3}));
-  EXPECT_EQ(sample::Store().current.modified, 0);
+  EXPECT_EQ(sample::Shared().Current().modified, 0);
 }
 
 TEST_F(Dispatch, UnknownContentFailsWithStyleCodeAndClearsUndo) {
@@ -129,20 +129,20 @@ TEST_F(Dispatch, UnknownContentFailsWithStyleCodeAndClearsUndo) {
   InstallSample({5, 6}, 8000, 1, sample::STYLE_SIGNED, 16);
   Bytes junk(64, 0x5A);
   EXPECT_EQ(LoadImage(junk, 0), 3);
-  EXPECT_FALSE(sample::Store().current.HasData());
-  EXPECT_FALSE(sample::Store().undo.HasData());
+  EXPECT_FALSE(sample::Shared().Current().HasData());
+  EXPECT_FALSE(sample::Shared().Snapshot().undo.HasData());
 }
 
 TEST_F(Dispatch, HeaderlessAuFollowsTheSetting) {
   Bytes ulaw = {0x00, 0x80, 0xFF, 0x7F};
   EXPECT_EQ(LoadImage(ulaw, formats::FT_AU, formats::LOAD_HEADERLESS_AU), 0);
-  const auto& f = sample::Store().current.format;
+  const auto f = sample::Shared().Current().format;
   EXPECT_EQ(f.rate, 8012);
   EXPECT_EQ(f.channels, 1);
   EXPECT_EQ(f.style, sample::STYLE_ULAW);
   EXPECT_EQ(f.size, sample::SIZE_BYTE);  // described as raw u-law, like a .ul file
   EXPECT_EQ(f.byteOrder, sample::BIG_ENDIAN_ORDER);
-  EXPECT_EQ(sample::Store().loadedType, formats::FT_UL);
+  EXPECT_EQ(sample::Shared().LoadedType(), formats::FT_UL);
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{-32124, 32124, 0, 0}));
   EXPECT_TRUE(ws.RatePrompts().empty());
 
@@ -161,8 +161,8 @@ TEST_F(Dispatch, RawPromptRunsUnlessRateAndChannelsGiven) {
   ws.QueueRate({1, 11025, 2, 1});
   EXPECT_EQ(LoadImage(raw, formats::FT_SW), 0);
   EXPECT_EQ(ws.RatePrompts().back().bits, 16);
-  EXPECT_EQ(sample::Store().current.format.rate, 11025);
-  EXPECT_EQ(sample::Store().current.format.channels, 2);
+  EXPECT_EQ(sample::Shared().Current().format.rate, 11025);
+  EXPECT_EQ(sample::Shared().Current().format.channels, 2);
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{-32639, 0x7F00}));
 
   ws.ClearRecords();
@@ -210,12 +210,12 @@ TEST_F(Dispatch, SaveOfUnwritableTypesWritesNothing) {
     Bytes out = SaveImage(t, &code);
     EXPECT_EQ(code, 6) << t;
     EXPECT_TRUE(out.empty()) << t;
-    EXPECT_EQ(sample::Store().current.modified, 1);
+    EXPECT_EQ(sample::Shared().Current().modified, 1);
   }
   int code = -5;
   EXPECT_FALSE(SaveImage(formats::FT_WAV, &code).empty());
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(sample::Store().current.modified, 0);
+  EXPECT_EQ(sample::Shared().Current().modified, 0);
 }
 
 TEST_F(Dispatch, RawWordByteOrderCancelBeforeAnythingIsWritten) {
@@ -224,14 +224,14 @@ TEST_F(Dispatch, RawWordByteOrderCancelBeforeAnythingIsWritten) {
   Bytes out = SaveImage(formats::FT_SW, &code, 1);
   EXPECT_EQ(code, formats::FE_CANCELLED);
   EXPECT_TRUE(out.empty());
-  EXPECT_EQ(sample::Store().current.modified, 1);
+  EXPECT_EQ(sample::Shared().Current().modified, 1);
   EXPECT_EQ(ws.Alarms(), 1);
 
   ws.QueueSwap({1, 1});
   out = SaveImage(formats::FT_SW, &code, 1);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out, (Bytes{0x01, 0x02}));
-  EXPECT_EQ(sample::Store().current.format.byteOrder, 0);
+  EXPECT_EQ(sample::Shared().Current().format.byteOrder, 0);
 }
 
 }  // namespace

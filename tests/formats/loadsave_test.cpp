@@ -88,8 +88,8 @@ TEST_F(LoadSave, BackgroundLoadPostsProgressThenDoneWithOrigin) {
   EXPECT_TRUE(msgs.back().posted);
   EXPECT_EQ(req.result, 0);
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{1, 2, 3}));
-  EXPECT_EQ(sample::Name(sample::Store()), dir.File("a.wav"));
-  EXPECT_EQ(sample::Store().current.modified, 0);
+  EXPECT_EQ(sample::Name(sample::Shared()), dir.File("a.wav"));
+  EXPECT_EQ(sample::Shared().Current().modified, 0);
   EXPECT_EQ(process::Lock().Query(0), 0);
 }
 
@@ -106,8 +106,8 @@ TEST_F(LoadSave, FailedLoadsAndUndo) {
   // Unknown content clears the store: no sample at all.
   WriteFileBytes(dir.File("junk.xyz"), Bytes(40, 0x11));
   EXPECT_EQ(formats::StartLoad(0, 0, dir.path() + "/", "junk.xyz", 0, 3, 0, 0, 0, req), 3);
-  EXPECT_FALSE(sample::Store().current.HasData());
-  EXPECT_FALSE(sample::UndoAvailable(sample::Store()));
+  EXPECT_FALSE(sample::Shared().Current().HasData());
+  EXPECT_FALSE(sample::UndoAvailable(sample::Shared()));
   // Synchronous loads have no notify window: no completion is posted anywhere.
   for (const auto& m : ws.Messages()) EXPECT_NE(m.mp1, pm::MPARAM(formats::CMD_LOAD_DONE));
 }
@@ -121,7 +121,7 @@ TEST_F(LoadSave, WaveWithoutDataSaysSoAndLeavesNoSample) {
   ASSERT_EQ(ws.Boxes().size(), 1u);
   EXPECT_EQ(ws.Boxes()[0].text, "The sound file has no data.  Aborting.");
   EXPECT_EQ(ws.Boxes()[0].caption, "File Read");
-  EXPECT_FALSE(sample::Store().current.HasData());
+  EXPECT_FALSE(sample::Shared().Current().HasData());
 }
 
 TEST_F(LoadSave, ScriptFilesGoToTheScriptHost) {
@@ -156,8 +156,8 @@ TEST_F(LoadSave, SaveOverExistingAsksAndNoLeavesItUntouched) {
   EXPECT_EQ(formats::StartSave(kNotify, 0, dir.path() + "/", "keep.wav", 0, 1, 0, req), 0);
   EXPECT_EQ(req.result, 0);
   EXPECT_EQ(ReadFileBytes(dir.File("keep.wav")), SmallWav({1, 2}));
-  EXPECT_EQ(sample::Store().current.modified, 0);
-  EXPECT_EQ(sample::Name(sample::Store()), dir.File("keep.wav"));
+  EXPECT_EQ(sample::Shared().Current().modified, 0);
+  EXPECT_EQ(sample::Name(sample::Shared()), dir.File("keep.wav"));
   EXPECT_EQ(DirEntries(), (std::vector<std::string>{"keep.wav"}));
   auto msgs = NotifyMessages();
   ASSERT_GE(msgs.size(), 2u);
@@ -181,17 +181,17 @@ TEST_F(LoadSave, FailedSaveKeepsTheOldFileAndLeavesNoPartialFile) {
   WriteFileBytes(dir.File("old.wav"), Bytes{'o', 'l', 'd'});
   // A 32-bit description: the header goes out, then the data step fails with code 2.
   InstallSample({1, 2}, 8000, 1, sample::STYLE_SIGNED, 32, 0, "", 1);
-  sample::SetName(sample::Store(), "/loaded/from.wav");
+  sample::SetName(sample::Shared(), "/loaded/from.wav");
   ws.QueueAnswer(pm::MBID_YES);
   EXPECT_EQ(formats::StartSave(kNotify, 1, dir.path() + "/", "old.wav", 0, 1, 0, req), 0);
   ASSERT_TRUE(WaitFor(formats::CMD_SAVE_DONE));
   req.thread->Join();
   EXPECT_EQ(req.result, 2);
   // The attempt still names the sample after its target.
-  EXPECT_EQ(sample::Name(sample::Store()), dir.File("old.wav"));
+  EXPECT_EQ(sample::Name(sample::Shared()), dir.File("old.wav"));
   EXPECT_EQ(ReadFileBytes(dir.File("old.wav")), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(DirEntries(), (std::vector<std::string>{"old.wav"}));
-  EXPECT_EQ(sample::Store().current.modified, 1);
+  EXPECT_EQ(sample::Shared().Current().modified, 1);
   EXPECT_EQ(process::Lock().Query(0), 0);
 }
 
@@ -213,12 +213,12 @@ TEST_F(LoadSave, MoviesAndScriptsAreRefusedBeforeTheFileIsTouched) {
   }
   EXPECT_EQ(ReadFileBytes(dir.File("clip.avi")), (Bytes{'m', 'o', 'v'}));
   EXPECT_EQ(DirEntries(), (std::vector<std::string>{"clip.avi"}));
-  EXPECT_EQ(sample::Store().current.modified, 1);
+  EXPECT_EQ(sample::Shared().Current().modified, 1);
 }
 
 TEST_F(LoadSave, SaveTypeOverrideAndUnwritableDirectory) {
   InstallSample({0x0102}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
-  formats::SetTargetType(sample::Store(), formats::FT_AU);
+  sample::Shared().Update([](sample::SampleStore& s) { formats::SetTargetType(s, formats::FT_AU); });
   EXPECT_EQ(formats::StartSave(0, 0, dir.path() + "/", "x.wav", 0, 3, 0, req), 0);
   EXPECT_EQ(ReadFileBytes(dir.File("x.wav")).at(0), 0x2E);  // AU magic, not RIFF
 
@@ -234,15 +234,15 @@ TEST_F(LoadSave, SaveTypeOverrideAndUnwritableDirectory) {
 TEST_F(LoadSave, CancelledByteOrderLeavesTheOldFileAndTheModifiedFlag) {
   WriteFileBytes(dir.File("w.sw"), Bytes{'o', 'l', 'd'});
   InstallSample({0x0102}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
-  sample::SetName(sample::Store(), "/loaded/from.sw");
+  sample::SetName(sample::Shared(), "/loaded/from.sw");
   ws.QueueAnswer(pm::MBID_YES);  // overwrite
   // No swap answer queued: the prompt is cancelled.
   EXPECT_EQ(formats::StartSave(kNotify, 0, dir.path() + "/", "w.sw", 0, 1, 0, req), 0);
   EXPECT_EQ(req.result, formats::FE_CANCELLED);
-  EXPECT_EQ(sample::Name(sample::Store()), "/loaded/from.sw");
+  EXPECT_EQ(sample::Name(sample::Shared()), "/loaded/from.sw");
   EXPECT_EQ(ReadFileBytes(dir.File("w.sw")), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(DirEntries(), (std::vector<std::string>{"w.sw"}));
-  EXPECT_EQ(sample::Store().current.modified, 1);
+  EXPECT_EQ(sample::Shared().Current().modified, 1);
   EXPECT_EQ(ws.Alarms(), 1);
 
   // From a script the byte order of the request is used and nothing is asked.
@@ -272,9 +272,10 @@ TEST_F(LoadSave, AbortingUnwindsWithLockFreeAndCompletionPosted) {
   EXPECT_TRUE(req.Running());
   EXPECT_EQ(formats::AbortLoad(req), 0);
   process::Lock().Release();
+  // The abort only asks: the load's own completion says it ended.
+  EXPECT_TRUE(WaitFor(formats::CMD_LOAD_DONE));
   EXPECT_FALSE(req.Running());
   EXPECT_EQ(req.result, 1);
-  EXPECT_TRUE(WaitFor(formats::CMD_LOAD_DONE));
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{7}));  // never replaced
   EXPECT_EQ(formats::AbortLoad(req), 1);
 
@@ -296,8 +297,8 @@ TEST_F(LoadSave, AbortingUnwindsWithLockFreeAndCompletionPosted) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(formats::AbortSave(req), 0);
   process::Lock().Release();
-  EXPECT_EQ(req.result, 1);
   EXPECT_TRUE(WaitFor(formats::CMD_SAVE_DONE));
+  EXPECT_EQ(req.result, 1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
 }
 

@@ -66,8 +66,8 @@ TEST_F(SoxInterop, SoxFilesLoadWithTheValuesSoxDecodes) {
     std::vector<std::int16_t> want = SoxValues(dir.File(c.name));
     ASSERT_FALSE(want.empty());
     ASSERT_EQ(Load(c.name), 0);
-    EXPECT_EQ(sample::Store().loadedType, c.type);
-    EXPECT_EQ(sample::Store().current.format.channels, c.channels);
+    EXPECT_EQ(sample::Shared().LoadedType(), c.type);
+    EXPECT_EQ(sample::Shared().Current().format.channels, c.channels);
     EXPECT_EQ(CurrentValues(), want);
   }
 }

@@ -27,11 +27,11 @@ TEST_F(Svx, StereoBodyIsChannelMajor) {
   for (int i = 0; i < 2000; ++i) body[std::size_t(i)] = std::uint8_t(i % 251);
   w.Id("BODY").Be32(2000).Raw(body);
   ASSERT_EQ(LoadImage(w.b, 0), 0);
-  EXPECT_EQ(sample::Store().loadedType, formats::FT_IFF);
+  EXPECT_EQ(sample::Shared().LoadedType(), formats::FT_IFF);
   const auto v = CurrentValues();
   ASSERT_EQ(v.size(), 2000u);
-  EXPECT_EQ(sample::Store().current.format.channels, 2);
-  EXPECT_EQ(sample::Store().current.format.rate, 16000);
+  EXPECT_EQ(sample::Shared().Current().format.channels, 2);
+  EXPECT_EQ(sample::Shared().Current().format.rate, 16000);
   for (int f = 0; f < 1000; ++f) {
     ASSERT_EQ(v[std::size_t(2 * f)], std::int8_t(body[std::size_t(f)]) * 256) << f;
     ASSERT_EQ(v[std::size_t(2 * f + 1)], std::int8_t(body[std::size_t(1000 + f)]) * 256) << f;
@@ -53,7 +53,7 @@ TEST_F(Svx, HeaderFaultsAndShortBody) {
   // Mono without CHAN; the body announces more than the file holds.
   EXPECT_EQ(LoadImage(Head().Id("BODY").Be32(0xFFFFFF00u).Raw({1, 2, 3}).b, 0), 1);
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{256, 512, 768}));
-  EXPECT_EQ(sample::Store().current.format.channels, 1);
+  EXPECT_EQ(sample::Shared().Current().format.channels, 1);
 }
 
 TEST_F(Svx, WriterWithOddCommentRoundTrips) {
@@ -70,14 +70,14 @@ TEST_F(Svx, WriterWithOddCommentRoundTrips) {
   EXPECT_EQ(Be32At(out, 64), 6u);
   EXPECT_EQ(Be32At(out, 82), 6u);  // CHAN mask for two channels
   EXPECT_EQ(Bytes(out.end() - 6, out.end()), (Bytes{0x01, 0x03, 0x7F, 0xFE, 0xFC, 0x80}));
-  EXPECT_EQ(sample::Store().current.format.style, sample::STYLE_UNSIGNED);
-  EXPECT_EQ(sample::Store().current.format.size, 16);
+  EXPECT_EQ(sample::Shared().Current().format.style, sample::STYLE_UNSIGNED);
+  EXPECT_EQ(sample::Shared().Current().format.size, 16);
 
   ASSERT_EQ(LoadImage(out, 0), 0);
   EXPECT_EQ(CurrentValues(), v);
   EXPECT_EQ(CurrentComment(), "abcde ");
-  EXPECT_EQ(sample::Store().current.format.channels, 2);
-  EXPECT_EQ(sample::Store().current.format.rate, 22050);
+  EXPECT_EQ(sample::Shared().Current().format.channels, 2);
+  EXPECT_EQ(sample::Shared().Current().format.rate, 22050);
 }
 
 }  // namespace

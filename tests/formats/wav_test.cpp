@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/formatsa_helpers.h"
+#include "common/values.h"
 #include "formats/filetypes.h"
 #include "formats/wav.h"
 #include "process/process.h"
@@ -42,17 +43,17 @@ TEST_F(Wav, RoundTripsKeepValuesCommentAndHeader) {
     EXPECT_EQ(Le16At(out, 32), (c.size * c.channels + 7) / 8);
     EXPECT_EQ(std::string(out.begin() + 36, out.begin() + 40), "LIST");
     ASSERT_EQ(LoadImage(out, 0), 0);
-    EXPECT_EQ(Store().loadedType, formats::FT_WAV);
+    EXPECT_EQ(sample::Shared().LoadedType(), formats::FT_WAV);
     EXPECT_EQ(CurrentValues(), values);
-    EXPECT_EQ(Store().current.format.channels, c.channels);
-    EXPECT_EQ(Store().current.format.size, c.size);
-    EXPECT_EQ(Store().current.format.style, c.style);
+    EXPECT_EQ(sample::Shared().Current().format.channels, c.channels);
+    EXPECT_EQ(sample::Shared().Current().format.size, c.size);
+    EXPECT_EQ(sample::Shared().Current().format.style, c.style);
     // Byte for byte, except that control characters read back as blanks.
     std::string want = comment;
     for (char& ch : want)
       if (static_cast<unsigned char>(ch) < 32) ch = ' ';
     EXPECT_EQ(CurrentComment().substr(0, 12), want.substr(0, 12));
-    EXPECT_EQ(Store().current.commentLength, std::int32_t(comment.size()));
+    EXPECT_EQ(sample::Shared().Current().comment.size(), std::int32_t(comment.size()));
   }
 }
 
@@ -63,7 +64,7 @@ TEST_F(Wav, UlawDescriptionIsWrittenAsSixteenBitPcmAndRestored) {
   ASSERT_EQ(code, 0);
   EXPECT_EQ(Le16At(out, 34), 16);
   EXPECT_EQ(Le16At(out, 20), 1);
-  const auto& f = sample::Store().current.format;
+  const auto f = sample::Shared().Current().format;
   EXPECT_EQ(f.style, sample::STYLE_ULAW);
   EXPECT_EQ(f.size, 8);
   EXPECT_EQ(f.byteOrder, 1);
@@ -94,8 +95,8 @@ TEST_F(Wav, LongFmtIsSkippedAndShortDataEndsEarly) {
 
 TEST_F(Wav, FmtWithoutDataGivesNoValues) {
   EXPECT_EQ(LoadImage(WavHead(1, 1, 8).b, 0), 0);
-  EXPECT_EQ(sample::Store().current.count, 0);
-  EXPECT_FALSE(sample::Store().current.HasData());
+  EXPECT_EQ(sample::Shared().Current().count, 0);
+  EXPECT_FALSE(sample::Shared().Current().HasData());
 }
 
 TEST(WavImage, LayoutOfClipboardImages) {
@@ -108,7 +109,7 @@ TEST(WavImage, LayoutOfClipboardImages) {
   b.format.size = 16;
   b.format.style = sample::STYLE_SIGNED;
   b.count = 2000;
-  b.data = v.data();
+  b.data = testing_support::MakeValues(v);
   Bytes img = formats::WriteWavImage(b);
   EXPECT_EQ(img.size(), 4044u);
   EXPECT_EQ(Le32At(img, 4), 4036u);
@@ -116,7 +117,7 @@ TEST(WavImage, LayoutOfClipboardImages) {
 
   sample::SampleBuffer back;
   ASSERT_TRUE(formats::ReadWavImage(img.data(), img.size(), back));
-  EXPECT_EQ(std::vector<std::int16_t>(back.data, back.data + back.count), v);
+  EXPECT_EQ(std::vector<std::int16_t>(back.data.get(), back.data.get() + back.count), v);
   EXPECT_EQ(back.format.channels, 2);
   EXPECT_EQ(back.format.rate, 44100);
   EXPECT_EQ(back.format.originType, formats::FT_WAV);
@@ -128,16 +129,15 @@ TEST(WavImage, LayoutOfClipboardImages) {
   b.format.size = 8;
   b.format.channels = 1;
   b.count = 3;
-  b.data = small.data();
-  b.comment = comment;
-  b.commentLength = 5;
+  b.data = testing_support::MakeValues(small);
+  b.comment = sample::Comment::Copy(comment, 5);
   img = formats::WriteWavImage(b);
   EXPECT_EQ(std::string(img.begin() + 12, img.begin() + 16), "LIST");
   EXPECT_EQ(std::string(img.begin() + 25, img.begin() + 29), "fmt ");
   EXPECT_EQ(Bytes(img.end() - 3, img.end()), (Bytes{0x00, 0x80, 0xFF}));
   ASSERT_TRUE(formats::ReadWavImage(img.data(), img.size(), back));
   EXPECT_EQ(std::string(back.comment, 5), "hello");
-  EXPECT_EQ(std::vector<std::int16_t>(back.data, back.data + back.count), small);
+  EXPECT_EQ(std::vector<std::int16_t>(back.data.get(), back.data.get() + back.count), small);
   sample::ReleaseBuffer(back);
 }
 

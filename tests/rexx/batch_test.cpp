@@ -51,12 +51,12 @@ class Batch : public ::testing::Test {
   void SetUp() override {
     if (!testing_support::HaveProgram("sox")) GTEST_SKIP() << "sox makes the input file";
     settings::Global().Reset();
-    sample::Clear(sample::Store());
+    sample::Clear(sample::Shared());
     ASSERT_EQ(testing_support::RunCommand("sox -n -r 11025 -c 1 -b 16 '" + dir.File("in.wav") +
                                           "' synth 0.5 sine 440"),
               0);
   }
-  void TearDown() override { sample::Clear(sample::Store()); }
+  void TearDown() override { sample::Clear(sample::Shared()); }
   void Script(const std::string& name, const std::string& body) {
     testing_support::WriteFileBytes(dir.File(name), body.data(), body.size());
   }
@@ -81,7 +81,7 @@ TEST_F(Batch, ConvertsAFileUnattended) {
   // Echoes go to standard error, never into the script's output.
   EXPECT_NE(c.err.find("FILE(OPENPATH,"), std::string::npos) << c.err;
   auto bytes = testing_support::ReadFileBytes(dir.File("out.sw"));
-  const sample::SampleBuffer& b = sample::Store().current;
+  const sample::SampleBuffer& b = sample::Shared().Current();
   ASSERT_EQ(bytes.size(), static_cast<std::size_t>(b.count) * 2);
   for (int i = 0; i < b.count; ++i)
     ASSERT_EQ(static_cast<std::int16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]), b.data[i]) << i;

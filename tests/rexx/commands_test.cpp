@@ -19,7 +19,7 @@ class Commands : public ::testing::Test {
   void SetUp() override {
     settings::Global().Reset();
     settings::Global().status = settings::kDefaultStatus;
-    sample::Clear(sample::Store());
+    sample::Clear(sample::Shared());
     SetMmpmLoadedQuery([this] { return mmpmLoaded; });
     Host& h = TheHost();
     h.testMode = false;

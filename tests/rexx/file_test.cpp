@@ -27,14 +27,14 @@ class FileScripts : public ::testing::Test {
     if (!testing_support::HaveProgram("sox")) GTEST_SKIP() << "sox is needed to make sound files";
     settings::Global().Reset();
     settings::Global().status = settings::kDefaultStatus;
-    sample::Clear(sample::Store());
+    sample::Clear(sample::Shared());
     ASSERT_EQ(testing_support::RunCommand("sox -n -r 8000 -c 2 -b 16 '" + dir.File("a.wav") +
                                           "' synth 0.25 sine 440 sine 660"),
               0);
   }
   void TearDown() override {
     formats::SetScriptRunner(nullptr);
-    sample::Clear(sample::Store());
+    sample::Clear(sample::Shared());
   }
   void Run(const std::string& body) { testing_support::RunScript(dir.File("t.cmd"), body, con); }
 
@@ -44,8 +44,8 @@ class FileScripts : public ::testing::Test {
 };
 
 std::vector<std::int16_t> Current() {
-  const sample::SampleBuffer& b = sample::Store().current;
-  return std::vector<std::int16_t>(b.data, b.data + b.count);
+  const sample::SampleBuffer& b = sample::Shared().Current();
+  return std::vector<std::int16_t>(b.data.get(), b.data.get() + b.count);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ TEST_F(FileScripts, OpenSaveRoundTripThroughRelativeNames) {
     ASSERT_EQ(static_cast<std::int16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]), original[i]) << i;
 
   // Loading it back as raw words needs no prompt with RATE, CHANNELS and ENDIAN given.
-  sample::Clear(sample::Store());
+  sample::Clear(sample::Shared());
   RecordingConsole again;
   testing_support::RunScript(
       dir.File("u.cmd"),
@@ -84,7 +84,7 @@ TEST_F(FileScripts, OpenSaveRoundTripThroughRelativeNames) {
   EXPECT_EQ(again.Of(LineKind::Output), (Lines{d + "b.sw", "8000 2 SW"}));
   EXPECT_TRUE(ws.RatePrompts().empty());
   EXPECT_EQ(Current(), original);
-  EXPECT_EQ(sample::Name(sample::Store()), d + "b.sw");
+  EXPECT_EQ(sample::Name(sample::Shared()), d + "b.sw");
 }
 
 TEST_F(FileScripts, SavedWaveIsReadableBySox) {
@@ -102,7 +102,7 @@ TEST_F(FileScripts, TestModeNeitherLoadsNorSaves) {
       "say file('OPEN', '" + dir.File("a.wav") + "')\n"
       "say file('SAVE', '" + dir.File("d.wav") + "')\n");
   EXPECT_EQ(con.Of(LineKind::Output), (Lines{dir.File("a.wav"), dir.File("d.wav")}));
-  EXPECT_FALSE(sample::Store().current.HasData());
+  EXPECT_FALSE(sample::Shared().Current().HasData());
   EXPECT_EQ(access(dir.File("d.wav").c_str(), F_OK), -1);
 }
 
@@ -111,7 +111,7 @@ TEST_F(FileScripts, ExtraArgumentsAfterALoadReportButTheLoadStays) {
       "say file('OPEN', '" + dir.File("a.wav") + "', 'FORMAT', 'WAV', 'RATE', '1')\n");
   EXPECT_EQ(con.Of(LineKind::Output), (Lines{"12"}));
   EXPECT_EQ(con.Of(LineKind::Error), (Lines{"Error:  Extra information ignored starting with RATE"}));
-  EXPECT_TRUE(sample::Store().current.HasData());
+  EXPECT_TRUE(sample::Shared().Current().HasData());
 }
 
 TEST_F(FileScripts, OpeningAScriptStartsNoSecondScript) {

@@ -26,7 +26,7 @@ class Scripts : public ::testing::Test {
   void SetUp() override {
     settings::Global().Reset();
     settings::Global().status = settings::kDefaultStatus;
-    sample::Clear(sample::Store());
+    sample::Clear(sample::Shared());
     SetMmpmLoadedQuery([] { return false; });
   }
   void TearDown() override { SetMmpmLoadedQuery(nullptr); }

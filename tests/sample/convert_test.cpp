@@ -189,7 +189,7 @@ TEST_F(ReadWriteValues, FileCutWhileReadingLeavesZerosAfterTheCut) {
   EXPECT_EQ(ReadValues(in, buf, &read), 1);
   EXPECT_EQ(read, 2);
   ASSERT_EQ(buf.count, 4);
-  EXPECT_EQ(std::vector<std::int16_t>(buf.data, buf.data + 4),
+  EXPECT_EQ(std::vector<std::int16_t>(buf.data.get(), buf.data.get() + 4),
             (std::vector<std::int16_t>{1, 2, 0, 0}));
 }
 
@@ -221,7 +221,7 @@ TEST_F(ReadWriteValues, RoundTripThroughFileWithProgress) {
   buf.format.byteOrder = 1;
   buf.count = n;
   ASSERT_EQ(AllocateData(buf), 0);
-  for (std::size_t i = 0; i < n; ++i) buf.data[i] = static_cast<std::int16_t>(i * 7919);
+  for (std::size_t i = 0; i < n; ++i) buf.data.Mutable()[i] = static_cast<std::int16_t>(i * 7919);
   {
     Stream out;
     ASSERT_TRUE(out.Open(dir.File("a.raw"), "wb"));

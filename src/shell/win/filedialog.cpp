@@ -162,18 +162,10 @@ void PressOk(HWND dlg, FileDialog& d) {
              MPFROMLONG(type));
 }
 
-// Stops the main window's load, the one OK started. The load may itself be waiting on this
-// thread (a format prompt), so it is told to stop and not waited for; it ends as an
-// aborted load does and reports that to the main window.
-int StopMainLoad() {
-  formats::FileRequest& req = MainLoadRequest();
-  if (!req.Running()) return 1;
-  req.thread->RequestStop();
-  return 0;
-}
-
+// Stops the main window's load, the one OK started; it ends as an aborted load does and
+// reports that to the main window.
 void PressAbort(HWND dlg) {
-  int r = g_aborter ? g_aborter() : StopMainLoad();
+  int r = g_aborter ? g_aborter() : formats::AbortLoad(MainLoadRequest());
   if (r != 0)
     WinMessageBox(MainFrame(), "A file is currently not being saved.", "Abort File Save",
                   MB_OK | MB_ERROR | MB_MOVEABLE);

@@ -10,6 +10,7 @@
 #include "sample/sample.h"
 #include "settings/settings.h"
 #include "process/process.h"
+#include "rexx/console.h"
 #include "shell/win/busypointer.h"
 #include "shell/win/hooks.h"
 #include "shell/win/pictures.h"
@@ -155,14 +156,13 @@ void OpenAction() {
 }
 
 void SaveAction() {
-  const sample::SampleStore& st = sample::Store();
-  if (st.current.count == 0) {
+  if (sample::Shared().Current().count == 0) {
     Box("No samples currently in memory.  You must first load a sample before using the tools.",
         "Save");
     return;
   }
   std::string dir, name;
-  SplitDirName(sample::Name(st), dir, name);
+  SplitDirName(sample::Shared().Name(), dir, name);
   if (Hooks().openFileDialog) Hooks().openFileDialog(FILE_DIALOG_SAVE, g_main.frame, dir, name);
 }
 
@@ -364,9 +364,9 @@ void OnSaveDone() {
 }
 
 void OnSaveFile(const char* path, std::int32_t type) {
-  sample::SampleStore& st = sample::Store();
-  if (st.current.count > 0 && st.current.HasData() && path) {
-    st.saveTypeOverride = 0;
+  const sample::SampleBuffer cur = sample::Shared().Current();
+  if (cur.count > 0 && cur.HasData() && path) {
+    sample::Shared().Update([](sample::SampleStore& s) { s.saveTypeOverride = 0; });
     std::string dir, name;
     SplitDirName(path, dir, name);
     int r = g_saveReq.Running() ? 1
@@ -601,7 +601,9 @@ void SetFrameOverheads(LONG H, LONG T, LONG V) {
 
 void Refresh(int flags, int autoPlay) {
   Holders& h = Windows();
-  sample::SampleStore& st = sample::Store();
+  // The windows get a copy that lives for the send; what they keep, they copy (and so hold
+  // the data block).
+  const sample::SampleStore st = sample::Shared().Snapshot();
   if (h.openDialog) WinSendMsg(h.openDialog, UM_REFRESH, 0, flags);
   if (h.editor) {
     WinSendMsg(h.editor, UM_REFRESH, flags, MPFROMP(&st));
@@ -614,14 +616,7 @@ void Refresh(int flags, int autoPlay) {
   if (g_main.frame) WinSetWindowText(g_main.frame, FileNameOf(sample::Name(st)));
 }
 
-void ExitConfirmation() {
-  const sample::SampleBuffer& cur = sample::Store().current;
-  bool modified = cur.HasData() && cur.modified;
-  const char* text = modified ? "Modified buffers exist.  Are you sure you want to exit?"
-                              : "Are you sure that you want to EXIT?";
-  ULONG r = WinMessageBox(g_main.frame, text, "Exit", MB_OKCANCEL | MB_QUERY | MB_SYSTEMMODAL);
-  if (r == MBID_OK) WinPostMsg(g_main.frame, WM_CLOSE, 0, 0);
-}
+void ExitConfirmation() { rexx::ConfirmProgramExit(g_main.frame); }
 
 int OpenAndWait(SecondaryWindow which) {
   HWND frame = MainFrame();

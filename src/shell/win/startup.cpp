@@ -62,7 +62,7 @@ void CommandLineThread() {
     std::string name = parts.name.substr(0, 255) + parts.ext.substr(0, 255);
     CopyText(L.directory, dir, 259);
     CopyText(L.fileName, name, 259);
-    *L.context = formats::FileRequest{};
+    L.context = std::make_unique<formats::FileRequest>();
     if (formats::TypeFromExtension(name) == formats::FT_CMD) {
       WinPostMsg(L.frame, UM_SHOW_FRAME, L.batch ? 0 : 1, 0);
       WinPostMsg(L.frame, UM_LOAD_ARGUMENT, MPFROMP(L.directory), MPFROMP(L.fileName));
@@ -255,8 +255,8 @@ void ExitHandler() {
     g_loader.thread.Join();
     g_loader.context.reset();
   }
-  formats::AbortLoad(MainLoadRequest());
-  formats::AbortSave(MainSaveRequest());
+  formats::EndRequest(MainLoadRequest());
+  formats::EndRequest(MainSaveRequest());
   if (h.destroyRexxOutput) h.destroyRexxOutput();
   if (h.destroyFileDialog) {
     h.destroyFileDialog(FILE_DIALOG_SAVE);
@@ -269,7 +269,7 @@ void ExitHandler() {
   // A headless run leaves the user's configuration as it found it.
   if (!g_batch) settings::Global().Save();
   if (h.destroyHelp) h.destroyHelp();
-  sample::Clear(sample::Store());
+  sample::Shared().Clear();
   std::string report = process::Memory().Report();
   if (!report.empty()) {
     if (report.size() > 259) report.resize(259);

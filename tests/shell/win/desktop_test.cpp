@@ -32,7 +32,7 @@ class DesktopTest : public ::testing::Test {
     env_ = std::make_unique<testing_support::ScopedEnv>("XDG_CONFIG_HOME",
                                                         (dir_.path() + "/config").c_str());
     settings::Global().Reset();
-    sample::Clear(sample::Store());
+    sample::Clear(sample::Shared());
     process::Memory().ResetCounters();
     shell::Windows() = shell::Holders{};
     qt::ClearShownBoxes();

@@ -42,8 +42,8 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     env_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (dir_.path() + "/config").c_str());
     settings::Global().Reset();
-    sample::Clear(sample::Store());
-    sample::SetName(sample::Store(), "");
+    sample::Clear(sample::Shared());
+    sample::SetName(sample::Shared(), "");
     process::Memory().ResetCounters();
     shell::Windows() = shell::Holders{};
     qt::ClearShownBoxes();
@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, ArgumentsLoadInOrderAndAScriptEndsTheList) {
   EXPECT_FALSE(WinIsWindowVisible(frame_));  // hidden until the command line is done
   ASSERT_TRUE(PumpUntil([&] { return !scripts.empty() && WinIsWindowVisible(frame_); }));
   EXPECT_EQ(scripts, std::vector<std::string>{b});
-  EXPECT_EQ(sample::Store().current.count, 10);  // c.wav was never looked at
+  EXPECT_EQ(sample::Shared().Current().count, 10);  // c.wav was never looked at
   EXPECT_EQ(WinQueryWindowText(frame_), "a.wav");
 }
 
@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, ACommandLineFileThatFailsIsReportedAndTheRestStillLoads) 
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, "The specified file was not found.\n\n" + dir_.File("missing.wav"));
   EXPECT_NE(boxes[1].text.find(junk), std::string::npos);
-  EXPECT_EQ(sample::Store().current.count, 7);
+  EXPECT_EQ(sample::Shared().Current().count, 7);
   EXPECT_EQ(shell::FailedLoads() >= 2, true);
 }
 
@@ -241,7 +241,7 @@ TEST_F(MainWindowTest, LoadAndSaveCompletions) {
   WinSendMsg(frame_, shell::UM_LOAD_FILE, MPFROMP(a.c_str()), 0);
   ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "tune.wav"; }));
   EXPECT_EQ(settings::TextOf(settings::Global().openHistory[0]), a);
-  EXPECT_EQ(sample::Store().current.count, 30);
+  EXPECT_EQ(sample::Shared().Current().count, 30);
   EXPECT_EQ(shell::CurrentPointer(), shell::Pointers().PointerFor(100));
   // A dropped file is loaded but leaves the history alone.
   load.result = 0;
@@ -277,7 +277,7 @@ TEST_F(MainWindowTest, SaveWithoutASampleIsRefused) {
 
 TEST_F(MainWindowTest, RefreshProgressAndFootnotesFromOtherThreads) {
   Start();
-  sample::SetName(sample::Store(), "/music/song.wav");
+  sample::SetName(sample::Shared(), "/music/song.wav");
   std::thread worker([&] {
     WinPostMsg(frame_, shell::UM_REFRESH, 1, 1);
     WinPostMsg(frame_, WM_COMMAND, process::CMD_PROGRESS, 35);
@@ -328,8 +328,8 @@ TEST_F(MainWindowTest, ExitAsksOnceAndClosesOnlyOnOk) {
       sample::SampleFormat f;
       f.channels = 1;
       f.rate = 8000;
-      sample::Replace(sample::Store(), f, 4, nullptr, 0, data);
-      sample::Store().current.modified = 1;
+      sample::Replace(sample::Shared(), f, 4, nullptr, 0, data);
+      sample::Shared().Update([](sample::SampleStore& s) { s.current.modified = 1; });
     }
     qt::ClearShownBoxes();
     qt::QueueBoxAnswer(c.answer);
@@ -342,7 +342,7 @@ TEST_F(MainWindowTest, ExitAsksOnceAndClosesOnlyOnOk) {
     WinProcessPending(20);
     EXPECT_EQ(shell::QueryMainWindow().closed, c.closes);
     Stop();
-    sample::Clear(sample::Store());
+    sample::Clear(sample::Shared());
   }
 }
 
