@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "settings/settings.h"
 #include "process/process.h"
@@ -117,6 +120,86 @@ TEST_F(StoreTest, EmptyReplaceLeavesDescriptionWithoutData) {
   EXPECT_FALSE(s.current.HasData());
   EXPECT_EQ(s.current.format.rate, 22050);
   EXPECT_EQ(s.current.modified, 1);
+}
+
+// ---- the shared record ----
+
+class SharedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Shared().Clear();
+    process::Memory().ResetCounters();
+    settings::Global().SetFlag(settings::SF_UNDO, 0);
+  }
+  void TearDown() override {
+    Shared().Clear();
+    EXPECT_EQ(process::Memory().OutstandingBytes(), 0);
+    EXPECT_EQ(process::Memory().OutstandingCalls(), 0);
+  }
+};
+
+TEST_F(SharedTest, AReadersCopyKeepsItsBlockUntilTheLastHolderLetsGo) {
+  Shared().Replace(Fmt(1, 8000), 10, CopyComment("first", 5), 5, Block(10, 7));
+  SampleBuffer reader = Shared().Current();
+  const std::int16_t* held = reader.data;
+  EXPECT_EQ(reader.data.Holders(), 2);
+
+  // Without undo a Replace drops the old record at once, but the reader still holds it.
+  Shared().Replace(Fmt(2, 8000), 4, nullptr, 0, Block(4, 1));
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 28);
+  EXPECT_EQ(reader.data.get(), held);
+  EXPECT_EQ(reader.data[9], 7);
+  EXPECT_STREQ(reader.comment, "first");
+  Shared().Clear();
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 20);
+  reader = SampleBuffer{};
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 0);
+}
+
+TEST_F(SharedTest, CommitPutsBackAPrivateCopyAndReadersSeeBeforeOrAfter) {
+  settings::Global().SetFlag(settings::SF_UNDO, 1);
+  Shared().Replace(Fmt(1, 8000), 2, nullptr, 0, Block(2, 3));
+  SampleStore work = Shared().Snapshot();
+  // The copy shares the block: it is read, never written.
+  EXPECT_EQ(work.current.data.Holders(), 2);
+  work.current.format.rate = 22050;
+  work.current.modified = 0;
+  SetName(work, "/saved/as.wav");
+  EXPECT_EQ(Shared().Current().format.rate, 8000);  // not seen before the commit
+  EXPECT_EQ(Shared().Name(), "");
+  Shared().Commit(std::move(work));
+  EXPECT_EQ(Shared().Current().format.rate, 22050);
+  EXPECT_EQ(Shared().Current().modified, 0);
+  EXPECT_EQ(Shared().Name(), "/saved/as.wav");
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 4);  // no copy of the values anywhere
+}
+
+// Readers on other threads copy and read the sample while a writer replaces and undoes it;
+// under the sanitizers a block freed under a reader or a torn record is reported.
+TEST_F(SharedTest, ReadersAndAWriterOnOtherThreadsNeverSeeAFreedOrTornSample) {
+  settings::Global().SetFlag(settings::SF_UNDO, 1);
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r)
+    readers.emplace_back([&] {
+      while (!stop) {
+        SampleBuffer b = Shared().Current();
+        if (!b.data) continue;
+        // Each block is filled with its own length, so a torn record shows.
+        for (std::int32_t i = 0; i < b.count; ++i)
+          if (b.data[i] != b.count) ++bad;
+        if (b.format.channels != b.count % 3 + 1) ++bad;
+      }
+    });
+  for (std::int32_t n = 1; n < 400; ++n) {
+    Shared().Replace(Fmt(static_cast<std::int16_t>(n % 3 + 1), 8000), n, nullptr, 0,
+                     Block(n, static_cast<std::int16_t>(n)));
+    if (n % 7 == 0) Shared().Undo();
+  }
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(bad.load(), 0);
 }
 
 }  // namespace
