@@ -61,8 +61,12 @@ class Values {
   // Takes over a block of count values from the MemoryTracker (nullptr = none).
   static Values Adopt(std::int16_t* block, std::size_t count);
 
-  operator const std::int16_t*() const { return p_.get(); }
-  const std::int16_t* get() const { return p_.get(); }
+  // A pointer is only taken from a handle that lives on: never from a temporary copy
+  // (`Shared().Current().data`), whose block may be gone by the next line.
+  operator const std::int16_t*() const& { return p_.get(); }
+  operator const std::int16_t*() const&& = delete;
+  const std::int16_t* get() const& { return p_.get(); }
+  const std::int16_t* get() const&& = delete;
   // The builder's access; the block must not be shared yet.
   std::int16_t* Mutable();
   std::size_t size() const { return p_ ? n_ : 0; }
@@ -83,7 +87,8 @@ class Comment {
   // Takes over malloc'd NUL-terminated text of length bytes (nullptr = none).
   static Comment Adopt(char* text, std::int32_t length);
 
-  operator const char*() const { return p_.get(); }  // nullptr when there is none
+  operator const char*() const& { return p_.get(); }  // nullptr when there is none
+  operator const char*() const&& = delete;
   std::int32_t size() const { return p_ ? n_ : 0; }
   // The builder's access (the loader blanks control characters); must not be shared yet.
   char* Mutable();

@@ -63,6 +63,10 @@ class JobTest : public ::testing::Test {
     const sample::SampleBuffer b = store.Current();
     return Values(b.data.get(), b.data.get() + b.count);
   }
+  std::string Comment() const {
+    const sample::SampleBuffer b = store.Current();
+    return b.comment ? std::string(b.comment) : std::string();
+  }
   bool Posted(pm::ULONG command) {
     for (const auto& m : ws.Messages())
       if (m.posted && m.hwnd == kTools && m.msg == pm::WM_COMMAND &&
@@ -96,11 +100,12 @@ TEST_F(JobTest, ScriptRunReplacesTheDataKeepsTheCommentAndUndoRestoresItExactly)
   Load({100, -200, 300, -400}, 2, 8000, "hello there");
   const Values before = Current();
   const sample::SampleFormat format = store.Current().format;
-  const char* oldComment = store.Current().comment;
+  const sample::SampleBuffer old = store.Current();
+  const char* oldComment = old.comment;
 
   ASSERT_EQ(RunEffect(Volume(2.0)), 0);
   EXPECT_EQ(Current(), (Values{200, -400, 600, -800}));
-  EXPECT_STREQ(store.Current().comment, "hello there");
+  EXPECT_EQ(Comment(), "hello there");
   EXPECT_NE(store.Current().comment, oldComment);  // a copy: the undo buffer keeps the old one
   EXPECT_EQ(store.Current().comment.size(), 11);
   EXPECT_EQ(store.Current().modified, 1);
@@ -114,7 +119,7 @@ TEST_F(JobTest, ScriptRunReplacesTheDataKeepsTheCommentAndUndoRestoresItExactly)
 
   ASSERT_EQ(sample::Undo(store), 0);
   EXPECT_EQ(Current(), before);
-  EXPECT_STREQ(store.Current().comment, "hello there");
+  EXPECT_EQ(Comment(), "hello there");
   {
     const sample::SampleFormat now = store.Current().format;
     EXPECT_EQ(std::memcmp(&now, &format, sizeof format), 0);
@@ -142,7 +147,8 @@ TEST_F(JobTest, RefusesWhileRunningAndAbortLeavesTheSampleExactlyAsItWas) {
   Values v(8000);
   for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::int16_t>(i * 7919);
   Load(v, 1, 8000);
-  const std::int16_t* data = store.Current().data;
+  const sample::SampleBuffer before = store.Current();
+  const std::int16_t* data = before.data;
   const std::int64_t held = process::Memory().OutstandingBytes();
 
   // A full-volume echo never dies away: the job runs until it is stopped.
@@ -204,7 +210,8 @@ TEST_F(JobTest, AbortWhileWaitingForTheLockLeavesAnotherOwnersLockAlone) {
 
 TEST_F(JobTest, FailedProcessShowsItsMessageAndStillPostsCompletion) {
   Load({10, 20, 30, 40}, 2, 8000);
-  const std::int16_t* data = store.Current().data;
+  const sample::SampleBuffer before = store.Current();
+  const std::int16_t* data = before.data;
   EffectRequest r;
   r.id = EFFECT_AVERAGE;
   r.average = {1, 5};  // no such stereo selection
@@ -283,7 +290,8 @@ TEST_F(JobTest, StartMessagesAndSilentRefusals) {
     SCOPED_TRACE(c.name);
     Load(c.data, c.channels, c.rate);
     ws.ClearRecords();
-    const std::int16_t* data = store.Current().data;
+    const sample::SampleBuffer before = store.Current();
+  const std::int16_t* data = before.data;
     EXPECT_EQ(RunEffect(c.request), c.result);
     auto boxes = ws.Boxes();
     if (!c.text) {
@@ -394,7 +402,7 @@ TEST_F(JobTest, DescriptionChangesOnlyWhereTheEffectChangesIt) {
     EXPECT_EQ(f.style, sample::STYLE_SIGNED);
     EXPECT_EQ(f.avgBytesPerSec, 4321);
     EXPECT_EQ(f.size, 16);
-    EXPECT_STREQ(store.Current().comment, "kept comment");
+    EXPECT_EQ(Comment(), "kept comment");
   }
 }
 
@@ -520,7 +528,7 @@ TEST_F(JobTest, EveryEffectCopesWithOddShapedSamples) {
         EXPECT_FALSE(Job().busy);
         EXPECT_EQ(process::Lock().Query(0), 0);
         ASSERT_GE(store.Current().format.channels, 1);
-        EXPECT_EQ(store.Current().data == nullptr, store.Current().count == 0);
+        EXPECT_EQ(!store.Current().HasData(), store.Current().count == 0);
         if (sample::UndoAvailable(store)) {
           sample::Undo(store);  // back to the odd shape for the next effect
           store.Update([](sample::SampleStore& s) { sample::ReleaseBuffer(s.undo); });
