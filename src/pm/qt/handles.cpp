@@ -13,6 +13,9 @@
 #include "pm/qt/widgets.h"
 
 namespace pm {
+
+const char* const WC_FRAME = "#1";
+
 namespace qt {
 namespace {
 
@@ -200,8 +203,8 @@ HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG
     w->proc = it->second.proc;
     widget = new ClientWidget(h, container);
   } else {
-    w = NewWin(Kind::Static, parent, owner, id, style, &h);
-    widget = CreateControl(w, cls, text ? text : "", container, ctlData);
+    w = NewWin(Kind::Control, parent, owner, id, style, &h);
+    widget = CreateControl(w, cls, text ? text : "", container);
     if (!widget) {
       std::lock_guard<std::mutex> g(g_mapMutex);
       if (pw) pw->children.pop_back();

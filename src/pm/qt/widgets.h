@@ -108,8 +108,8 @@ std::vector<MENUITEM> DefaultSysMenu(ULONG flags);
 void PopupSysMenu(HWND frame, QPoint globalPos);
 
 // Controls (controls.cpp).
-QWidget* CreateControl(Win* w, const std::string& cls, const std::string& text, QWidget* parent,
-                       void* ctlData);
+// nullptr when cls names no control class.
+QWidget* CreateControl(Win* w, const std::string& cls, const std::string& text, QWidget* parent);
 bool SetControlText(Win* w, const std::string& text);
 std::string ControlText(Win* w);
 
