@@ -1,4 +1,4 @@
-// Notebooks: major tabs (sections) on top, minor tabs inside a section, and a status line.
+// Notebooks and the calls on their pages.
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>

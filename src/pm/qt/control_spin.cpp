@@ -1,4 +1,4 @@
-// Spin buttons over numbers or over a list of texts.
+// Spin buttons and the calls that set their range, list and value.
 #include <QSpinBox>
 #include <cstdlib>
 #include <string>
