@@ -17,18 +17,9 @@ class QImage;
 
 namespace pm::qt {
 
-enum class Kind {
-  Frame, Client, Dialog, Button, Static, Entry, ListBox, Combo, ScrollBar, Slider, Spin,
-  Notebook, Mle,
-};
+enum class Kind { Frame, Client, Dialog, Control };
 
-struct NotebookPage {
-  ULONG id = 0;
-  HWND page = 0;
-  ULONG attributes = 0;
-  std::string majorText, minorText, statusText;
-  int section = 0;
-};
+struct ControlKind;  // controls.h
 
 struct Win {
   HWND hwnd = 0;
@@ -60,12 +51,9 @@ struct Win {
   class QEventLoop* loop = nullptr;
   // Timers by id.
   std::map<ULONG, QTimer*> timers;
-  // Controls.
+  // Controls: what their class makes of them is in the kind's record and widget.
+  const ControlKind* control = nullptr;
   LONG textLimit = 32;
-  std::vector<std::string> spinValues;
-  LONG spinLow = 0, spinHigh = 0;
-  std::vector<NotebookPage> pages;
-  ULONG nextPageId = 1;
   bool acceptDrops = false;
 };
 

@@ -85,21 +85,31 @@ class DialogWidget : public QWidget {
   HWND hwnd_;
 };
 
+// The handle table (handles.cpp).
 bool Exists(HWND hwnd);
 HWND RegisterWin(std::unique_ptr<Win> w);
 QWidget* ContainerOf(Win* w);
 HWND TargetOf(Win* w);
 HWND FrameOf(HWND hwnd);
-void PlaceChild(Win* w);
+void DestroyTopWindows();
+
+// Cross-thread calls (crossthread.cpp).
 void EnsureDispatcher();
 bool OnWindowThread();
 bool PostMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT SendMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Placing children from their parent's bottom (geometry.cpp).
+void PlaceChild(Win* w);
+void ReplaceChildren(QWidget* container);
+
+// The system menu (sysmenu.cpp).
+std::vector<MENUITEM> DefaultSysMenu(ULONG flags);
 void PopupSysMenu(HWND frame, QPoint globalPos);
 
 // Controls (controls.cpp).
-QWidget* CreateControl(Win* w, const std::string& cls, const std::string& text, QWidget* parent,
-                       void* ctlData);
+// nullptr when cls names no control class.
+QWidget* CreateControl(Win* w, const std::string& cls, const std::string& text, QWidget* parent);
 bool SetControlText(Win* w, const std::string& text);
 std::string ControlText(Win* w);
 

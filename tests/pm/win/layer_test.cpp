@@ -517,6 +517,67 @@ TEST_F(Dialog, NotebooksWithMajorAndMinorPages) {
   EXPECT_FALSE(WinTurnToNotebookPage(book, 999));
 }
 
+TEST_F(Dialog, EveryControlClassKeepsItsWindowTextAndShowsIt) {
+  struct Case {
+    const char* cls;
+    ULONG style;
+    void (*prepare)(HWND);
+    const char* text;
+    const char* shownProperty;  // the widget property that shows the text; nullptr: none
+    const char* shown;
+    std::vector<int> codes;
+    bool readsWidget;  // the window text is what the widget holds, not the text last set
+  };
+  const std::vector<Case> cases = {
+      {WC_BUTTON, BS_PUSHBUTTON, nullptr, "~Apply & go", "text", "&Apply && go", {}, false},
+      {WC_BUTTON, BS_AUTOCHECKBOX, nullptr, "~Loop", "text", "&Loop", {}, false},
+      {WC_STATIC, SS_TEXT, nullptr, "~Name:", "text", "Name:", {}, false},
+      {WC_STATIC, SS_GROUPBOX, nullptr, "~Format", "title", "Format", {}, false},
+      {WC_ENTRYFIELD, 0, nullptr, "a.wav", "text", "a.wav", {EN_CHANGE}, true},
+      {WC_MLE, 0, nullptr, "one\ntwo", "plainText", "one\ntwo", {MLN_CHANGE}, true},
+      {WC_COMBOBOX, CBS_DROPDOWN, nullptr, "typed", "currentText", "typed", {CBN_EFCHANGE}, true},
+      {WC_SPINBUTTON, SPBS_READONLY, [](HWND h) { WinSetSpinArray(h, {"8000", "11025"}); },
+       "11025", "text", "11025", {SPBN_CHANGE}, true},
+      {WC_LISTBOX, 0, nullptr, "kept", nullptr, nullptr, {}, false},
+      {WC_SLIDER, 0, nullptr, "kept", nullptr, nullptr, {}, false},
+      {WC_SCROLLBAR, 0, nullptr, "kept", nullptr, nullptr, {}, false},
+  };
+  ULONG id = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cls) + " " + c.text);
+    HWND h = WinCreateWindow(dlg_, c.cls, "", WS_VISIBLE | c.style, 0, 0, 120, 40, dlg_, HWND_TOP, ++id);
+    ASSERT_NE(h, 0u);
+    if (c.prepare) c.prepare(h);
+    g_seen.clear();
+    EXPECT_TRUE(WinSetWindowText(h, c.text));
+    EXPECT_EQ(WinQueryWindowText(h), c.text);
+    EXPECT_EQ(WinQueryDlgItemText(dlg_, id), c.text);
+    EXPECT_EQ(Codes(id), c.codes);
+    if (!c.shownProperty) continue;
+    QWidget* w = qt::WidgetOf(h);
+    EXPECT_EQ(w->property(c.shownProperty).toString().toStdString(), c.shown);
+    // The user changes what the widget shows (a spin button's text follows its value).
+    if (std::string(c.cls) == WC_SPINBUTTON) WinSetSpinValue(h, 0);
+    else w->setProperty(c.shownProperty, QString("edited"));
+    std::string now = w->property(c.shownProperty).toString().toStdString();
+    EXPECT_NE(now, c.text);
+    EXPECT_EQ(WinQueryWindowText(h), c.readsWidget ? now : std::string(c.text));
+  }
+  EXPECT_EQ(WinCreateWindow(dlg_, "#9999", "", WS_VISIBLE, 0, 0, 10, 10, dlg_, HWND_TOP, ++id), 0u);
+}
+
+TEST_F(Dialog, ComboBoxesInTemplatesSitAtTheTopOfTheirRectangle) {
+  // Both stand in a rectangle of 80 x 50 dialog units at (90 or 5, 75).
+  POINTL p = WinMapDlgPoints(90, 75), s = WinMapDlgPoints(80, 50);
+  SWP combo, list;
+  ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dlg_, ID_COMBO), &combo));
+  ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dlg_, ID_LIST), &list));
+  EXPECT_LT(combo.cy, s.y);
+  EXPECT_EQ(combo.y + combo.cy, p.y + s.y);
+  EXPECT_EQ(list.cy, s.y);
+  EXPECT_EQ(list.y, p.y);
+}
+
 TEST_F(Dialog, SystemMenuItemsKeepTheirIdsAndOrder) {
   WinSysMenuRemove(frame_, SC_MAXIMIZE);
   WinSysMenuAppend(frame_, "", 0);

@@ -1,0 +1,69 @@
+// Entry fields, and the text limit they share with combo boxes.
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "pm/qt/controls.h"
+#include "pm/qt/widgets.h"
+
+namespace pm {
+
+const char* const WC_ENTRYFIELD = "#6";
+
+namespace qt {
+namespace {
+
+QWidget* Create(Win* w, const std::string& text, QWidget* parent) {
+  HWND h = w->hwnd;
+  auto* e = new QLineEdit(QString::fromStdString(text), parent);
+  e->setMaxLength(w->textLimit);
+  e->setReadOnly((w->style & ES_READONLY) != 0);
+  if (w->style & ES_RIGHT) e->setAlignment(Qt::AlignRight);
+  QObject::connect(e, &QLineEdit::textChanged, [h] { Notify(h, EN_CHANGE); });
+  QObject::connect(e, &QLineEdit::returnPressed, [h] {
+    // Enter in an entry field presses the dialog's default button.
+    Win* me = Find(h);
+    if (me) Dispatch(me->parent, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, VK_NEWLINE));
+  });
+  return e;
+}
+
+void SetText(Win* w, const std::string& text) {
+  auto* e = static_cast<QLineEdit*>(w->widget.data());
+  if (e->text() != QString::fromStdString(text)) e->setText(QString::fromStdString(text));
+}
+
+std::string Text(Win* w) { return static_cast<QLineEdit*>(w->widget.data())->text().toStdString(); }
+
+}  // namespace
+
+const ControlKind kEntryControl{.cls = WC_ENTRYFIELD, .create = Create, .setText = SetText, .text = Text};
+
+}  // namespace qt
+
+using namespace qt;
+
+BOOL WinSetEntryTextLimit(HWND entry, LONG limit) {
+  Win* w = Find(entry);
+  if (!w || limit < 0) return 0;
+  w->textLimit = limit;
+  if (auto* e = qobject_cast<QLineEdit*>(w->widget.data())) e->setMaxLength(limit);
+  else if (auto* c = qobject_cast<QComboBox*>(w->widget.data()); c && c->lineEdit())
+    c->lineEdit()->setMaxLength(limit);
+  else return 0;
+  return 1;
+}
+
+LONG WinQueryEntryTextLimit(HWND entry) {
+  Win* w = Find(entry);
+  return w ? w->textLimit : 0;
+}
+
+BOOL WinSetEntryReadOnly(HWND entry, BOOL readOnly) {
+  Win* w = Find(entry);
+  if (!w) return 0;
+  if (auto* e = qobject_cast<QLineEdit*>(w->widget.data())) e->setReadOnly(readOnly != 0);
+  else return 0;
+  return 1;
+}
+
+}  // namespace pm
