@@ -21,7 +21,7 @@ StreamConsole g_console;
 std::atomic<bool> g_started{false};
 
 // Without windows every box is written to standard error and answered by its default
-// button; prompts are cancelled.
+// button (and with no prompt dialogs installed, the formats' prompts are cancelled).
 class StderrBoxes : public pm::WindowSystem {
  public:
   bool Post(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM) override { return false; }
@@ -34,8 +34,6 @@ class StderrBoxes : public pm::WindowSystem {
     return pm::DefaultButton(style);
   }
   void Alarm() override {}
-  int RatePromptDialog(pm::RatePrompt&) override { return 0; }
-  int SwapPromptDialog(pm::SwapPrompt&) override { return 0; }
 };
 StderrBoxes g_boxes;
 }  // namespace

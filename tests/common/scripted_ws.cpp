@@ -1,5 +1,6 @@
 #include "common/scripted_ws.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,10 +9,27 @@
 #include <iterator>
 
 namespace testing_support {
+namespace {
+// The one answering the prompts: the latest made, until it goes.
+std::atomic<ScriptedWindowSystem*> g_prompted{nullptr};
+}  // namespace
 
-ScriptedWindowSystem::ScriptedWindowSystem() { pm::SetWindowSystem(this); }
+ScriptedWindowSystem::ScriptedWindowSystem() {
+  pm::SetWindowSystem(this);
+  g_prompted = this;
+  formats::SetPromptHooks({[](formats::RatePrompt& p) {
+                             ScriptedWindowSystem* ws = g_prompted.load();
+                             return ws ? ws->AskRate(p) : 0;
+                           },
+                           [](formats::SwapPrompt& p) {
+                             ScriptedWindowSystem* ws = g_prompted.load();
+                             return ws ? ws->AskSwap(p) : 0;
+                           }});
+}
 ScriptedWindowSystem::~ScriptedWindowSystem() {
   if (pm::CurrentWindowSystem() == this) pm::SetWindowSystem(nullptr);
+  ScriptedWindowSystem* self = this;
+  if (g_prompted.compare_exchange_strong(self, nullptr)) formats::SetPromptHooks({});
 }
 
 bool ScriptedWindowSystem::Post(pm::HWND h, pm::ULONG m, pm::MPARAM a, pm::MPARAM b) {
@@ -43,7 +61,7 @@ void ScriptedWindowSystem::Alarm() {
   std::lock_guard<std::mutex> g(m_);
   ++alarms_;
 }
-int ScriptedWindowSystem::RatePromptDialog(pm::RatePrompt& p) {
+int ScriptedWindowSystem::AskRate(formats::RatePrompt& p) {
   std::lock_guard<std::mutex> g(m_);
   rates_.push_back(p);
   if (rateAnswers_.empty()) return 0;
@@ -54,7 +72,7 @@ int ScriptedWindowSystem::RatePromptDialog(pm::RatePrompt& p) {
   p.byteOrder = a.byteOrder;
   return a.result;
 }
-int ScriptedWindowSystem::SwapPromptDialog(pm::SwapPrompt& p) {
+int ScriptedWindowSystem::AskSwap(formats::SwapPrompt& p) {
   std::lock_guard<std::mutex> g(m_);
   swaps_.push_back(p);
   if (swapAnswers_.empty()) return 0;
@@ -87,11 +105,11 @@ std::vector<Box> ScriptedWindowSystem::Boxes() {
   std::lock_guard<std::mutex> g(m_);
   return boxes_;
 }
-std::vector<pm::RatePrompt> ScriptedWindowSystem::RatePrompts() {
+std::vector<formats::RatePrompt> ScriptedWindowSystem::RatePrompts() {
   std::lock_guard<std::mutex> g(m_);
   return rates_;
 }
-std::vector<pm::SwapPrompt> ScriptedWindowSystem::SwapPrompts() {
+std::vector<formats::SwapPrompt> ScriptedWindowSystem::SwapPrompts() {
   std::lock_guard<std::mutex> g(m_);
   return swaps_;
 }
