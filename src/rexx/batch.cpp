@@ -108,7 +108,7 @@ int RunBatchCommandLine(int count, char** files, const char* programPath) {
   int status = 0;
   formats::FileRequest req;
   for (int i = 0; i < count; ++i) {
-    os::PathParts p = os::SplitPath(FullPath(files[i]));
+    os::PathParts p = os::SplitPath(os::FullPath(files[i]));
     int r = formats::StartLoad(0, 0, p.drive + p.dir, p.name + p.ext, 0, formats::ORIGIN_CMDLINE,
                                0, 0, 0, req);
     if (r != 0 || req.result != 0) status = 1;
