@@ -148,16 +148,24 @@ void WriteFileBytes(const std::string& path, const void* data, std::size_t n) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
 }
-std::vector<unsigned char> MonoWave16(int n, int step) {
+std::vector<unsigned char> MonoWave16Of(const std::vector<std::int16_t>& values,
+                                        const std::vector<std::string>& between) {
   std::vector<unsigned char> v;
   auto u32 = [&](std::uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back((x >> (8 * i)) & 255); };
   auto u16 = [&](std::uint16_t x) { v.push_back(x & 255); v.push_back(x >> 8); };
   auto tag = [&](const char* t) { v.insert(v.end(), t, t + 4); };
-  tag("RIFF"); u32(36 + 2 * n); tag("WAVE");
+  const auto dataBytes = static_cast<std::uint32_t>(2 * values.size());
+  tag("RIFF"); u32(36 + 10 * static_cast<std::uint32_t>(between.size()) + dataBytes); tag("WAVE");
   tag("fmt "); u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
-  tag("data"); u32(2 * n);
-  for (int i = 0; i < n; ++i) u16(static_cast<std::uint16_t>(i * step));
+  for (const std::string& id : between) { tag(id.c_str()); u32(2); u16(0); }
+  tag("data"); u32(dataBytes);
+  for (std::int16_t x : values) u16(static_cast<std::uint16_t>(x));
   return v;
+}
+std::vector<unsigned char> MonoWave16(int n, int step) {
+  std::vector<std::int16_t> values;
+  for (int i = 0; i < n; ++i) values.push_back(static_cast<std::int16_t>(i * step));
+  return MonoWave16Of(values);
 }
 
 int RunCommand(const std::string& cmd) {

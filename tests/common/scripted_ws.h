@@ -1,6 +1,7 @@
 // A window system for core tests: records every call and answers as the test says, the
 // formats' prompts included.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -84,7 +85,11 @@ void WriteFileBytes(const std::string& path, const void* data, std::size_t n);
 inline void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& v) {
   WriteFileBytes(path, v.data(), v.size());
 }
-// A 16-bit mono 8000 Hz RIFF WAVE file of n values: 0, step, 2·step, ...
+// A 16-bit mono 8000 Hz RIFF WAVE file of the values, byte for byte as the program saves
+// one; each id of `between` adds a 2-byte chunk of zeros between "fmt " and "data".
+std::vector<unsigned char> MonoWave16Of(const std::vector<std::int16_t>& values,
+                                        const std::vector<std::string>& between = {});
+// The same of n values: 0, step, 2·step, ...
 std::vector<unsigned char> MonoWave16(int n, int step = 1);
 // Runs a shell command (tests only, with fixed arguments); returns its exit status.
 int RunCommand(const std::string& cmd);
