@@ -26,7 +26,8 @@
 // Rules
 // - Everything here runs on the window thread, except what api.h declares (WinPostMsg,
 //   WinSendMsg, WinIsWindow, WinMessageBox, WinAlarm) and WinRunOnWindowThread, which any
-//   thread may call. A send from a worker blocks the worker until the window thread handled it.
+//   thread may call. A send from a worker blocks the worker until the window thread
+//   handled it.
 // - Geometry is PM geometry: pixels, origin bottom-left of the parent (of the screen for
 //   top-level windows), y up. Dialog templates are in dialog units.
 // - Handles are never reused, so a stale handle is simply "no window" (WinIsWindow false).

@@ -156,8 +156,10 @@ TEST(WavImage, RefusedImages) {
   struct Case { const char* what; Bytes image; } cases[] = {
       {"id without its length", longer({'f', 'a', 'c', 't', 4, 0})},
       {"second data", longer(ByteWriter().Id("data").Le32(2).Le16(6).b)},
-      {"LIST past the end", ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Id("LIST").Le32(1000).Le16(1).b},
-      {"fmt cut short", ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Id("fmt ").Le32(16).Le32(1).Le32(8000).b},
+      {"LIST past the end",
+       ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Id("LIST").Le32(1000).Le16(1).b},
+      {"fmt cut short",
+       ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Id("fmt ").Le32(16).Le32(1).Le32(8000).b},
       {"unknown chunk", ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Id("fact").Le32(4).Le32(0).b},
       {"data before fmt", ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Id("data").Le32(2).Le16(1).b},
       {"data past the end", Bytes(good.begin(), good.end() - 1)},

@@ -86,7 +86,8 @@ TEST(IsDirectory, OnlyDirectoriesThatExist) {
 }
 
 TEST(WithSlash, Table) {
-  const char* const cases[][2] = {{"/a", "/a/"}, {"/a/", "/a/"}, {"/", "/"}, {"", ""}, {"rel", "rel/"}};
+  const char* const cases[][2] = {
+      {"/a", "/a/"}, {"/a/", "/a/"}, {"/", "/"}, {"", ""}, {"rel", "rel/"}};
   for (const auto& c : cases) EXPECT_EQ(os::WithSlash(c[0]), c[1]) << c[0];
 }
 
