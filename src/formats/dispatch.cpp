@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "formats/prompts.h"
 #include "process/process.h"
 
 namespace formats {
@@ -72,13 +73,13 @@ int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
     }
   } else if (IsRaw(type)) {
     if (!(ctx.rate != 0 && ctx.channels != 0)) {
-      pm::RatePrompt p;
+      RatePrompt p;
       p.rate = ctx.rate;
       p.channels = ctx.channels != 0 ? ctx.channels : 1;
       p.byteOrder = ctx.byteOrder;
       p.bits = (type == FT_UW || type == FT_SW) ? 16 : 8;
       p.name = RawPromptName(type);
-      if (pm::RunRatePrompt(p) == 1) {
+      if (RunRatePrompt(p) == 1) {
         ctx.rate = p.rate;
         ctx.channels = p.channels;
         ctx.byteOrder = p.byteOrder;

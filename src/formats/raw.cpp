@@ -4,6 +4,7 @@
 #include "formats/capped_io.h"
 #include "formats/codec.h"
 #include "formats/filetypes.h"
+#include "formats/prompts.h"
 #include "pm/api.h"
 #include "sample/convert.h"
 
@@ -65,11 +66,11 @@ class RawCodec : public ForcingCodec {
       order_ = ctx.byteOrder;
       return 0;
     }
-    pm::SwapPrompt p;
+    SwapPrompt p;
     p.interactive = ctx.interactive;
     p.byteOrder = s.current.format.byteOrder;
     p.name = kind_.promptName;
-    if (pm::RunSwapPrompt(p) != 1) {
+    if (RunSwapPrompt(p) != 1) {
       pm::WinAlarm();
       cancelled_ = true;
       return 1;

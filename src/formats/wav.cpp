@@ -1,4 +1,5 @@
-// RIFF WAVE files: chunk walk, LIST comment kept byte for byte, PCM 8 and 16 bits.
+// RIFF WAVE files and clipboard images: one chunk walk and one "fmt " layout for both, the
+// LIST comment kept byte for byte, PCM 8 and 16 bits.
 #include "formats/wav.h"
 
 #include <algorithm>
@@ -15,13 +16,119 @@
 namespace formats {
 namespace {
 
+constexpr std::int32_t kLe = sample::LITTLE_ENDIAN_ORDER;
+
 bool Is(const char* id, const char* want) { return std::memcmp(id, want, 4) == 0; }
 
-void WriteId(sample::Stream& out, const char* id) { out.Write(id, 4); }
+void WriteChunkHeader(sample::Stream& out, const char* id, std::uint32_t length) {
+  out.Write(id, 4);
+  out.WriteLong(length, kLe);
+}
+
+// The walk over a RIFF WAVE stream from its start, for files and clipboard images alike:
+// "RIFF" and its length, then each chunk's id and length; the form type "WAVE" has no
+// length and is stepped over. Whoever reads a chunk leaves the stream where the next starts.
+class ChunkWalk {
+ public:
+  enum Step { CHUNK, END, CUT };
+
+  explicit ChunkWalk(sample::Stream& in) : in_(in) {}
+  // False when the stream does not start with "RIFF".
+  bool Start() {
+    in_.Seek(0);
+    in_.ClearEof();
+    if (in_.Read(id, 4) != 4 || !Is(id, "RIFF")) return false;
+    riffLength = in_.ReadLong(kLe);
+    return true;
+  }
+  // The next chunk's id and length, the stream at its body. END: no id left before the
+  // offset `end` or the end of the stream; CUT: an id without its length.
+  Step Next(std::int64_t end = INT64_MAX) {
+    for (;;) {
+      if (in_.Tell() >= end || in_.Read(id, 4) != 4) return END;
+      if (Is(id, "WAVE")) continue;
+      length = in_.ReadLong(kLe);
+      return in_.Eof() ? CUT : CHUNK;
+    }
+  }
+
+  char id[4] = {};
+  std::uint32_t riffLength = 0;
+  std::uint32_t length = 0;
+
+ private:
+  sample::Stream& in_;
+};
+
+// The 16 bytes of a PCM "fmt " chunk.
+constexpr std::uint32_t kFmtBytes = 16;
+struct Fmt {
+  std::uint16_t tag, channels;
+  std::uint32_t rate, avgBytes;
+  std::uint16_t align, bits;
+};
+
+Fmt ReadFmt(sample::Stream& in) {
+  Fmt f;
+  f.tag = in.ReadWord(kLe);
+  f.channels = in.ReadWord(kLe);
+  f.rate = in.ReadLong(kLe);
+  f.avgBytes = in.ReadLong(kLe);
+  f.align = in.ReadWord(kLe);
+  f.bits = in.ReadWord(kLe);
+  return f;
+}
+
+// What both readers take from "fmt " as it stands; the size and style are theirs to judge.
+void TakeFmt(const Fmt& f, sample::SampleFormat& format) {
+  format.channels = static_cast<std::int16_t>(f.channels);
+  format.rate = static_cast<std::int32_t>(f.rate);
+  format.avgBytesPerSec = static_cast<std::int32_t>(f.avgBytes);
+}
 
 std::uint32_t AverageBytes(std::int32_t size, std::int32_t channels, std::int32_t rate) {
   std::int64_t v = (std::int64_t(size) * channels * rate + 7) / 8;
   return static_cast<std::uint32_t>(v);
+}
+
+void WriteFmt(sample::Stream& out, const sample::SampleFormat& format, std::int32_t bits,
+              std::uint16_t align) {
+  WriteChunkHeader(out, "fmt ", kFmtBytes);
+  out.WriteWord(1, kLe);  // PCM
+  out.WriteWord(static_cast<std::uint16_t>(format.channels), kLe);
+  out.WriteLong(static_cast<std::uint32_t>(format.rate), kLe);
+  out.WriteLong(AverageBytes(bits, format.channels, format.rate), kLe);
+  out.WriteWord(align, kLe);
+  out.WriteWord(static_cast<std::uint16_t>(bits), kLe);
+}
+
+// The comment as the LIST chunk carries it, byte for byte; length 0: no chunk.
+struct CommentBytes {
+  const char* text;
+  std::uint32_t length;
+};
+CommentBytes CommentOf(const sample::SampleBuffer& b) {
+  if (!b.comment) return {nullptr, 0};
+  return {b.comment, static_cast<std::uint32_t>(b.comment.size())};
+}
+
+// Everything before the values: "RIFF", "WAVE", "fmt " and the LIST comment (files put it
+// after "fmt ", clipboard images before), then the "data" header.
+void WriteHead(sample::Stream& out, const sample::SampleFormat& format, std::int32_t bits,
+               std::uint16_t align, CommentBytes comment, bool commentFirst,
+               std::uint32_t dataBytes) {
+  const std::uint32_t list = comment.length ? comment.length + 8 : 0;
+  WriteChunkHeader(out, "RIFF", dataBytes + 36 + list);
+  out.Write("WAVE", 4);
+  auto writeList = [&] {
+    if (!list) return;
+    WriteChunkHeader(out, "LIST", comment.length);
+    out.Write(comment.text, comment.length);
+  };
+  if (commentFirst) writeList();
+  WriteFmt(out, format, bits, align);
+  if (!commentFirst) writeList();
+  WriteChunkHeader(out, "data", dataBytes);
 }
 
 class WavCodec : public ForcingCodec {
@@ -59,73 +166,47 @@ class WavCodec : public ForcingCodec {
       sample::RestoreFormat(b.format, saved_);
       return 4;
     }
-    std::uint32_t commentLength = static_cast<std::uint32_t>(b.comment.size());
     std::uint32_t dataBytes = static_cast<std::uint32_t>(size / 8) * static_cast<std::uint32_t>(b.count);
-    std::uint32_t riff = dataBytes + 36 + (commentLength ? commentLength + 8 : 0);
-    const std::int32_t le = sample::LITTLE_ENDIAN_ORDER;
-    WriteId(out, "RIFF");
-    out.WriteLong(riff, le);
-    WriteId(out, "WAVE");
-    WriteId(out, "fmt ");
-    out.WriteLong(16, le);
-    out.WriteWord(1, le);
-    out.WriteWord(static_cast<std::uint16_t>(b.format.channels), le);
-    out.WriteLong(static_cast<std::uint32_t>(b.format.rate), le);
-    out.WriteLong(AverageBytes(size, b.format.channels, b.format.rate), le);
-    out.WriteWord(static_cast<std::uint16_t>((size * b.format.channels + 7) / 8), le);
-    out.WriteWord(static_cast<std::uint16_t>(size), le);
-    if (commentLength) {
-      WriteId(out, "LIST");
-      out.WriteLong(commentLength, le);
-      out.Write(b.comment, commentLength);
-    }
-    WriteId(out, "data");
-    out.WriteLong(dataBytes, le);
+    WriteHead(out, b.format, size, static_cast<std::uint16_t>((size * b.format.channels + 7) / 8),
+              CommentOf(b), false, dataBytes);
     return 0;
   }
 
  private:
   // The chunk walk up to "data". warn: the unknown-chunk warning may still be shown.
   int Walk(sample::Stream& in, sample::SampleBuffer& b, bool& warn) {
-    const std::int32_t le = sample::LITTLE_ENDIAN_ORDER;
     haveData_ = false;
     bool haveFormat = false;
-    in.Seek(0);
-    in.ClearEof();
-    char id[4];
-    if (in.Read(id, 4) != 4 || !Is(id, "RIFF")) return 1;
-    in.ReadLong(le);
+    ChunkWalk walk(in);
+    if (!walk.Start()) return 1;
     for (;;) {
-      if (in.Read(id, 4) != 4) return 0;  // no "data": a sample without values
-      if (Is(id, "WAVE")) continue;
-      std::uint32_t size = in.ReadLong(le);
-      if (in.Eof()) return 1;
+      ChunkWalk::Step step = walk.Next();
+      if (step == ChunkWalk::END) return 0;  // no "data": a sample without values
+      if (step == ChunkWalk::CUT) return 1;
+      const char* id = walk.id;
+      const std::uint32_t size = walk.length;
       if (Is(id, "LIST")) {
         if (int rc = ReadCommentBytes(in, b, size)) return rc;
       } else if (Is(id, "fmt ")) {
-        std::uint16_t tag = in.ReadWord(le);
-        b.format.channels = static_cast<std::int16_t>(in.ReadWord(le));
-        b.format.rate = static_cast<std::int32_t>(in.ReadLong(le));
-        b.format.avgBytesPerSec = static_cast<std::int32_t>(in.ReadLong(le));
-        in.ReadWord(le);  // block alignment
-        std::uint16_t bits = in.ReadWord(le);
-        if (tag != 1) return 4;
-        if (bits == 8) b.format.style = sample::STYLE_UNSIGNED;
-        else if (bits == 16) b.format.style = sample::STYLE_SIGNED;
+        const Fmt f = ReadFmt(in);
+        TakeFmt(f, b.format);
+        if (f.tag != 1) return 4;
+        if (f.bits == 8) b.format.style = sample::STYLE_UNSIGNED;
+        else if (f.bits == 16) b.format.style = sample::STYLE_SIGNED;
         else return 4;
-        b.format.size = static_cast<std::int16_t>(bits);
+        b.format.size = static_cast<std::int16_t>(f.bits);
         haveFormat = true;
         if (in.Eof() || in.Remaining() == 0) return 0;
-        if (size > 16) {
-          if (in.Remaining() < std::int64_t(size) - 16) return 1;
-          in.Skip(std::int64_t(size) - 16);
+        if (size > kFmtBytes) {
+          if (in.Remaining() < std::int64_t(size) - kFmtBytes) return 1;
+          in.Skip(std::int64_t(size) - kFmtBytes);
         }
       } else if (Is(id, "data")) {
         // Without a "fmt " chunk the values have no size to count them by.
         if (!haveFormat) return 1;
         announced_ = size / static_cast<std::uint32_t>(b.format.size / 8);
         b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, INT32_MAX));
-        b.format.byteOrder = le;
+        b.format.byteOrder = kLe;
         haveData_ = true;
         return 0;
       } else {
@@ -153,34 +234,14 @@ class WavCodec : public ForcingCodec {
 std::unique_ptr<Codec> MakeWavCodec() { return std::make_unique<WavCodec>(); }
 
 std::vector<std::uint8_t> WriteWavImage(const sample::SampleBuffer& b) {
-  const std::int32_t le = sample::LITTLE_ENDIAN_ORDER;
   // Anything but 16 bits goes out as unsigned bytes, and the header says so.
   const bool words = b.format.size == sample::SIZE_WORD;
   const std::int32_t bits = words ? 16 : 8;
   const std::uint32_t count = b.data ? static_cast<std::uint32_t>(b.count) : 0;
   const std::uint32_t dataBytes = count * (words ? 2u : 1u);
-  const std::uint32_t commentLength = static_cast<std::uint32_t>(b.comment.size());
-  std::uint32_t total = dataBytes + 44 + (commentLength ? commentLength + 8 : 0);
   sample::Stream out;
   out.OpenMemoryWrite();
-  WriteId(out, "RIFF");
-  out.WriteLong(total - 8, le);
-  WriteId(out, "WAVE");
-  if (commentLength) {
-    WriteId(out, "LIST");
-    out.WriteLong(commentLength, le);
-    out.Write(b.comment, commentLength);
-  }
-  WriteId(out, "fmt ");
-  out.WriteLong(16, le);
-  out.WriteWord(1, le);
-  out.WriteWord(static_cast<std::uint16_t>(b.format.channels), le);
-  out.WriteLong(static_cast<std::uint32_t>(b.format.rate), le);
-  out.WriteLong(AverageBytes(bits, b.format.channels, b.format.rate), le);
-  out.WriteWord(0, le);
-  out.WriteWord(static_cast<std::uint16_t>(bits), le);
-  WriteId(out, "data");
-  out.WriteLong(dataBytes, le);
+  WriteHead(out, b.format, bits, 0, CommentOf(b), true, dataBytes);
   std::vector<std::uint8_t> block(std::min<std::uint32_t>(count, 65536) * 2);
   for (std::uint32_t i = 0; i < count;) {
     std::uint32_t n = std::min<std::uint32_t>(count - i, 65536);
@@ -192,54 +253,39 @@ std::vector<std::uint8_t> WriteWavImage(const sample::SampleBuffer& b) {
   return out.Bytes();
 }
 
+// Every length is checked against the image before anything is read or allocated; the
+// walk ends at the RIFF length.
 bool ReadWavImage(const std::uint8_t* image, std::size_t size, sample::SampleBuffer& out) {
   sample::Stream in;
   in.OpenMemory(image, size);
-  const std::int32_t le = sample::LITTLE_ENDIAN_ORDER;
   sample::SampleBuffer b;
   auto refuse = [&b] {
     sample::ReleaseBuffer(b);
     return false;
   };
-  char id[4];
-  if (in.Read(id, 4) != 4 || !Is(id, "RIFF")) return false;
-  const std::int64_t riff = in.ReadLong(le);
+  ChunkWalk walk(in);
+  if (!walk.Start()) return false;
   bool haveFormat = false, haveData = false;
-  std::int64_t at = 8;
-  while (at < riff && at + 4 <= std::int64_t(size)) {
-    in.Seek(at);
-    in.Read(id, 4);
-    if (Is(id, "WAVE")) {
-      at += 4;
-      continue;
-    }
-    if (at + 8 > std::int64_t(size)) return refuse();
-    std::uint32_t chunk = in.ReadLong(le);
-    if (Is(id, "LIST")) {
-      if (in.Remaining() < std::int64_t(chunk)) return refuse();
-      char* text = static_cast<char*>(std::malloc(std::size_t(chunk) + 1));
-      if (text) {
-        in.Read(text, chunk);
-        text[chunk] = 0;
-      }
-      b.comment = sample::Comment::Adopt(
-          text, static_cast<std::int32_t>(std::min<std::uint32_t>(chunk, INT32_MAX)));
-      at += 8 + std::int64_t(chunk);
-    } else if (Is(id, "fmt ")) {
-      if (at + 24 > std::int64_t(size)) return refuse();
-      in.Seek(at + 10);
-      b.format.channels = static_cast<std::int16_t>(in.ReadWord(le));
-      b.format.rate = static_cast<std::int32_t>(in.ReadLong(le));
-      b.format.avgBytesPerSec = static_cast<std::int32_t>(in.ReadLong(le));
-      in.Seek(at + 22);
-      std::uint16_t bits = in.ReadWord(le);
-      b.format.size = static_cast<std::int16_t>(bits);
-      b.format.style = bits == 8 ? sample::STYLE_UNSIGNED : sample::STYLE_SIGNED;
-      b.format.byteOrder = le;
+  for (;;) {
+    ChunkWalk::Step step = walk.Next(walk.riffLength);
+    if (step == ChunkWalk::END) break;
+    if (step == ChunkWalk::CUT) return refuse();
+    const std::int64_t body = in.Tell();
+    const std::uint32_t chunk = walk.length;
+    if (Is(walk.id, "LIST")) {
+      int rc = ReadCommentBytes(in, b, chunk);
+      if (rc == 1) return refuse();
+      if (rc != 0) in.Seek(body + chunk);  // no memory for it: the image goes without
+    } else if (Is(walk.id, "fmt ")) {
+      if (in.Remaining() < kFmtBytes) return refuse();
+      const Fmt f = ReadFmt(in);
+      TakeFmt(f, b.format);
+      b.format.size = static_cast<std::int16_t>(f.bits);
+      b.format.style = f.bits == 8 ? sample::STYLE_UNSIGNED : sample::STYLE_SIGNED;
+      b.format.byteOrder = kLe;
       b.format.originType = FT_WAV;
       haveFormat = true;
-      at += 24;
-    } else if (Is(id, "data")) {
+    } else if (Is(walk.id, "data")) {
       const int bytes = b.format.size / 8;
       if (!haveFormat || bytes == 0 || haveData) return refuse();
       if (in.Remaining() < std::int64_t(chunk)) return refuse();
@@ -261,7 +307,7 @@ bool ReadWavImage(const std::uint8_t* image, std::size_t size, sample::SampleBuf
         b.count = 0;
       }
       haveData = true;
-      at += 8 + std::int64_t(chunk);
+      in.Seek(body + chunk);
     } else {
       return refuse();
     }

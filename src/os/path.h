@@ -13,6 +13,13 @@ struct PathParts {
 };
 PathParts SplitPath(const std::string& path);
 
+// Full path of a file or directory name: relative names against the current directory,
+// "." and ".." folded ("/.." is "/"), no trailing '/'. The file need not exist.
+std::string FullPath(const std::string& name);
+bool IsDirectory(const std::string& path);
+// The directory with its trailing '/' ("" stays "", meaning the current directory).
+std::string WithSlash(std::string dir);
+
 // File attributes for directory search filters.
 enum : std::uint32_t {
   FILE_NORMAL = 0x00,

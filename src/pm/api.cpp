@@ -52,15 +52,6 @@ ULONG WinMessageBox(HWND owner, const std::string& text, const std::string& capt
 void WinAlarm() {
   if (WindowSystem* ws = g_ws.load()) ws->Alarm();
 }
-int RunRatePrompt(RatePrompt& p) {
-  WindowSystem* ws = g_ws.load();
-  return ws ? ws->RatePromptDialog(p) : 0;
-}
-int RunSwapPrompt(SwapPrompt& p) {
-  WindowSystem* ws = g_ws.load();
-  return ws ? ws->SwapPromptDialog(p) : 0;
-}
-
 HWND MainFrame() { return g_frame.load(); }
 HWND MainClient() { return g_client.load(); }
 void SetMainWindows(HWND frame, HWND client) {

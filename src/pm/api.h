@@ -77,24 +77,6 @@ constexpr ULONG MBID_ERROR = 0xFFFF;
 // The answer a box gives when nobody can answer it: its default button.
 ULONG DefaultButton(ULONG style);
 
-// Parameters of the raw-format sampling-rate prompt (dialog 95).
-struct RatePrompt {
-  std::int16_t size = 24;
-  std::int32_t rate = 0;
-  std::int16_t channels = 0;
-  std::int32_t byteOrder = 0;
-  std::int32_t bits = 8;
-  const char* name = "";
-};
-
-// Parameters of the raw-format byte-order prompt (dialog 96).
-struct SwapPrompt {
-  std::int16_t size = 16;
-  std::int32_t interactive = 1;
-  std::int32_t byteOrder = 0;
-  const char* name = "";
-};
-
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
@@ -107,9 +89,6 @@ class WindowSystem {
   virtual ULONG MessageBox(HWND owner, const std::string& text, const std::string& caption,
                            ULONG style) = 0;
   virtual void Alarm() = 0;
-  // Modal prompts; 1 = OK, 0 = cancelled. May be called from a worker.
-  virtual int RatePromptDialog(RatePrompt& p) = 0;
-  virtual int SwapPromptDialog(SwapPrompt& p) = 0;
 };
 
 // Registers the implementation (nullptr = none). Not thread-safe: call before workers start.
@@ -123,8 +102,6 @@ bool WinIsWindow(HWND hwnd);
 ULONG WinMessageBox(HWND owner, const std::string& text, const std::string& caption,
                     ULONG style);
 void WinAlarm();
-int RunRatePrompt(RatePrompt& p);
-int RunSwapPrompt(SwapPrompt& p);
 
 // Handles of the main frame and its client window (0 until the main window exists).
 HWND MainFrame();

@@ -25,8 +25,9 @@
 //
 // Rules
 // - Everything here runs on the window thread, except what api.h declares (WinPostMsg,
-//   WinSendMsg, WinIsWindow, WinMessageBox, WinAlarm and the prompts), which any thread
-//   may call. A send from a worker blocks the worker until the window thread handled it.
+//   WinSendMsg, WinIsWindow, WinMessageBox, WinAlarm) and WinRunOnWindowThread, which any
+//   thread may call. A send from a worker blocks the worker until the window thread
+//   handled it.
 // - Geometry is PM geometry: pixels, origin bottom-left of the parent (of the screen for
 //   top-level windows), y up. Dialog templates are in dialog units.
 // - Handles are never reused, so a stale handle is simply "no window" (WinIsWindow false).
@@ -648,15 +649,13 @@ void SetHelpHooks(HelpHooks hooks);
 int WinDisplayHelp(ULONG panel);                 // 0 = no help: the caller sounds the alarm
 void WinSetActiveHelpWindow(HWND hwnd);
 
-// ---- Prompts and headless runs ---------------------------------------------------------
-// The raw-format prompt dialogs, run on the window thread; 1 = OK, 0 = cancelled.
-struct PromptHooks {
-  std::function<int(RatePrompt&)> rate;
-  std::function<int(SwapPrompt&)> swap;
-};
-void SetPromptHooks(PromptHooks hooks);
+// ---- Calls from workers and headless runs ----------------------------------------------
+// Runs fn on the window thread while the calling thread waits (on the window thread: at
+// once), so a worker's question can be a dialog. FALSE when fn did not run: no window
+// system, or the exit path stopped waiting for the window thread (WinBeginShutdown).
+BOOL WinRunOnWindowThread(const std::function<void()>& fn);
 // Headless: nothing is shown, boxes go to standard error as "caption: text" and answer
-// with their default button, modal dialogs and prompts are cancelled.
+// with their default button, modal dialogs are cancelled.
 void SetHeadless(bool headless);
 bool IsHeadless();
 

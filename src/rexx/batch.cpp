@@ -21,7 +21,7 @@ StreamConsole g_console;
 std::atomic<bool> g_started{false};
 
 // Without windows every box is written to standard error and answered by its default
-// button; prompts are cancelled.
+// button (and with no prompt dialogs installed, the formats' prompts are cancelled).
 class StderrBoxes : public pm::WindowSystem {
  public:
   bool Post(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM) override { return false; }
@@ -34,8 +34,6 @@ class StderrBoxes : public pm::WindowSystem {
     return pm::DefaultButton(style);
   }
   void Alarm() override {}
-  int RatePromptDialog(pm::RatePrompt&) override { return 0; }
-  int SwapPromptDialog(pm::SwapPrompt&) override { return 0; }
 };
 StderrBoxes g_boxes;
 }  // namespace
@@ -110,7 +108,7 @@ int RunBatchCommandLine(int count, char** files, const char* programPath) {
   int status = 0;
   formats::FileRequest req;
   for (int i = 0; i < count; ++i) {
-    os::PathParts p = os::SplitPath(FullPath(files[i]));
+    os::PathParts p = os::SplitPath(os::FullPath(files[i]));
     int r = formats::StartLoad(0, 0, p.drive + p.dir, p.name + p.ext, 0, formats::ORIGIN_CMDLINE,
                                0, 0, 0, req);
     if (r != 0 || req.result != 0) status = 1;

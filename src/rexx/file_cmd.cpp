@@ -1,7 +1,4 @@
 // file('OPENPATH'|'SAVEPATH'|'OPEN'|'SAVE', ...): loads and saves from a script.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "formats/codec.h"
 #include "formats/loadsave.h"
 #include "os/path.h"
@@ -24,15 +21,10 @@ int Fail(std::string& result, std::string text, int kind) {
   return Code(B_FILE, kind);
 }
 
-// Directory text as stored: the full path ending in '/'.
-std::string AsDirectory(const std::string& full) {
-  return !full.empty() && full.back() == '/' ? full : full + "/";
-}
-
 int SetPath(const Tokens& args, std::string& stored, std::string& result) {
-  std::string full = FullPath(args[1]);
-  std::string dir = AsDirectory(full);
-  if (!IsDirectory(full) || dir.size() > kResultSize - 1)
+  std::string full = os::FullPath(args[1]);
+  std::string dir = os::WithSlash(full);  // as stored
+  if (!os::IsDirectory(full) || dir.size() > kResultSize - 1)
     return Fail(result, Format("Error:  Invalid path - '%s'", args[1]), E_PATH);
   stored = dir;
   result = dir;
@@ -56,8 +48,8 @@ int ReadFormat(const Tokens& args, std::int32_t& type, std::size_t& next, std::s
 }
 
 std::string FullName(const std::string& name, const std::string& base) {
-  if (!name.empty() && name[0] == '/') return FullPath(name);
-  return FullPath(base + name);
+  if (!name.empty() && name[0] == '/') return os::FullPath(name);
+  return os::FullPath(base + name);
 }
 
 // Loads or saves full through start(dir, name, request); a success makes the file's
@@ -150,36 +142,6 @@ int Save(ScriptContext& ctx, const Tokens& args, std::string& result) {
 }
 
 }  // namespace
-
-std::string FullPath(const std::string& name) {
-  std::string path = name;
-  if (path.empty() || path[0] != '/') {
-    char cwd[4096];
-    std::string base = getcwd(cwd, sizeof cwd) ? cwd : "/";
-    path = base + "/" + path;
-  }
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i <= path.size()) {
-    std::size_t j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    std::string part = path.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    i = j + 1;
-  }
-  std::string out;
-  for (const std::string& p : parts) out += "/" + p;
-  return out.empty() ? "/" : out;
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 void RefreshMainWindow(long flags, long autoPlay) {
   if (pm::HWND client = pm::MainClient())

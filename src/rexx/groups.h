@@ -27,9 +27,4 @@ void RefreshMainWindow(long flags, long autoPlay);
 // being stopped.
 bool WaitForSampleLock();
 
-// Full path of a file or directory name: relative names against the current directory,
-// "." and ".." folded. The file need not exist.
-std::string FullPath(const std::string& name);
-bool IsDirectory(const std::string& path);
-
 }  // namespace rexx

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <thread>
 
+#include "os/path.h"
 #include "rexx/groups.h"
 #include "rexx/language.h"
 #include "process/process.h"
@@ -337,7 +338,7 @@ bool Host::Start(const std::string& path, Console* console) {
   std::lock_guard<std::mutex> lock(m_);
   if (!console || console_ || thread_.Running()) return false;
   JoinScript();
-  path_ = FullPath(path);
+  path_ = os::FullPath(path);
   console_ = console;
   scriptFailed = false;
   ignoreSyntaxErrors = false;

@@ -1,4 +1,5 @@
 // PROPERTIES keyword value: the settings the properties notebook edits.
+#include "os/path.h"
 #include "os/thread.h"
 #include "rexx/context.h"
 #include "rexx/groups.h"
@@ -71,10 +72,10 @@ int PropertiesCommand(ScriptContext&, const Tokens& t, std::string& result) {
     }
   } else if (k == K_INI_PATH) {
     if (!v || v->empty()) return missing();
-    std::string full = FullPath(*v);
-    std::string dir = full.back() == '/' ? full : full + "/";
+    std::string full = os::FullPath(*v);
+    std::string dir = os::WithSlash(full);
     // The INI file name must still fit the 259-character path text.
-    if (!IsDirectory(full) || dir.size() + std::string(settings::kIniFileName).size() > 259)
+    if (!os::IsDirectory(full) || dir.size() + std::string(settings::kIniFileName).size() > 259)
       return Fail(result, Format("Error:  %s is not a valid path for the .ini file\n", *v), E_PATH);
     if (act) {
       settings::CopyText(s.iniPath, dir);

@@ -13,41 +13,15 @@
 namespace shell {
 namespace {
 
-std::string WithSlash(std::string d) {
-  if (!d.empty() && d.back() != '/') d += '/';
-  return d;
-}
-
 std::string CurrentDir() {
   char buf[4096];
   if (!::getcwd(buf, sizeof buf)) return "/";
-  return WithSlash(buf);
+  return os::WithSlash(buf);
 }
 
-// "/a/b/../c/" -> "/a/c/", for comparing places only; the browser keeps what was written.
-std::string Normal(const std::string& dir) {
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i < dir.size()) {
-    std::size_t j = dir.find('/', i);
-    if (j == std::string::npos) j = dir.size();
-    std::string part = dir.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    i = j + 1;
-  }
-  std::string out = "/";
-  for (const auto& p : parts) out += p + "/";
-  return out;
-}
-
-bool IsDirectory(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+// "/a/b/../c/" -> "/a/c/" (dir is absolute), for comparing places only; the browser keeps
+// what was written.
+std::string Normal(const std::string& dir) { return os::WithSlash(os::FullPath(dir)); }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
@@ -132,14 +106,14 @@ std::vector<Place> PlacesFrom(std::string_view mounts, const std::string& home,
                               bool (*isDir)(const std::string&)) {
   std::vector<Place> places;
   auto add = [&](std::string path, std::string label) {
-    path = WithSlash(std::move(path));
+    path = os::WithSlash(std::move(path));
     for (const auto& p : places)
       if (p.path == path) return;
     places.push_back({std::move(path), std::move(label)});
   };
   add("/", "/");
   if (!home.empty() && home[0] == '/' && home != "/" && isDir(home))
-    add(home, "Home (" + WithSlash(home) + ")");
+    add(home, "Home (" + os::WithSlash(home) + ")");
 
   std::vector<std::string> found;
   std::size_t pos = 0;
@@ -154,11 +128,11 @@ std::vector<Place> PlacesFrom(std::string_view mounts, const std::string& home,
     std::string mp = DecodeMountField(mountPoint);
     if (mp.empty() || mp[0] != '/' || mp == "/") continue;
     if (mp.find('\n') != std::string::npos) continue;
-    if (!IsUserFileSystem(type) || IsSystemTree(WithSlash(mp)) || !isDir(mp)) continue;
+    if (!IsUserFileSystem(type) || IsSystemTree(os::WithSlash(mp)) || !isDir(mp)) continue;
     found.push_back(mp);
   }
   std::sort(found.begin(), found.end());
-  for (auto& mp : found) add(mp, WithSlash(mp));
+  for (auto& mp : found) add(mp, os::WithSlash(mp));
   return places;
 }
 
@@ -174,7 +148,7 @@ std::vector<Place> SystemPlaces() {
     mounts = ss.str();
     if (mounts.size() > (1u << 20)) mounts.resize(1u << 20);
   }
-  return PlacesFrom(mounts, home, &IsDirectory);
+  return PlacesFrom(mounts, home, &os::IsDirectory);
 }
 
 void FileBrowser::Create(Config cfg, std::vector<Place> places) {
@@ -234,7 +208,7 @@ void FileBrowser::Rescan(const std::string& path, int parts) {
   os::PathParts p = os::SplitPath(path);
   dir_ = ResolveDir(p.dir);
   // Only an absolute path moves the base: "sub/a" typed one letter at a time stays in sub/.
-  if (!p.dir.empty() && p.dir[0] == '/') base_ = WithSlash(dir_);
+  if (!p.dir.empty() && p.dir[0] == '/') base_ = os::WithSlash(dir_);
   name_ = p.name;
   ext_ = p.ext;
   if (parts & RS_PLACE) SelectPlaceFor(dir_);
@@ -293,7 +267,7 @@ void FileBrowser::MaskChanged(const std::string& text) {
 void FileBrowser::DirectoryActivated(const std::string& name) {
   if (refreshing_ || name.empty() || name.find('/') != std::string::npos) return;
   refreshing_ = true;
-  std::string dir = WithSlash(dir_ + name);
+  std::string dir = os::WithSlash(dir_ + name);
   // The process follows the browser, as it always has: relative names typed later mean
   // the directory on show.
   if (::chdir(dir.c_str()) != 0) {

@@ -79,11 +79,6 @@ std::string SourceHelpDir() {
   return f.substr(0, pos) + "/data/help/";
 }
 
-std::string WithSlash(std::string d) {
-  if (!d.empty() && d.back() != '/') d += '/';
-  return d;
-}
-
 }  // namespace
 
 int ParseHelpId(std::string_view s) {
@@ -261,17 +256,17 @@ std::vector<std::string> HelpSearchDirs() {
       std::size_t end = all.find_first_of(":;", start);
       if (end == std::string_view::npos) end = all.size();
       std::string d(all.substr(start, end - start));
-      if (!d.empty()) dirs.push_back(WithSlash(d));
+      if (!d.empty()) dirs.push_back(os::WithSlash(d));
       start = end + 1;
     }
   }
   if (std::string p = ProgramDir(); !p.empty()) dirs.push_back(p);
   // Where the installer puts the help file of a user's own install.
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
-    dirs.push_back(WithSlash(data) + "varnek/");
+    dirs.push_back(os::WithSlash(data) + "varnek/");
   else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-    dirs.push_back(WithSlash(home) + ".local/share/varnek/");
-  dirs.push_back(WithSlash(VARNEK_SHARE_DIR));
+    dirs.push_back(os::WithSlash(home) + ".local/share/varnek/");
+  dirs.push_back(os::WithSlash(VARNEK_SHARE_DIR));
   if (std::string s = SourceHelpDir(); !s.empty()) dirs.push_back(s);
   return dirs;
 }

@@ -47,16 +47,16 @@ int ChannelsForButton(int id) {
   }
 }
 
-int PrepareRatePrompt(pm::RatePrompt& p) {
+int PrepareRatePrompt(formats::RatePrompt& p) {
   if (p.rate != 0 && p.channels != 0) return 1;
   p.size = 24;
   if (p.channels == 0) p.channels = 1;
   return 0;
 }
 
-void PrepareSwapPrompt(pm::SwapPrompt& p) { p.size = 16; }
+void PrepareSwapPrompt(formats::SwapPrompt& p) { p.size = 16; }
 
-RatePromptView InitialRateView(const pm::RatePrompt& p) {
+RatePromptView InitialRateView(const formats::RatePrompt& p) {
   RatePromptView v;
   v.explanation = RateExplanation(p.name);
   v.orderEnabled = p.bits == 16;
@@ -69,7 +69,7 @@ RatePromptView InitialRateView(const pm::RatePrompt& p) {
   return v;
 }
 
-SwapPromptView InitialSwapView(const pm::SwapPrompt& p) {
+SwapPromptView InitialSwapView(const formats::SwapPrompt& p) {
   SwapPromptView v;
   v.explanation = SwapExplanation(p.name);
   v.checkedOrder = p.byteOrder != 0 ? ID_ORDER_BIG : ID_ORDER_LITTLE;

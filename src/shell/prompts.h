@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "pm/api.h"
+#include "formats/prompts.h"
 
 namespace shell {
 
@@ -40,8 +40,8 @@ int ChannelsForButton(int id);
 
 // Before the rate prompt is shown: 1 when rate and channels are both given (nothing to
 // ask). Otherwise normalises the record (size 24, channels 0 -> 1) and returns 0.
-int PrepareRatePrompt(pm::RatePrompt& p);
-void PrepareSwapPrompt(pm::SwapPrompt& p);
+int PrepareRatePrompt(formats::RatePrompt& p);
+void PrepareSwapPrompt(formats::SwapPrompt& p);
 
 // How the rate dialog looks when it opens.
 struct RatePromptView {
@@ -52,12 +52,12 @@ struct RatePromptView {
   std::string rateText;
   bool okEnabled = false;
 };
-RatePromptView InitialRateView(const pm::RatePrompt& p);
+RatePromptView InitialRateView(const formats::RatePrompt& p);
 
 struct SwapPromptView {
   std::string explanation;
   int checkedOrder = ID_ORDER_LITTLE;
 };
-SwapPromptView InitialSwapView(const pm::SwapPrompt& p);
+SwapPromptView InitialSwapView(const formats::SwapPrompt& p);
 
 }  // namespace shell

@@ -1,5 +1,6 @@
 #include "common/scripted_ws.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,10 +9,27 @@
 #include <iterator>
 
 namespace testing_support {
+namespace {
+// The one answering the prompts: the latest made, until it goes.
+std::atomic<ScriptedWindowSystem*> g_prompted{nullptr};
+}  // namespace
 
-ScriptedWindowSystem::ScriptedWindowSystem() { pm::SetWindowSystem(this); }
+ScriptedWindowSystem::ScriptedWindowSystem() {
+  pm::SetWindowSystem(this);
+  g_prompted = this;
+  formats::SetPromptHooks({[](formats::RatePrompt& p) {
+                             ScriptedWindowSystem* ws = g_prompted.load();
+                             return ws ? ws->AskRate(p) : 0;
+                           },
+                           [](formats::SwapPrompt& p) {
+                             ScriptedWindowSystem* ws = g_prompted.load();
+                             return ws ? ws->AskSwap(p) : 0;
+                           }});
+}
 ScriptedWindowSystem::~ScriptedWindowSystem() {
   if (pm::CurrentWindowSystem() == this) pm::SetWindowSystem(nullptr);
+  ScriptedWindowSystem* self = this;
+  if (g_prompted.compare_exchange_strong(self, nullptr)) formats::SetPromptHooks({});
 }
 
 bool ScriptedWindowSystem::Post(pm::HWND h, pm::ULONG m, pm::MPARAM a, pm::MPARAM b) {
@@ -43,7 +61,7 @@ void ScriptedWindowSystem::Alarm() {
   std::lock_guard<std::mutex> g(m_);
   ++alarms_;
 }
-int ScriptedWindowSystem::RatePromptDialog(pm::RatePrompt& p) {
+int ScriptedWindowSystem::AskRate(formats::RatePrompt& p) {
   std::lock_guard<std::mutex> g(m_);
   rates_.push_back(p);
   if (rateAnswers_.empty()) return 0;
@@ -54,7 +72,7 @@ int ScriptedWindowSystem::RatePromptDialog(pm::RatePrompt& p) {
   p.byteOrder = a.byteOrder;
   return a.result;
 }
-int ScriptedWindowSystem::SwapPromptDialog(pm::SwapPrompt& p) {
+int ScriptedWindowSystem::AskSwap(formats::SwapPrompt& p) {
   std::lock_guard<std::mutex> g(m_);
   swaps_.push_back(p);
   if (swapAnswers_.empty()) return 0;
@@ -87,11 +105,11 @@ std::vector<Box> ScriptedWindowSystem::Boxes() {
   std::lock_guard<std::mutex> g(m_);
   return boxes_;
 }
-std::vector<pm::RatePrompt> ScriptedWindowSystem::RatePrompts() {
+std::vector<formats::RatePrompt> ScriptedWindowSystem::RatePrompts() {
   std::lock_guard<std::mutex> g(m_);
   return rates_;
 }
-std::vector<pm::SwapPrompt> ScriptedWindowSystem::SwapPrompts() {
+std::vector<formats::SwapPrompt> ScriptedWindowSystem::SwapPrompts() {
   std::lock_guard<std::mutex> g(m_);
   return swaps_;
 }
@@ -130,16 +148,24 @@ void WriteFileBytes(const std::string& path, const void* data, std::size_t n) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
 }
-std::vector<unsigned char> MonoWave16(int n, int step) {
+std::vector<unsigned char> MonoWave16Of(const std::vector<std::int16_t>& values,
+                                        const std::vector<std::string>& between) {
   std::vector<unsigned char> v;
   auto u32 = [&](std::uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back((x >> (8 * i)) & 255); };
   auto u16 = [&](std::uint16_t x) { v.push_back(x & 255); v.push_back(x >> 8); };
   auto tag = [&](const char* t) { v.insert(v.end(), t, t + 4); };
-  tag("RIFF"); u32(36 + 2 * n); tag("WAVE");
+  const auto dataBytes = static_cast<std::uint32_t>(2 * values.size());
+  tag("RIFF"); u32(36 + 10 * static_cast<std::uint32_t>(between.size()) + dataBytes); tag("WAVE");
   tag("fmt "); u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
-  tag("data"); u32(2 * n);
-  for (int i = 0; i < n; ++i) u16(static_cast<std::uint16_t>(i * step));
+  for (const std::string& id : between) { tag(id.c_str()); u32(2); u16(0); }
+  tag("data"); u32(dataBytes);
+  for (std::int16_t x : values) u16(static_cast<std::uint16_t>(x));
   return v;
+}
+std::vector<unsigned char> MonoWave16(int n, int step) {
+  std::vector<std::int16_t> values;
+  for (int i = 0; i < n; ++i) values.push_back(static_cast<std::int16_t>(i * step));
+  return MonoWave16Of(values);
 }
 
 int RunCommand(const std::string& cmd) {

@@ -1,10 +1,13 @@
-// A window system for core tests: records every call and answers as the test says.
+// A window system for core tests: records every call and answers as the test says, the
+// formats' prompts included.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "formats/prompts.h"
 #include "pm/api.h"
 
 namespace testing_support {
@@ -24,7 +27,7 @@ struct Box {
 
 class ScriptedWindowSystem : public pm::WindowSystem {
  public:
-  ScriptedWindowSystem();   // registers itself
+  ScriptedWindowSystem();   // registers itself, and as the formats' prompts
   ~ScriptedWindowSystem();  // unregisters
 
   bool Post(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM) override;
@@ -33,8 +36,8 @@ class ScriptedWindowSystem : public pm::WindowSystem {
   pm::ULONG MessageBox(pm::HWND owner, const std::string& text, const std::string& caption,
                        pm::ULONG style) override;
   void Alarm() override;
-  int RatePromptDialog(pm::RatePrompt& p) override;
-  int SwapPromptDialog(pm::SwapPrompt& p) override;
+  int AskRate(formats::RatePrompt& p);
+  int AskSwap(formats::SwapPrompt& p);
 
   // Answers for the next message boxes, in order; when none is queued the default button.
   void QueueAnswer(pm::ULONG id);
@@ -47,8 +50,8 @@ class ScriptedWindowSystem : public pm::WindowSystem {
 
   std::vector<Msg> Messages();
   std::vector<Box> Boxes();
-  std::vector<pm::RatePrompt> RatePrompts();
-  std::vector<pm::SwapPrompt> SwapPrompts();
+  std::vector<formats::RatePrompt> RatePrompts();
+  std::vector<formats::SwapPrompt> SwapPrompts();
   int Alarms();
   void ClearRecords();
 
@@ -56,8 +59,8 @@ class ScriptedWindowSystem : public pm::WindowSystem {
   std::mutex m_;
   std::vector<Msg> msgs_;
   std::vector<Box> boxes_;
-  std::vector<pm::RatePrompt> rates_;
-  std::vector<pm::SwapPrompt> swaps_;
+  std::vector<formats::RatePrompt> rates_;
+  std::vector<formats::SwapPrompt> swaps_;
   std::deque<pm::ULONG> answers_;
   std::deque<RateAnswer> rateAnswers_;
   std::deque<SwapAnswer> swapAnswers_;
@@ -82,7 +85,11 @@ void WriteFileBytes(const std::string& path, const void* data, std::size_t n);
 inline void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& v) {
   WriteFileBytes(path, v.data(), v.size());
 }
-// A 16-bit mono 8000 Hz RIFF WAVE file of n values: 0, step, 2·step, ...
+// A 16-bit mono 8000 Hz RIFF WAVE file of the values, byte for byte as the program saves
+// one; each id of `between` adds a 2-byte chunk of zeros between "fmt " and "data".
+std::vector<unsigned char> MonoWave16Of(const std::vector<std::int16_t>& values,
+                                        const std::vector<std::string>& between = {});
+// The same of n values: 0, step, 2·step, ...
 std::vector<unsigned char> MonoWave16(int n, int step = 1);
 // Runs a shell command (tests only, with fixed arguments); returns its exit status.
 int RunCommand(const std::string& cmd);

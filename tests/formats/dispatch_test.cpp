@@ -27,16 +27,6 @@ Bytes Aiff16(const std::vector<std::int16_t>& v, std::uint16_t channels = 1) {
   return w.b;
 }
 
-Bytes Wav16(const std::vector<std::int16_t>& v, const std::vector<std::string>& extraChunks = {}) {
-  ByteWriter w;
-  w.Id("RIFF").Le32(0).Id("WAVE").Id("fmt ").Le32(16).Le16(1).Le16(1).Le32(8000).Le32(16000)
-      .Le16(2).Le16(16);
-  for (const auto& id : extraChunks) w.Id(id.c_str()).Le32(2).Le16(0);
-  w.Id("data").Le32(std::uint32_t(v.size() * 2));
-  for (auto x : v) w.Le16(std::uint16_t(x));
-  return w.b;
-}
-
 TEST(FileTypes, TableAndExtensions) {
   struct Case { const char* name; std::int32_t type; } cases[] = {
       {"a.aif", 1}, {"A.AU", 2}, {"movie.Avi", 3}, {"x.hcm", 4}, {"x.ub", 5}, {"x.sb", 6},
@@ -180,7 +170,7 @@ TEST_F(Dispatch, CommentControlCharactersBecomeBlanks) {
 }
 
 TEST_F(Dispatch, UnknownChunkWarningOncePerLoadAndYesSilencesIt) {
-  Bytes wav = Wav16({1, 2}, {"fact", "junk"});
+  Bytes wav = MonoWave16Of({1, 2}, {"fact", "junk"});
   ws.QueueAnswer(pm::MBID_NO);
   EXPECT_EQ(LoadImage(wav, 0), 0);
   auto boxes = ws.Boxes();

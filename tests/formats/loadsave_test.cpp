@@ -57,14 +57,6 @@ class LoadSave : public ::testing::Test {
   FileRequest req;
 };
 
-Bytes SmallWav(std::initializer_list<std::int16_t> v) {
-  ByteWriter w;
-  w.Id("RIFF").Le32(std::uint32_t(36 + v.size() * 2)).Id("WAVE").Id("fmt ").Le32(16).Le16(1).Le16(1).Le32(8000).Le32(16000)
-      .Le16(2).Le16(16).Id("data").Le32(std::uint32_t(v.size() * 2));
-  for (auto x : v) w.Le16(std::uint16_t(x));
-  return w.b;
-}
-
 TEST_F(LoadSave, MissingFileIsReportedAtOnceWithoutCompletion) {
   EXPECT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "none.wav", 0, 1, 0, 0, 0, req), 1);
   ASSERT_EQ(ws.Boxes().size(), 1u);
@@ -75,7 +67,7 @@ TEST_F(LoadSave, MissingFileIsReportedAtOnceWithoutCompletion) {
 }
 
 TEST_F(LoadSave, BackgroundLoadPostsProgressThenDoneWithOrigin) {
-  WriteFileBytes(dir.File("a.wav"), SmallWav({1, 2, 3}));
+  WriteFileBytes(dir.File("a.wav"), MonoWave16Of({1, 2, 3}));
   ASSERT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "a.wav", 0, formats::ORIGIN_DROP,
                                0, 0, 0, req), 0);
   ASSERT_TRUE(WaitFor(formats::CMD_LOAD_DONE));
@@ -97,7 +89,7 @@ TEST_F(LoadSave, FailedLoadsAndUndo) {
   settings::Global().SetFlag(settings::SF_UNDO, 1);
   InstallSample({9, 9}, 8000, 1, sample::STYLE_SIGNED, 16);
   // Data ends early: the previous sample comes back.
-  Bytes shortWav = SmallWav({1, 2});
+  Bytes shortWav = MonoWave16Of({1, 2});
   shortWav.resize(shortWav.size() - 2);
   shortWav[40] = 8;
   WriteFileBytes(dir.File("short.wav"), shortWav);
@@ -114,7 +106,7 @@ TEST_F(LoadSave, FailedLoadsAndUndo) {
 
 TEST_F(LoadSave, WaveWithoutDataSaysSoAndLeavesNoSample) {
   InstallSample({9, 9}, 8000, 1, sample::STYLE_SIGNED, 16);
-  Bytes noData = SmallWav({});
+  Bytes noData = MonoWave16Of({});
   noData.resize(36);
   WriteFileBytes(dir.File("empty.wav"), noData);
   EXPECT_EQ(formats::StartLoad(0, 0, dir.path() + "/", "empty.wav", 0, 3, 0, 0, 0, req), 0);
@@ -155,7 +147,7 @@ TEST_F(LoadSave, SaveOverExistingAsksAndNoLeavesItUntouched) {
   ws.QueueAnswer(pm::MBID_YES);
   EXPECT_EQ(formats::StartSave(kNotify, 0, dir.path() + "/", "keep.wav", 0, 1, 0, req), 0);
   EXPECT_EQ(req.result, 0);
-  EXPECT_EQ(ReadFileBytes(dir.File("keep.wav")), SmallWav({1, 2}));
+  EXPECT_EQ(ReadFileBytes(dir.File("keep.wav")), MonoWave16Of({1, 2}));
   EXPECT_EQ(sample::Shared().Current().modified, 0);
   EXPECT_EQ(sample::Name(sample::Shared()), dir.File("keep.wav"));
   EXPECT_EQ(DirEntries(), (std::vector<std::string>{"keep.wav"}));
@@ -174,7 +166,7 @@ TEST_F(LoadSave, SaveOverASymbolicLinkReplacesTheFileItPointsTo) {
   ASSERT_EQ(formats::StartSave(kNotify, 0, dir.path() + "/", "link.wav", 0, 1, 0, req), 0);
   EXPECT_EQ(req.result, 0);
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.wav")));
-  EXPECT_EQ(ReadFileBytes(dir.File("real/target.wav")), SmallWav({5, 6}));
+  EXPECT_EQ(ReadFileBytes(dir.File("real/target.wav")), MonoWave16Of({5, 6}));
 }
 
 TEST_F(LoadSave, FailedSaveKeepsTheOldFileAndLeavesNoPartialFile) {
@@ -256,7 +248,7 @@ TEST_F(LoadSave, CancelledByteOrderLeavesTheOldFileAndTheModifiedFlag) {
 TEST_F(LoadSave, AbortingUnwindsWithLockFreeAndCompletionPosted) {
   // Big enough that the load is still running when the abort comes.
   const std::size_t values = 20'000'000;
-  Bytes big = SmallWav({});
+  Bytes big = MonoWave16Of({});
   big.resize(44 + values * 2, 0x01);
   big[40] = std::uint8_t((values * 2) & 0xFF);
   big[41] = std::uint8_t((values * 2) >> 8);

@@ -146,7 +146,20 @@ TEST(WavImage, RefusedImages) {
   Bytes good = ByteWriter().Id("RIFF").Le32(36 + 2).Id("WAVE").Id("fmt ").Le32(16).Le16(1)
                    .Le16(1).Le32(8000).Le32(16000).Le16(0).Le16(16).Id("data").Le32(2)
                    .Le16(5).b;
+  // The same image announcing a RIFF length past its end, so the walk reads on.
+  auto longer = [&good](const Bytes& more) {
+    Bytes b = good;
+    b[4] = 100;
+    b.insert(b.end(), more.begin(), more.end());
+    return b;
+  };
   struct Case { const char* what; Bytes image; } cases[] = {
+      {"id without its length", longer({'f', 'a', 'c', 't', 4, 0})},
+      {"second data", longer(ByteWriter().Id("data").Le32(2).Le16(6).b)},
+      {"LIST past the end",
+       ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Id("LIST").Le32(1000).Le16(1).b},
+      {"fmt cut short",
+       ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Id("fmt ").Le32(16).Le32(1).Le32(8000).b},
       {"unknown chunk", ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Id("fact").Le32(4).Le32(0).b},
       {"data before fmt", ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Id("data").Le32(2).Le16(1).b},
       {"data past the end", Bytes(good.begin(), good.end() - 1)},
@@ -160,11 +173,17 @@ TEST(WavImage, RefusedImages) {
     EXPECT_FALSE(formats::ReadWavImage(c.image.data(), c.image.size(), b)) << c.what;
     EXPECT_EQ(b.data, nullptr);
   }
-  sample::SampleBuffer b;
-  ASSERT_TRUE(formats::ReadWavImage(good.data(), good.size(), b));
-  EXPECT_EQ(b.count, 1);
-  EXPECT_EQ(b.data[0], 5);
-  sample::ReleaseBuffer(b);
+  // Whatever follows the RIFF length is not part of the image.
+  Bytes trailed = good;
+  ByteWriter junk = ByteWriter().Id("junk").Le32(1000);
+  trailed.insert(trailed.end(), junk.b.begin(), junk.b.end());
+  for (const Bytes* image : {&good, &trailed}) {
+    sample::SampleBuffer b;
+    ASSERT_TRUE(formats::ReadWavImage(image->data(), image->size(), b));
+    EXPECT_EQ(b.count, 1);
+    EXPECT_EQ(b.data[0], 5);
+    sample::ReleaseBuffer(b);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -46,6 +47,48 @@ TEST(SplitPath, Table) {
     EXPECT_EQ(p.ext, c.ext);
     EXPECT_EQ(p.dir + p.name + p.ext, c.path);  // nothing is lost
   }
+}
+
+TEST(FullPath, FoldsDotsAndTakesRelativeNamesFromTheCurrentDirectory) {
+  char buf[4096];
+  ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+  const std::string cwd = buf;
+  struct Case {
+    const char* name;
+    std::string full;
+  };
+  const Case cases[] = {
+      {"/a/b/../c/./d.wav", "/a/c/d.wav"},
+      {"/a//b/", "/a/b"},
+      {"/..", "/"},
+      {"/../../x", "/x"},
+      {"/", "/"},
+      {"/a/..", "/"},
+      {"/a/.hidden/..x", "/a/.hidden/..x"},  // only whole "." and ".." parts fold
+      {"rel/x.au", cwd + "/rel/x.au"},
+      {"", cwd == "/" ? "/" : cwd},
+      {".", cwd == "/" ? "/" : cwd},
+      {"./sub/../y", (cwd == "/" ? "" : cwd) + "/y"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(os::FullPath(c.name), c.full) << c.name;
+}
+
+TEST(IsDirectory, OnlyDirectoriesThatExist) {
+  TempDir dir;
+  WriteFileBytes(dir.File("f.wav"), "", 0);
+  mkdir(dir.File("d").c_str(), 0755);
+  EXPECT_TRUE(os::IsDirectory(dir.path()));
+  EXPECT_TRUE(os::IsDirectory(dir.File("d")));
+  EXPECT_TRUE(os::IsDirectory(dir.File("d") + "/"));
+  EXPECT_FALSE(os::IsDirectory(dir.File("f.wav")));
+  EXPECT_FALSE(os::IsDirectory(dir.File("missing")));
+  EXPECT_FALSE(os::IsDirectory(""));
+}
+
+TEST(WithSlash, Table) {
+  const char* const cases[][2] = {
+      {"/a", "/a/"}, {"/a/", "/a/"}, {"/", "/"}, {"", ""}, {"rel", "rel/"}};
+  for (const auto& c : cases) EXPECT_EQ(os::WithSlash(c[0]), c[1]) << c[0];
 }
 
 TEST(MatchMask, Table) {

@@ -22,7 +22,7 @@ TEST(RatePrompt, TextToRate) {
 }
 
 TEST(RatePrompt, InitialView) {
-  pm::RatePrompt p16;
+  formats::RatePrompt p16;
   p16.bits = 16;
   p16.byteOrder = 1;
   p16.channels = 2;
@@ -38,7 +38,7 @@ TEST(RatePrompt, InitialView) {
   EXPECT_EQ(v.rateText, "0");
   EXPECT_FALSE(v.okEnabled);
 
-  pm::RatePrompt p8;
+  formats::RatePrompt p8;
   p8.bits = 8;
   p8.byteOrder = 1;
   p8.channels = 3;
@@ -53,14 +53,14 @@ TEST(RatePrompt, InitialView) {
 }
 
 TEST(RatePrompt, PrepareSkipsOnlyWhenRateAndChannelsAreGiven) {
-  pm::RatePrompt given;
+  formats::RatePrompt given;
   given.rate = 8000;
   given.channels = 2;
   given.size = 0;
   EXPECT_EQ(shell::PrepareRatePrompt(given), 1);
   EXPECT_EQ(given.size, 0) << "untouched when nothing is asked";
 
-  pm::RatePrompt ask;
+  formats::RatePrompt ask;
   ask.rate = 8000;
   ask.channels = 0;
   ask.size = 0;
@@ -76,7 +76,7 @@ TEST(RatePrompt, ChannelButtons) {
 }
 
 TEST(SwapPrompt, InitialView) {
-  pm::SwapPrompt p;
+  formats::SwapPrompt p;
   p.name = ".uw";
   p.byteOrder = 0;
   auto v = shell::InitialSwapView(p);

@@ -1,4 +1,4 @@
-// The api.h window system on Qt, message boxes, clipboard, drops, help and prompts.
+// The api.h window system on Qt, message boxes, clipboard, drops, help and calls from workers.
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -34,7 +34,6 @@ std::deque<ULONG> g_boxAnswers;
 bool g_autoAnswer = false;
 std::vector<qt::ShownBox> g_shownBoxes;
 HelpHooks g_help;
-PromptHooks g_prompts;
 std::mutex g_stderrMutex;
 
 // A box nobody sees goes to standard error as "caption: text".
@@ -140,18 +139,6 @@ class QtWindowSystem : public WindowSystem {
   void Alarm() override {
     ++g_alarms;
     if (!g_headless) qt::RunOnWindowThread([] { QApplication::beep(); });
-  }
-  int RatePromptDialog(RatePrompt& p) override {
-    if (g_headless) return 0;
-    int r = 0;
-    qt::RunOnWindowThread([&] { r = g_prompts.rate ? g_prompts.rate(p) : 0; });
-    return r;
-  }
-  int SwapPromptDialog(SwapPrompt& p) override {
-    if (g_headless) return 0;
-    int r = 0;
-    qt::RunOnWindowThread([&] { r = g_prompts.swap ? g_prompts.swap(p) : 0; });
-    return r;
   }
 };
 
@@ -377,14 +364,14 @@ BOOL WinClipboardHasData(const std::string& mime) {
   return ClipboardFormat(mime, md).isEmpty() ? 0 : 1;
 }
 
-// ---- Help, prompts, headless ----------------------------------------------------------------
+// ---- Help, calls from workers, headless -----------------------------------------------------
 
 void SetHelpHooks(HelpHooks hooks) { g_help = std::move(hooks); }
 int WinDisplayHelp(ULONG panel) { return g_help.display ? g_help.display(panel) : 0; }
 void WinSetActiveHelpWindow(HWND hwnd) {
   if (g_help.setActive) g_help.setActive(hwnd);
 }
-void SetPromptHooks(PromptHooks hooks) { g_prompts = std::move(hooks); }
+BOOL WinRunOnWindowThread(const std::function<void()>& fn) { return qt::RunOnWindowThread(fn); }
 // A headless run's standard error carries the program's boxes; the toolkit's own chatter
 // (no runtime directory, no session) is left out, its errors are not.
 static void QuietHandler(QtMsgType type, const QMessageLogContext&, const QString& msg) {

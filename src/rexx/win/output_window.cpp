@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formats/loadsave.h"
+#include "os/path.h"
 #include "os/thread.h"
 #include "rexx/console.h"
 #include "rexx/groups.h"
@@ -458,7 +459,7 @@ bool StartScriptWindow(const std::string& path) {
   Register();
   ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_TASKLIST;
   HWND client = 0;
-  std::string full = FullPath(path);
+  std::string full = os::FullPath(path);
   HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, kOutputClass, full.c_str(), 0,
                                   kOutputFrameId, &client);
   if (!frame || !client || !g_out.lines) {

@@ -1,8 +1,10 @@
 // The shell's dialogs and resources: About and Welcome boxes, the Open and Save dialogs,
 // the raw-format prompts, the help host and the program's pointers and pictures.
 #pragma once
+#include <functional>
 #include <string>
 
+#include "formats/prompts.h"
 #include "pm/pm.h"
 
 namespace shell {
@@ -14,8 +16,8 @@ constexpr pm::ULONG ID_ABOUT_CANCEL = 1;
 constexpr pm::ULONG HELP_ABOUT = 24740;
 
 // Fills this folder's entries of Hooks() (file dialogs, About and Welcome, drops, help)
-// and registers the pointer provider, the prompt dialogs and the help display with the
-// window system. Called from InstallWindowHooks.
+// and registers the pointer provider and the help display with the window system and the
+// prompt dialogs with the formats. Called from InstallWindowHooks.
 void InstallDialogHooks();
 
 // About box: with buttons from the system menu, without as the start-up banner.
@@ -25,9 +27,13 @@ void OpenAbout(pm::HWND owner, bool withButtons);
 void OpenWelcome(pm::HWND owner);
 void DestroyAbout();
 
-// The raw-format prompts, as the window system runs them (1 = OK, 0 = cancelled).
-int RunRateDialog(pm::RatePrompt& p);
-int RunSwapDialog(pm::SwapPrompt& p);
+// The raw-format prompts on the window thread (1 = OK, 0 = cancelled).
+int RunRateDialog(formats::RatePrompt& p);
+int RunSwapDialog(formats::SwapPrompt& p);
+// The formats' prompt hooks over these dialogs (or a test's): from any thread, the dialog
+// runs on the window thread while the asking thread waits; headless, a prompt is cancelled.
+formats::PromptHooks PromptDialogs(std::function<int(formats::RatePrompt&)> rate,
+                                   std::function<int(formats::SwapPrompt&)> swap);
 // The dialog procedures, for tests that drive a dialog through WinLoadDlg.
 pm::MRESULT EXPENTRY SAMPLINGRATEDLGPROC(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM);
 pm::MRESULT EXPENTRY SAMPLINGSWAPDLGPROC(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM);

@@ -26,8 +26,7 @@ void InstallDialogHooks() {
 
   InstallPointerProvider();
   pm::SetBitmapProvider([](pm::ULONG id, pm::LONG cx, pm::LONG cy) { return LoadPicture(id, cx, cy); });
-  pm::SetPromptHooks({[](pm::RatePrompt& p) { return RunRateDialog(p); },
-                      [](pm::SwapPrompt& p) { return RunSwapDialog(p); }});
+  formats::SetPromptHooks(PromptDialogs(RunRateDialog, RunSwapDialog));
   pm::SetHelpHooks({[](pm::ULONG panel) { return Help().Display(panel); },
                     [](pm::HWND active) { Help().SetActiveWindow(active); }});
 }

@@ -6,6 +6,8 @@
 namespace shell {
 
 using namespace pm;
+using formats::RatePrompt;
+using formats::SwapPrompt;
 
 namespace {
 
@@ -21,6 +23,19 @@ void Check(HWND dlg, int id) {
 void OrderClicked(int id, std::int32_t& byteOrder) {
   if (id == ID_ORDER_LITTLE) byteOrder = 0;
   else if (id == ID_ORDER_BIG) byteOrder = 1;
+}
+
+// The asking thread (a load or a save) waits while the dialog runs on the window thread.
+// Nobody answers headless, nor once the exit path no longer waits for the window thread.
+template <class Prompt>
+std::function<int(Prompt&)> OnWindowThread(std::function<int(Prompt&)> dialog) {
+  if (!dialog) return nullptr;
+  return [dialog = std::move(dialog)](Prompt& p) {
+    if (IsHeadless()) return 0;
+    int r = 0;
+    WinRunOnWindowThread([&] { r = dialog(p); });
+    return r;
+  };
 }
 
 // OK dismisses with 1 when okAllowed (Enter reaches OK through the default button even
@@ -169,6 +184,11 @@ int RunSwapDialog(SwapPrompt& p) {
   PrepareSwapPrompt(p);
   ULONG r = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, SAMPLINGSWAPDLGPROC, SwapDialogTemplate(), &p);
   return r == 1 ? 1 : 0;
+}
+
+formats::PromptHooks PromptDialogs(std::function<int(RatePrompt&)> rate,
+                                   std::function<int(SwapPrompt&)> swap) {
+  return {OnWindowThread(std::move(rate)), OnWindowThread(std::move(swap))};
 }
 
 }  // namespace shell

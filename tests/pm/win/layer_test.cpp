@@ -121,6 +121,34 @@ TEST_F(Layer, SendAfterShutdownDoesNotWaitForTheWindowThread) {
   qt::ResetShutdown();
 }
 
+// A worker's call runs on the window thread while the worker waits; once the exit began it
+// does not wait and the call is never run.
+TEST_F(Layer, RunOnWindowThreadFromWorkersUntilShutdown) {
+  std::thread::id ranOn;
+  EXPECT_TRUE(WinRunOnWindowThread([&] { ranOn = std::this_thread::get_id(); }));
+  EXPECT_EQ(ranOn, std::this_thread::get_id()) << "on the window thread it runs at once";
+  ranOn = {};
+  std::atomic<bool> done{false};
+  std::atomic<BOOL> result{0};
+  std::thread worker([&] {
+    result = WinRunOnWindowThread([&] { ranOn = std::this_thread::get_id(); });
+    done = true;
+  });
+  EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+  worker.join();
+  EXPECT_TRUE(result);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+
+  qt::BeginShutdown();
+  std::atomic<bool> called{false};
+  std::thread late([&] { result = WinRunOnWindowThread([&] { called = true; }); });
+  late.join();  // the window thread is not pumping: a wait here would hang
+  EXPECT_FALSE(result);
+  WinProcessPending(50);
+  EXPECT_FALSE(called);
+  qt::ResetShutdown();
+}
+
 // A send the exit gave up on is dropped: run later it would write into the worker's
 // finished frame and reach a window the exit is tearing down.
 TEST_F(Layer, SendAbandonedAtShutdownIsNeverDeliveredLater) {
@@ -276,8 +304,6 @@ TEST_F(Layer, HeadlessBoxesGoToStandardErrorWithTheirDefaultButton) {
   t.cx = 100;
   t.cy = 50;
   EXPECT_EQ(WinDlgBox(HWND_DESKTOP, frame_, RECORDDLGPROC, t, nullptr), DID_CANCEL);
-  RatePrompt rp;
-  EXPECT_EQ(RunRatePrompt(rp), 0);
   SetHeadless(false);
 }
 

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "common/scripted_ws.h"
 #include "formats/loadsave.h"
+#include "formats/prompts.h"
 #include "pm/pm.h"
 #include "pm/qt/qtws.h"
 #include "settings/settings.h"
@@ -25,6 +28,8 @@
 #include "shell/win/pictures.h"
 
 using namespace pm;
+using formats::RatePrompt;
+using formats::SwapPrompt;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -280,12 +285,13 @@ TEST_F(Dialogs, AbortStopsTheLoadItsOkStartedWhileItsPromptIsUp) {
   // The raw file's rate prompt runs on this thread while the load waits for it; the user
   // presses "~Abort" meanwhile, then cancels the prompt.
   int prompts = 0;
-  pm::SetPromptHooks({[&](RatePrompt&) {
-                        ++prompts;
-                        WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_ABORT), 0);
-                        return 0;
-                      },
-                      nullptr});
+  formats::SetPromptHooks(shell::PromptDialogs(
+      [&](RatePrompt&) {
+        ++prompts;
+        WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_ABORT), 0);
+        return 0;
+      },
+      nullptr));
   qt::AutoAnswerBoxes(true);
   qt::ClearShownBoxes();
   formats::FileRequest& req = shell::MainLoadRequest();
@@ -377,6 +383,50 @@ TEST_F(Dialogs, PromptsAsTheWindowSystemRunsThem) {
   WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(shell::ID_ORDER_LITTLE, BN_CLICKED), 0);
   EXPECT_EQ(s.byteOrder, 0);
   WinDestroyWindow(dlg);
+}
+
+// The formats' prompts reach the dialogs on the window thread, a worker's too; headless
+// nobody is asked, not even when nothing would need asking.
+TEST_F(Dialogs, FormatsPromptsRunTheDialogsOnTheWindowThread) {
+  RatePrompt given;
+  given.rate = 11025;
+  given.channels = 1;
+  EXPECT_EQ(formats::RunRatePrompt(given), 1) << "the installed rate dialog: nothing to ask";
+  std::vector<bool> onWindowThread;
+  formats::SetPromptHooks(shell::PromptDialogs(
+      [&](RatePrompt& p) {
+        onWindowThread.push_back(WinIsWindowThread());
+        p.rate = 8000;
+        return 1;
+      },
+      [&](SwapPrompt& p) {
+        onWindowThread.push_back(WinIsWindowThread());
+        p.byteOrder = 1;
+        return 1;
+      }));
+  std::atomic<int> rate{-1}, order{-1};
+  std::thread worker([&] {
+    RatePrompt r;
+    SwapPrompt w;
+    rate = formats::RunRatePrompt(r) == 1 ? r.rate : 0;
+    order = formats::RunSwapPrompt(w) == 1 ? w.byteOrder : 0;
+  });
+  for (int i = 0; i < 500 && order < 0; ++i) WinProcessPending(10);
+  worker.join();
+  EXPECT_EQ(rate, 8000);
+  EXPECT_EQ(order, 1);
+  EXPECT_EQ(onWindowThread, (std::vector<bool>{true, true}));
+
+  SetHeadless(true);
+  RatePrompt r;
+  SwapPrompt w;
+  EXPECT_EQ(formats::RunRatePrompt(given), 0);
+  EXPECT_EQ(formats::RunRatePrompt(r), 0);
+  EXPECT_EQ(formats::RunSwapPrompt(w), 0);
+  SetHeadless(false);
+  EXPECT_EQ(onWindowThread.size(), 2u) << "headless, no dialog runs";
+  formats::SetPromptHooks({});
+  EXPECT_EQ(formats::RunRatePrompt(given), 0) << "without dialogs a prompt is cancelled";
 }
 
 DRAGINFO OneFile(const std::string& dir, USHORT op) {
