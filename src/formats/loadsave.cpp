@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "formats/dispatch.h"
+#include "ids.h"
 #include "sample/sample.h"
 #include "sample/stream.h"
 #include "settings/settings.h"
@@ -28,7 +29,7 @@ ScriptRunner g_runner;
 
 void PostDone(const FileRequest& req, std::uint32_t command, pm::MPARAM mp2) {
   if (!req.notify) return;
-  pm::WinPostMsg(req.notify, pm::WM_COMMAND, process::CMD_PROGRESS, 100);
+  pm::WinPostMsg(req.notify, pm::WM_COMMAND, ids::CMD_PROGRESS, 100);
   pm::WinPostMsg(req.notify, pm::WM_COMMAND, command, mp2);
 }
 
@@ -74,7 +75,7 @@ void LoadWorker(FileRequest& req) {
   }
   req.result = code;
   io->stream.Close();
-  PostDone(req, CMD_LOAD_DONE, req.origin);
+  PostDone(req, ids::CMD_LOAD_DONE, req.origin);
 }
 
 // The save goes to a new file beside the target, renamed over it only when complete.
@@ -141,7 +142,7 @@ void SaveWorker(FileRequest& req) {
     process::Lock().Release();
   }
   req.result = code;
-  PostDone(req, CMD_SAVE_DONE, 0);
+  PostDone(req, ids::CMD_SAVE_DONE, 0);
 }
 
 }  // namespace
@@ -180,7 +181,7 @@ int StartLoad(pm::HWND notify, int background, const std::string& dir, const std
       runner = g_runner;
     }
     if (runner) runner(dir, name);
-    if (notify) pm::WinPostMsg(notify, pm::WM_COMMAND, CMD_LOAD_DONE, ORIGIN_REXX);
+    if (notify) pm::WinPostMsg(notify, pm::WM_COMMAND, ids::CMD_LOAD_DONE, ORIGIN_REXX);
     return 0;
   }
   if (background) {

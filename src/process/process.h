@@ -7,8 +7,6 @@
 
 namespace process {
 
-constexpr std::uint32_t CMD_PROGRESS = 4607;
-
 // Every large block (sample data, effect buffers, clipboard images) goes through here.
 // The limit is the settings' "max memory" in 4096-byte pages (0 = none).
 class MemoryTracker {

@@ -4,6 +4,7 @@
 
 #include "formats/codec.h"
 #include "formats/loadsave.h"
+#include "ids.h"
 #include "os/path.h"
 #include "pm/api.h"
 #include "rexx/context.h"
@@ -183,7 +184,7 @@ bool IsDirectory(const std::string& path) {
 
 void RefreshMainWindow(long flags, long autoPlay) {
   if (pm::HWND client = pm::MainClient())
-    pm::WinSendMsg(client, kUmRefresh, static_cast<pm::MPARAM>(flags),
+    pm::WinSendMsg(client, ids::UM_REFRESH, static_cast<pm::MPARAM>(flags),
                    static_cast<pm::MPARAM>(autoPlay));
 }
 

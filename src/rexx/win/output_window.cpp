@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formats/loadsave.h"
+#include "ids.h"
 #include "os/thread.h"
 #include "rexx/console.h"
 #include "rexx/groups.h"
@@ -20,13 +21,11 @@ namespace rexx::win {
 namespace {
 
 using namespace pm;
+using namespace ids;
 
-constexpr ULONG kHelpCommand = 5130;
-constexpr ULONG kFirstIcon = 144;
 constexpr LONG kScrollBarSize = 16;
 constexpr int kMaxLeft = 256;
 constexpr const char* kStarterClass = "REXX starter";
-constexpr ULONG UM_START_SCRIPT = WM_USER + 1;
 
 struct HistoryLine {
   char text[256];
@@ -183,7 +182,7 @@ void AdvanceIcon() {
 }
 
 void Help() {
-  if (!WinDisplayHelp(kOutputHelpPanel)) WinAlarm();
+  if (!WinDisplayHelp(HELP_REXX_OUTPUT)) WinAlarm();
 }
 
 void Layout(LONG cx, LONG cy) {
@@ -339,9 +338,9 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (GpiQueryFontMetrics(ps, &fm) && fm.lMaxBaselineExt > 0) g_out.lineHeight = fm.lMaxBaselineExt;
       WinReleasePS(ps);
       g_out.vscroll = WinCreateWindow(hwnd, WC_SCROLLBAR, "", SBS_VERT | WS_VISIBLE, 0, 0, 0, 0,
-                                      hwnd, HWND_TOP, 1);
+                                      hwnd, HWND_TOP, ID_REXX_VSCROLL);
       g_out.hscroll = WinCreateWindow(hwnd, WC_SCROLLBAR, "", SBS_HORZ | WS_VISIBLE, 0, 0, 0, 0,
-                                      hwnd, HWND_TOP, 2);
+                                      hwnd, HWND_TOP, ID_REXX_HSCROLL);
       WinSetScrollBar(g_out.vscroll, 0, 0, g_out.n);
       WinSetScrollBar(g_out.hscroll, 0, 0, kMaxLeft);
       return 0;
@@ -384,7 +383,7 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           AddText(mp1, mp2, LineKind::Output);
           return 0;
         case RXOUT_END: AddLine("", 0, LineKind::Output); return 0;
-        case kHelpCommand: Help(); return 0;
+        case CMD_HELP: Help(); return 0;
         default: return 0;
       }
     case WM_HELP: Help(); return 0;
@@ -415,7 +414,7 @@ MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return 0;
       }
     }
-    if ((cmd >= RXOUT_ERROR && cmd <= RXOUT_HALTED) || cmd == kHelpCommand)
+    if ((cmd >= RXOUT_ERROR && cmd <= RXOUT_HALTED) || cmd == CMD_HELP)
       return WinSendMsg(g_out.client, msg, mp1, mp2);
   }
   if (msg == WM_CLOSE) {
@@ -460,7 +459,7 @@ bool StartScriptWindow(const std::string& path) {
   HWND client = 0;
   std::string full = FullPath(path);
   HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, kOutputClass, full.c_str(), 0,
-                                  kOutputFrameId, &client);
+                                  FRAME_REXX_OUTPUT, &client);
   if (!frame || !client || !g_out.lines) {
     if (frame) WinDestroyWindow(frame);
     g_out.frame = 0;
@@ -476,8 +475,8 @@ bool StartScriptWindow(const std::string& path) {
   WinSysMenuRemove(frame, SC_TASKMANAGER);
   WinSysMenuRemove(frame, SC_HIDE);
   WinSysMenuAppend(frame, "", 0);
-  WinSysMenuAppend(frame, "~Help...", kHelpCommand);
-  for (int i = 0; i < 4; ++i) g_out.icons[i] = WinLoadPointer(HWND_DESKTOP, 0, kFirstIcon + i);
+  WinSysMenuAppend(frame, "~Help...", CMD_HELP);
+  for (int i = 0; i < 4; ++i) g_out.icons[i] = WinLoadPointer(HWND_DESKTOP, 0, PTR_REXX_FIRST + i);
   g_out.iconFrame = 0;
   if (g_out.icons[0]) WinSetIcon(frame, g_out.icons[0]);
 
@@ -542,7 +541,7 @@ void InstallRexxHooks() {
       // The script's file was posted to the main window; a send returns only after the
       // window thread has handled what was posted before it, so the script has started
       // (or was refused) by then.
-      WinSendMsg(MainFrame(), WM_USER + 0x0FFF, 0, 0);
+      WinSendMsg(MainFrame(), UM_SYNC, 0, 0);
       // The batch run's exit status counts failures.
       if (FinishBatchScript()) shell::CountFailedLoad();
     });

@@ -9,6 +9,7 @@ namespace shell {
 namespace {
 
 using namespace palette;
+using namespace ids;
 
 pm::HPOINTER g_current = 0;
 

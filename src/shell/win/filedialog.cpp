@@ -14,6 +14,7 @@
 namespace shell {
 
 using namespace pm;
+using namespace ids;
 
 namespace {
 

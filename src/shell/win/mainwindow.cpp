@@ -18,6 +18,7 @@
 namespace shell {
 
 using namespace pm;
+using namespace ids;
 
 namespace {
 
@@ -405,16 +406,16 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case CMD_AUDIO_BUTTON_UP: SetButton(B_AUDIO, false); return 0;
     case CMD_EDIT_BUTTON_DOWN: SetButton(B_EDIT, true); return 0;
     case CMD_EDIT_BUTTON_UP: SetButton(B_EDIT, false); return 0;
-    case process::CMD_PROGRESS:
+    case CMD_PROGRESS:
       SetCurrentPointer(Pointers().PointerFor(static_cast<int>(LONGFROMMP(mp2))));
       ShowCurrentPointer();
       return 0;
     case CMD_ABOUT:
       if (Hooks().openAbout) Hooks().openAbout(HWND_DESKTOP, true);
       return 0;
-    case formats::CMD_LOAD_DONE: OnLoadDone(mp2); return 0;
+    case CMD_LOAD_DONE: OnLoadDone(mp2); return 0;
     case CMD_HELP: HelpAction(); return 0;
-    case formats::CMD_SAVE_DONE: OnSaveDone(); return 0;
+    case CMD_SAVE_DONE: OnSaveDone(); return 0;
     case CMD_WELCOME:
       if (Hooks().openWelcome) Hooks().openWelcome(HWND_DESKTOP);
       else S().MarkWelcomed();

@@ -19,6 +19,7 @@
 namespace shell {
 
 using namespace pm;
+using namespace ids;
 
 namespace {
 
