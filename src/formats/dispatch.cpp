@@ -9,16 +9,10 @@
 namespace formats {
 namespace {
 
-constexpr std::int32_t kDetectOrder[] = {FT_AIFF, FT_AU,  FT_IFF, FT_HCOM, FT_SF,
-                                         FT_SMP,  FT_VOC, FT_WAV, FT_AVI};
-
 bool HasHeader(std::int32_t type) {
-  for (std::int32_t t : kDetectOrder)
-    if (t == type) return true;
-  return false;
+  const FileTypeInfo* info = FileTypeInfoOf(type);
+  return info && info->detectRank != 0;
 }
-
-bool IsRaw(std::int32_t type) { return type >= FT_UB && type <= FT_UL; }
 
 void Rewind(sample::Stream& in) {
   in.Seek(0);
@@ -69,13 +63,13 @@ int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
         type = FT_AUTO;
       }
     }
-  } else if (IsRaw(type)) {
+  } else if (IsHeaderless(type)) {
     if (!(ctx.rate != 0 && ctx.channels != 0)) {
       pm::RatePrompt p;
       p.rate = ctx.rate;
       p.channels = ctx.channels != 0 ? ctx.channels : 1;
       p.byteOrder = ctx.byteOrder;
-      p.bits = (type == FT_UW || type == FT_SW) ? 16 : 8;
+      p.bits = FileTypeInfoOf(type)->forcing.size;
       p.name = RawPromptName(type);
       if (pm::RunRatePrompt(p) == 1) {
         ctx.rate = p.rate;
@@ -90,7 +84,7 @@ int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
   }
 
   if (type == FT_AUTO) {
-    for (std::int32_t t : kDetectOrder) {
+    for (std::int32_t t : DetectOrder()) {
       if (RunCheck(t, in, ctx, firstRiffCheck)) {
         type = t;
         break;
@@ -104,7 +98,7 @@ int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
     code = FE_STYLE;
   } else {
     sample::SampleBuffer& b = s.current;
-    if (IsRaw(type)) {
+    if (IsHeaderless(type)) {
       b.format.rate = ctx.rate;
       b.format.channels = ctx.channels;
       b.format.byteOrder = ctx.byteOrder;

@@ -1,5 +1,5 @@
 // query(group, keyword): one setting or one property of the sample as text.
-#include "formats/codec.h"
+#include "formats/filetypes.h"
 #include "rexx/context.h"
 #include "rexx/groups.h"
 #include "rexx/host.h"
@@ -107,11 +107,7 @@ bool InfoValue(int k, std::string& v) {
   switch (k) {
     case K_MEMORY: v = std::to_string(static_cast<long long>(b.count) * 2); return true;
     case K_FORMAT: {
-      static const char* const names[] = {nullptr, "AIF", "AU",  nullptr, "HCM", "UB",  "SB", "UW",
-                                          "SW",    "UL",  "SF", "VOC",   "SMP", "WAV", "IFF"};
-      std::int32_t type = sample::Store().loadedType;
-      const char* n = type >= 1 && type <= 14 ? names[type] : nullptr;
-      v = n ? n : "Unknown";
+      v = formats::TypeShortName(sample::Store().loadedType);
       return true;
     }
     case K_RATE: v = std::to_string(f.rate); return true;
