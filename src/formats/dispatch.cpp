@@ -106,15 +106,15 @@ int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
     Rewind(in);
     ctx.warnUnknownChunks = false;
     code = codec->ReadHeader(in, s, ctx);
-    if (code == 0) {
+    if (code == FE_OK) {
       s.loadedType = type;
       code = codec->ReadData(in, s, ctx);
       codec->ReadFinish(in, s, ctx);
     }
   }
 
-  if (code != 0 && code != 1) sample::Clear(s);
-  else if (code == 0) s.current.modified = 0;
+  if (code != FE_OK && code != FE_HEADER) sample::Clear(s);
+  else if (code == FE_OK) s.current.modified = 0;
   BlankControlCharacters(s.current);
   return code;
 }
@@ -138,12 +138,12 @@ int RunSaveDispatch(sample::SampleStore& s, sample::Stream& out, SavePlan& plan)
   if (!plan.codec) return FE_NOT_WRITABLE;
   process::ReportProgress(process::ProgressMode::Post, 0, 100);
   int code = plan.codec->WriteHeader(out, s, plan.ctx);
-  if (code == 0) {
+  if (code == FE_OK) {
     code = plan.codec->WriteData(out, s, plan.ctx);
     plan.codec->WriteFinish(out, s, plan.ctx);
   }
   process::ReportProgress(process::ProgressMode::Post, 100, 100);
-  if (code == 0) s.current.modified = 0;
+  if (code == FE_OK) s.current.modified = 0;
   return code;
 }
 
@@ -151,7 +151,7 @@ int SaveDispatch(sample::SampleStore& s, sample::Stream& out, std::int32_t type,
                  const std::string& path, int interactive, std::int32_t byteOrder) {
   SavePlan plan;
   int code = PrepareSaveDispatch(s, type, path, interactive, byteOrder, plan);
-  if (code != 0) return code;
+  if (code != FE_OK) return code;
   return RunSaveDispatch(s, out, plan);
 }
 
@@ -177,19 +177,19 @@ bool QuestionBox(const std::string& text, const std::string& caption) {
 
 int ReadCommentBytes(sample::Stream& in, sample::SampleBuffer& b, std::int64_t length) {
   // Only what the file holds can become the comment.
-  if (length < 0 || in.Remaining() < length) return 1;
+  if (length < 0 || in.Remaining() < length) return FE_HEADER;
   const auto n = static_cast<std::size_t>(length);
   char* text = static_cast<char*>(std::malloc(n + 1));
-  if (!text) return 5;
+  if (!text) return FE_MEMORY;
   if (in.Read(text, n) != n) {
     std::free(text);
-    return 1;
+    return FE_HEADER;
   }
   text[n] = 0;
   std::free(b.comment);
   b.comment = text;
   b.commentLength = static_cast<std::int32_t>(std::min<std::int64_t>(length, INT32_MAX));
-  return 0;
+  return FE_OK;
 }
 
 bool CapCount(const sample::Stream& in, std::int64_t announced, int bytesPerValue,

@@ -1,5 +1,5 @@
 // The file-type table, type from extension, retargeting a sample to a type, and the
-// result codes of every load and save with their message texts.
+// message texts of the load and save results (FileError, in codec.h).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -67,20 +67,6 @@ void ApplyForcing(sample::SampleFormat& f, std::int32_t type);
 // and the save type override. 0, or 1 for a type outside 1 to 15.
 int SetTargetType(sample::SampleStore& s, std::int32_t type);
 
-// FileError codes.
-enum FileError : std::int32_t {
-  FE_OK = 0,
-  FE_HEADER = 1,      // header not recognised, or data ended early
-  FE_DATA = 2,
-  FE_STYLE = 3,
-  FE_SIZE = 4,
-  FE_MEMORY = 5,
-  FE_NOT_WRITABLE = 6,
-  // Our own: the user cancelled a question of the save; nothing was written, no box.
-  FE_CANCELLED = -1,
-  // Our own: the file could not be written completely; the old file is untouched.
-  FE_WRITE_FAILED = 7,
-};
 // The message box text for a code (without the path); empty for 0, 6 and FE_CANCELLED.
 std::string FileErrorText(std::int32_t code);
 

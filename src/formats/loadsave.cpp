@@ -52,7 +52,7 @@ void LoadWorker(FileRequest& req) {
     }
     os::Sleep(100);
   }
-  int code = 1;
+  int code = FE_HEADER;
   if (!stopped) {
     std::uint32_t flags =
         settings::Global().TestFlag(settings::SF_REQUIRE_AU_HEADER) ? 0 : LOAD_HEADERLESS_AU;
@@ -60,17 +60,17 @@ void LoadWorker(FileRequest& req) {
     code = LoadDispatch(store, io->stream, req.type, req.path, flags, req.rate, req.channels,
                         req.byteOrder);
     if (os::StopRequested()) {
-      code = 1;  // an aborted load ends as if the file had ended there
+      code = FE_HEADER;  // an aborted load ends as if the file had ended there
     } else {
       sample::SetName(store, req.path);
       if (req.background) os::Sleep(100);
-      if (code == 0 && store.current.count == 0) {
+      if (code == FE_OK && store.current.count == 0) {
         ErrorBox("The sound file has no data.  Aborting.", "File Read");
         sample::Clear(store);
       }
     }
     // The previous sample comes back before anyone else can see the failed one.
-    if (code != 0 && sample::UndoAvailable(store)) sample::Undo(store);
+    if (code != FE_OK && sample::UndoAvailable(store)) sample::Undo(store);
     process::Lock().Release();
   }
   req.result = code;
@@ -108,9 +108,9 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
   if (out.Open(tmpl, "wb")) {
     code = RunSaveDispatch(store, out, plan);
     bool written = out.Close();
-    if (code == 0 && !written) code = FE_WRITE_FAILED;
-    if (code == 0 && os::StopRequested()) code = 1;
-    if (code == 0) {
+    if (code == FE_OK && !written) code = FE_WRITE_FAILED;
+    if (code == FE_OK && os::StopRequested()) code = FE_HEADER;
+    if (code == FE_OK) {
       int sync = open(tmpl.c_str(), O_RDONLY);
       if (sync >= 0) {
         fsync(sync);
@@ -119,7 +119,7 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
       if (std::rename(tmpl.c_str(), path.c_str()) != 0) code = FE_WRITE_FAILED;
     }
   }
-  if (code != 0) {
+  if (code != FE_OK) {
     std::remove(tmpl.c_str());
     store.current.modified = wasModified;
   }
@@ -128,14 +128,14 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
 
 void SaveWorker(FileRequest& req) {
   sample::SampleStore& store = sample::Store();
-  int code = 1;
+  int code = FE_HEADER;
   if (process::Lock().Acquire()) {
     SavePlan plan;
     code = PrepareSaveDispatch(store, req.type, req.path, req.origin != ORIGIN_REXX ? 1 : 0,
                                req.byteOrder, plan);
     // Nothing can be written without a writer; that is no success.
     if (code == FE_NOT_WRITABLE) code = FE_WRITE_FAILED;
-    if (code == 0) code = WriteBeside(req.path, store, plan);
+    if (code == FE_OK) code = WriteBeside(req.path, store, plan);
     // Every save attempt names the sample after its target; a cancelled question or an
     // abort leaves the name alone.
     if (code != FE_CANCELLED && !os::StopRequested()) sample::SetName(store, req.path);
@@ -163,7 +163,7 @@ int StartLoad(pm::HWND notify, int background, const std::string& dir, const std
   req.io = io;
   req.path = path;
   req.type = type;
-  req.result = 0;
+  req.result = FE_OK;
   req.origin = origin;
   req.background = background;
   req.notify = notify;
@@ -230,7 +230,7 @@ int StartSave(pm::HWND notify, int background, const std::string& dir, const std
   req.io = io;
   req.path = path;
   req.type = type;
-  req.result = 0;
+  req.result = FE_OK;
   req.notify = notify;
   req.background = background;
   req.byteOrder = byteOrder;

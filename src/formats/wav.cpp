@@ -33,7 +33,7 @@ class WavCodec : public ForcingCodec {
     sample::ReleaseBuffer(scratch.current);
     // A WAVE file whose encoding we cannot read is still a WAVE file: the header read then
     // reports the size fault instead of detection finding no format.
-    return code == 0 || code == 4;
+    return code == FE_OK || code == FE_SIZE;
   }
 
   int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
@@ -45,7 +45,7 @@ class WavCodec : public ForcingCodec {
     sample::SampleBuffer& b = s.current;
     if (!haveData_) {
       b.count = 0;
-      return 0;
+      return FE_OK;
     }
     return capped::ReadValues(in, b, announced_);
   }
@@ -57,7 +57,7 @@ class WavCodec : public ForcingCodec {
     std::int32_t size = b.format.size;
     if (size != 8 && size != 16 && size != 32) {
       sample::RestoreFormat(b.format, saved_);
-      return 4;
+      return FE_SIZE;
     }
     std::uint32_t commentLength = b.comment ? static_cast<std::uint32_t>(b.commentLength) : 0;
     std::uint32_t dataBytes = static_cast<std::uint32_t>(size / 8) * static_cast<std::uint32_t>(b.count);
@@ -81,7 +81,7 @@ class WavCodec : public ForcingCodec {
     }
     WriteId(out, "data");
     out.WriteLong(dataBytes, le);
-    return 0;
+    return FE_OK;
   }
 
  private:
@@ -93,13 +93,13 @@ class WavCodec : public ForcingCodec {
     in.Seek(0);
     in.ClearEof();
     char id[4];
-    if (in.Read(id, 4) != 4 || !Is(id, "RIFF")) return 1;
+    if (in.Read(id, 4) != 4 || !Is(id, "RIFF")) return FE_HEADER;
     in.ReadLong(le);
     for (;;) {
-      if (in.Read(id, 4) != 4) return 0;  // no "data": a sample without values
+      if (in.Read(id, 4) != 4) return FE_OK;  // no "data": a sample without values
       if (Is(id, "WAVE")) continue;
       std::uint32_t size = in.ReadLong(le);
-      if (in.Eof()) return 1;
+      if (in.Eof()) return FE_HEADER;
       if (Is(id, "LIST")) {
         if (int rc = ReadCommentBytes(in, b, size)) return rc;
       } else if (Is(id, "fmt ")) {
@@ -109,25 +109,25 @@ class WavCodec : public ForcingCodec {
         b.format.avgBytesPerSec = static_cast<std::int32_t>(in.ReadLong(le));
         in.ReadWord(le);  // block alignment
         std::uint16_t bits = in.ReadWord(le);
-        if (tag != 1) return 4;
+        if (tag != 1) return FE_SIZE;
         if (bits == 8) b.format.style = sample::STYLE_UNSIGNED;
         else if (bits == 16) b.format.style = sample::STYLE_SIGNED;
-        else return 4;
+        else return FE_SIZE;
         b.format.size = static_cast<std::int16_t>(bits);
         haveFormat = true;
-        if (in.Eof() || in.Remaining() == 0) return 0;
+        if (in.Eof() || in.Remaining() == 0) return FE_OK;
         if (size > 16) {
-          if (in.Remaining() < std::int64_t(size) - 16) return 1;
+          if (in.Remaining() < std::int64_t(size) - 16) return FE_HEADER;
           in.Skip(std::int64_t(size) - 16);
         }
       } else if (Is(id, "data")) {
         // Without a "fmt " chunk the values have no size to count them by.
-        if (!haveFormat) return 1;
+        if (!haveFormat) return FE_HEADER;
         announced_ = size / static_cast<std::uint32_t>(b.format.size / 8);
         b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, INT32_MAX));
         b.format.byteOrder = le;
         haveData_ = true;
-        return 0;
+        return FE_OK;
       } else {
         if (warn && UnknownChunkWarnings()) {
           warn = false;
@@ -138,7 +138,7 @@ class WavCodec : public ForcingCodec {
                         id[0], id[1], id[2], id[3]);
           if (QuestionBox(text, "Read .WAV file")) SetUnknownChunkWarnings(false);
         }
-        if (in.Remaining() < std::int64_t(size)) return 1;
+        if (in.Remaining() < std::int64_t(size)) return FE_HEADER;
         in.Skip(size);
       }
     }

@@ -77,7 +77,7 @@ int Transfer(const std::string& full, std::string& path, const Tokens& args, std
   if (!TheHost().testMode) {
     formats::FileRequest& req = TheHost().Request();
     int r = start(dir, name, req);
-    bool ok = r == 0 && req.result == 0;
+    bool ok = r == 0 && req.result == formats::FE_OK;
     if (ok) path = dir;
     else result = failed;
     RefreshMainWindow(1, 1);

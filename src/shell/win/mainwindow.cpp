@@ -333,7 +333,7 @@ void StartMainLoad(const std::string& dir, const std::string& name, std::int32_t
 
 void OnLoadDone(MPARAM origin) {
   if (Hooks().endDropConversation) Hooks().endDropConversation();
-  if (g_loadReq.result != 0) {
+  if (g_loadReq.result != formats::FE_OK) {
     CountFailedLoad();
     formats::ShowFileError(g_loadReq.result, g_loadReq.path, "Open File");
     Refresh(1, 1);
@@ -352,7 +352,7 @@ void RefreshSaveDialog() {
 }
 
 void OnSaveDone() {
-  if (g_saveReq.result != 0) {
+  if (g_saveReq.result != formats::FE_OK) {
     formats::ShowFileError(g_saveReq.result, g_saveReq.path, "Save File");
   } else {
     settings::Settings::AddToHistory(S().saveHistory, g_saveReq.path);
