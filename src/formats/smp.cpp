@@ -19,7 +19,7 @@ namespace {
 
 constexpr char kMagic[] = "SOUND SAMPLE DATA ";  // 18 bytes, 17 compared
 constexpr char kVersion[] = "2.1 ";
-constexpr char kDefaultComment[] = "Varnek 1.38";
+constexpr char kDefaultComment[] = "Varnek " VARNEK_VERSION;
 
 std::string Padded(const char* text, std::size_t textLen, std::size_t width) {
   std::string s(text, std::min(textLen, width));

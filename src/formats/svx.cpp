@@ -16,7 +16,7 @@ namespace {
 
 bool Is(const char* id, const char* want) { return std::memcmp(id, want, 4) == 0; }
 
-constexpr char kAnnotation[] = "Varnek 1.38";
+constexpr char kAnnotation[] = "Varnek " VARNEK_VERSION;
 
 class SvxCodec : public ForcingCodec {
  public:

@@ -96,7 +96,7 @@ bool VarnekValue(int k, std::string& v) {
     case K_OUTPUT: v = YesNo(h.echoCommands); return true;
     case K_ERROR_OCCURRED: v = YesNo(h.errorShown); return true;
     case K_CLOSE: v = YesNo(!h.keepWindow); return true;
-    case K_VERSION: v = "1.38"; return true;
+    case K_VERSION: v = VARNEK_VERSION; return true;
     default: return false;
   }
 }

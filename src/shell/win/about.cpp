@@ -27,7 +27,7 @@ const DLGTEMPLATE& AboutTemplate() {
     d.cy = 150;
     d.items = {
         {WC_STATIC, "#1", 0, 10, 118, 24, 24, WS_VISIBLE | SS_ICON},
-        {WC_STATIC, "Varnek 1.38", ID_ABOUT_VERSION, 42, 128, 180, 12, kTextStyle},
+        {WC_STATIC, "Varnek " VARNEK_VERSION, ID_ABOUT_VERSION, 42, 128, 180, 12, kTextStyle},
         {WC_STATIC, "Sound sample editor and converter", ID_ABOUT_SUBTITLE, 42, 118, 180, 10, kTextStyle},
         {WC_STATIC, "#2", ID_ABOUT_PICTURE, 10, 28, 212, 84, WS_VISIBLE | SS_BITMAP},
         {WC_BUTTON, "~Help", ID_ABOUT_HELP, 116, 6, 52, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
@@ -48,7 +48,7 @@ const DLGTEMPLATE& WelcomeTemplate() {
     d.cy = 176;
     d.items = {
         {WC_STATIC, "#1", 0, 10, 144, 24, 24, WS_VISIBLE | SS_ICON},
-        {WC_STATIC, "Varnek 1.38", ID_ABOUT_VERSION, 42, 154, 180, 12, kTextStyle},
+        {WC_STATIC, "Varnek " VARNEK_VERSION, ID_ABOUT_VERSION, 42, 154, 180, 12, kTextStyle},
         {WC_STATIC, "Sound sample editor and converter", ID_ABOUT_SUBTITLE, 42, 144, 180, 10, kTextStyle},
         {WC_STATIC, "Highlights", ID_WELCOME_HIGHLIGHTS, 10, 26, 212, 112, WS_VISIBLE | SS_GROUPBOX},
     };

@@ -11,7 +11,7 @@
 namespace shell {
 
 constexpr const char* kMainClass = "Varnek 1.00";
-constexpr const char* kProgramTitle = "Varnek 1.38";
+constexpr const char* kProgramTitle = "Varnek " VARNEK_VERSION;
 constexpr const char* kFootnoteWelcome = "Welcome to Varnek";
 
 constexpr pm::ULONG kMainTimer = 1;
