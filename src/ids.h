@@ -261,7 +261,8 @@ static_assert(Disjoint(kHelpPanels), "two help panels share a number");
 // ---- Bitmap resources -------------------------------------------------------------------
 
 constexpr Id PIC_ABOUT = 2;
-// The main window's buttons: up picture = id, down picture = id + 1.
+// The main window's buttons: up picture = id, down picture = id + PIC_DOWN_OFFSET.
+constexpr Id PIC_DOWN_OFFSET = 1;
 constexpr Id PIC_SAVE = 16;
 constexpr Id PIC_OPEN = 18;
 constexpr Id PIC_TOOLS = 20;
@@ -269,15 +270,15 @@ constexpr Id PIC_AUDIO = 22;
 constexpr Id PIC_EDIT = 24;
 constexpr Id PIC_AUDIO_OFF = 26;  // the audio button without audio support
 constexpr Id PIC_BUTTON_FIRST = PIC_SAVE;
-constexpr Id PIC_BUTTON_LAST = PIC_AUDIO_OFF + 1;
+constexpr Id PIC_BUTTON_LAST = PIC_AUDIO_OFF + PIC_DOWN_OFFSET;
 
 inline constexpr Run kBitmaps[] = {PIC_ABOUT,
-                                   {PIC_SAVE, PIC_SAVE + 1},
-                                   {PIC_OPEN, PIC_OPEN + 1},
-                                   {PIC_TOOLS, PIC_TOOLS + 1},
-                                   {PIC_AUDIO, PIC_AUDIO + 1},
-                                   {PIC_EDIT, PIC_EDIT + 1},
-                                   {PIC_AUDIO_OFF, PIC_AUDIO_OFF + 1}};
+                                   {PIC_SAVE, PIC_SAVE + PIC_DOWN_OFFSET},
+                                   {PIC_OPEN, PIC_OPEN + PIC_DOWN_OFFSET},
+                                   {PIC_TOOLS, PIC_TOOLS + PIC_DOWN_OFFSET},
+                                   {PIC_AUDIO, PIC_AUDIO + PIC_DOWN_OFFSET},
+                                   {PIC_EDIT, PIC_EDIT + PIC_DOWN_OFFSET},
+                                   {PIC_AUDIO_OFF, PIC_AUDIO_OFF + PIC_DOWN_OFFSET}};
 static_assert(Disjoint(kBitmaps), "two pictures share a number");
 static_assert(PIC_BUTTON_LAST - PIC_BUTTON_FIRST + 1 == 2 * 6, "the button pictures are one run");
 

@@ -41,8 +41,11 @@ class SampleLock {
   bool Acquire();
   bool TryAcquire();
   void Release();
-  // Mode 0: silent. Mode 2: when taken, shows "The samples in memory are currently in use."
-  // with the caption. Returns 1 when taken.
+  // Query modes. kShowInUse: when taken, shows "The samples in memory are currently in use."
+  // with the caption.
+  static constexpr int kSilent = 0;
+  static constexpr int kShowInUse = 2;
+  // Returns 1 when taken.
   int Query(int mode, const std::string& caption = "") const;
 
  private:

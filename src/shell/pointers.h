@@ -4,6 +4,9 @@
 
 namespace shell {
 
+// A finished amount of work: the normal pointer.
+constexpr int kPercentDone = 100;
+
 // percent ÷ 10, truncated toward zero: above 9 the normal pointer, below 0 pointer 58,
 // otherwise 48 + the tenth. So -9..9 give 48, 90..99 give 57, 100 and more normal.
 inline int PointerIdFor(int percent) {

@@ -23,6 +23,7 @@ namespace {
 using namespace pm;
 using namespace ids;
 
+constexpr int kIconPhases = PTR_REXX_LAST - PTR_REXX_FIRST + 1;
 constexpr LONG kScrollBarSize = 16;
 constexpr int kMaxLeft = 256;
 constexpr const char* kStarterClass = "REXX starter";
@@ -47,7 +48,7 @@ struct Output {
   bool readActive = false;
   char* inputBuf = nullptr;
   int inputMax = 0, inputLen = 0;
-  HPOINTER icons[4] = {};
+  HPOINTER icons[kIconPhases] = {};
   int iconFrame = 0;
   std::string path;
 };
@@ -177,7 +178,7 @@ void EndRead() {
 
 void AdvanceIcon() {
   if (!g_out.frame) return;
-  g_out.iconFrame = (g_out.iconFrame + 1) % 4;
+  g_out.iconFrame = (g_out.iconFrame + 1) % kIconPhases;
   if (g_out.icons[g_out.iconFrame]) WinSetIcon(g_out.frame, g_out.icons[g_out.iconFrame]);
 }
 
@@ -476,7 +477,8 @@ bool StartScriptWindow(const std::string& path) {
   WinSysMenuRemove(frame, SC_HIDE);
   WinSysMenuAppend(frame, "", 0);
   WinSysMenuAppend(frame, "~Help...", CMD_HELP);
-  for (int i = 0; i < 4; ++i) g_out.icons[i] = WinLoadPointer(HWND_DESKTOP, 0, PTR_REXX_FIRST + i);
+  for (int i = 0; i < kIconPhases; ++i)
+    g_out.icons[i] = WinLoadPointer(HWND_DESKTOP, 0, PTR_REXX_FIRST + i);
   g_out.iconFrame = 0;
   if (g_out.icons[0]) WinSetIcon(frame, g_out.icons[0]);
 

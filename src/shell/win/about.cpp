@@ -111,7 +111,7 @@ void OpenBox(HWND owner, const DLGTEMPLATE& t, bool withButtons) {
   HWND box = WinLoadDlg(HWND_DESKTOP, owner ? owner : HWND_DESKTOP, ABOUTDLGPROC, t, &g_params);
   if (!box) return;
   Windows().about = box;
-  static HPOINTER icon = WinLoadPointer(HWND_DESKTOP, 0, 1);
+  static HPOINTER icon = WinLoadPointer(HWND_DESKTOP, 0, PTR_PROGRAM);
   WinSetIcon(box, icon);
   MoveToPlacement(box, settings::PL_ABOUT, false);
 }

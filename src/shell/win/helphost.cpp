@@ -354,7 +354,8 @@ void HelpHost::EnsureViewer() {
   if (!registered) registered = WinRegisterClass(kViewerClass, HELPVIEWPROC, CS_SIZEREDRAW, 0);
   ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_ICON | FCF_TASKLIST;
   HWND client = 0;
-  viewerFrame_ = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, kViewerClass, kViewerTitle, 0, 1, &client);
+  viewerFrame_ =
+      WinCreateStdWindow(HWND_DESKTOP, 0, &fl, kViewerClass, kViewerTitle, 0, PTR_PROGRAM, &client);
   viewerClient_ = client;
   if (!viewerFrame_) return;
   RECTL desk{0, 0, 1280, 1024};
