@@ -11,6 +11,8 @@
 namespace ids {
 
 using Id = std::uint32_t;  // the window system's ULONG
+// The file dialog's, the prompts' and the pointers' ids are int: their Qt-free logic in
+// shell/ compares them with the ints it keeps.
 
 // ---- Checking ---------------------------------------------------------------------------
 
