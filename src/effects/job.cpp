@@ -14,37 +14,39 @@ const char* const kInUseMessage = "The samples in memory are currently in use.";
 
 namespace {
 
+using namespace ids;
+
 const EffectInfo kEffects[] = {
-    {EFFECT_RATE, 5377, 5393, "Change Rate", "Unable to change sampling rate.  Process terminated.",
+    {EFFECT_RATE, CMD_APPLY_RATE, CMD_RATE_DONE, "Change Rate", "Unable to change sampling rate.  Process terminated.",
      "Change Rate", nullptr, "Rate"},
-    {EFFECT_VOLUME, 5379, 5395, "Volume Adjustment", nullptr, nullptr, nullptr, "Limit"},
-    {EFFECT_VIBRO, 5380, 5396, "Vibro Effect",
+    {EFFECT_VOLUME, CMD_APPLY_VOLUME, CMD_VOLUME_DONE, "Volume Adjustment", nullptr, nullptr, nullptr, "Limit"},
+    {EFFECT_VIBRO, CMD_APPLY_VIBRO, CMD_VIBRO_DONE, "Vibro Effect",
      "Error while allocating memory from stack.  Process terminated.", "Vibro Effect", nullptr,
      "Vibro"},
-    {EFFECT_BANDPASS, 5383, 5399, "Band Pass Filter",
+    {EFFECT_BANDPASS, CMD_APPLY_BANDPASS, CMD_BANDPASS_DONE, "Band Pass Filter",
      "Unable to start the Band Pass Filter.  Process terminated.", "Band Pass Filter", nullptr,
      "Bandpass"},
-    {EFFECT_LOWPASS, 5384, 5400, "Low Pass Filter",
+    {EFFECT_LOWPASS, CMD_APPLY_LOWPASS, CMD_LOWPASS_DONE, "Low Pass Filter",
      "Unable to start the Low Pass filter.  Process terminated.", "Low Pass Filter", nullptr,
      "Lowpass"},
-    {EFFECT_ECHO, 5382, 5398, "Echo Effect", "Unable to start the echo effect.  Process terminated.",
+    {EFFECT_ECHO, CMD_APPLY_ECHO, CMD_ECHO_DONE, "Echo Effect", "Unable to start the echo effect.  Process terminated.",
      "Echo Effect", "Unable to perform echo effect for this sample.", "Echo"},
-    {EFFECT_SPEED, 5385, 5401, "Change Speed",
+    {EFFECT_SPEED, CMD_APPLY_SPEED, CMD_SPEED_DONE, "Change Speed",
      "Unable to change sampling speed.  Process terminated.", "Change Rate", nullptr, "Speed"},
-    {EFFECT_DUPLICATE, 5387, 5403, "Duplicate Channels",
+    {EFFECT_DUPLICATE, CMD_APPLY_DUPLICATE, CMD_DUPLICATE_DONE, "Duplicate Channels",
      "Unable to allocate the memory necessary to duplicate the channels.  Process Terminated.",
      "Duplicate Channels", nullptr, "Dupe"},
-    {EFFECT_REVERSE, 5386, 5402, "Reverse Samples", nullptr, nullptr, nullptr, "Reverse"},
-    {EFFECT_FADE, 5388, 5404, "Fade Volume", "Unable to start the Fade effect.  Process terminated.",
+    {EFFECT_REVERSE, CMD_APPLY_REVERSE, CMD_REVERSE_DONE, "Reverse Samples", nullptr, nullptr, nullptr, "Reverse"},
+    {EFFECT_FADE, CMD_APPLY_FADE, CMD_FADE_DONE, "Fade Volume", "Unable to start the Fade effect.  Process terminated.",
      "Fade Volume", nullptr, "Fade"},
-    {EFFECT_BALANCE, 5389, 5405, "Balance Channels",
+    {EFFECT_BALANCE, CMD_APPLY_BALANCE, CMD_BALANCE_DONE, "Balance Channels",
      "Unable to start the Balance effect.  Process terminated.", "Balance Channels", nullptr,
      "Balance"},
-    {EFFECT_AVERAGE, 5381, 5397, "Average Channels",
+    {EFFECT_AVERAGE, CMD_APPLY_AVERAGE, CMD_AVERAGE_DONE, "Average Channels",
      "The source sample must have an even number of channels to start with.  Process "
      "terminated.",
      "Average Channels", "Unable to average the channels for this sample.", "Average"},
-    {EFFECT_INVERT, 5391, 5407, "Invert Samples", nullptr, nullptr, nullptr, "Invert"},
+    {EFFECT_INVERT, CMD_APPLY_INVERT, CMD_INVERT_DONE, "Invert Samples", nullptr, nullptr, nullptr, "Invert"},
 };
 
 constexpr pm::ULONG kBoxStyle = pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "effects/engine.h"
+#include "ids.h"
 #include "os/thread.h"
 #include "pm/api.h"
 #include "sample/sample.h"
@@ -27,38 +28,6 @@ enum EffectId : std::int32_t {
   EFFECT_AVERAGE = 113,
   EFFECT_INVERT = 118,
 };
-
-// WM_COMMAND ids handled by the tools notebook window.
-constexpr pm::ULONG CMD_APPLY_RATE = 5377;
-constexpr pm::ULONG CMD_CHANGE_TYPE = 5378;
-constexpr pm::ULONG CMD_APPLY_VOLUME = 5379;
-constexpr pm::ULONG CMD_APPLY_VIBRO = 5380;
-constexpr pm::ULONG CMD_APPLY_AVERAGE = 5381;
-constexpr pm::ULONG CMD_APPLY_ECHO = 5382;
-constexpr pm::ULONG CMD_APPLY_BANDPASS = 5383;
-constexpr pm::ULONG CMD_APPLY_LOWPASS = 5384;
-constexpr pm::ULONG CMD_APPLY_SPEED = 5385;
-constexpr pm::ULONG CMD_APPLY_REVERSE = 5386;
-constexpr pm::ULONG CMD_APPLY_DUPLICATE = 5387;
-constexpr pm::ULONG CMD_APPLY_FADE = 5388;
-constexpr pm::ULONG CMD_APPLY_BALANCE = 5389;
-constexpr pm::ULONG CMD_APPLY_INVERT = 5391;
-constexpr pm::ULONG CMD_RATE_DONE = 5393;
-constexpr pm::ULONG CMD_VOLUME_DONE = 5395;
-constexpr pm::ULONG CMD_VIBRO_DONE = 5396;
-constexpr pm::ULONG CMD_AVERAGE_DONE = 5397;
-constexpr pm::ULONG CMD_ECHO_DONE = 5398;
-constexpr pm::ULONG CMD_BANDPASS_DONE = 5399;
-constexpr pm::ULONG CMD_LOWPASS_DONE = 5400;
-constexpr pm::ULONG CMD_SPEED_DONE = 5401;
-constexpr pm::ULONG CMD_REVERSE_DONE = 5402;
-constexpr pm::ULONG CMD_DUPLICATE_DONE = 5403;
-constexpr pm::ULONG CMD_FADE_DONE = 5404;
-constexpr pm::ULONG CMD_BALANCE_DONE = 5405;
-constexpr pm::ULONG CMD_INVERT_DONE = 5407;
-constexpr pm::ULONG CMD_TOOLS_ABORT = 16386;
-constexpr pm::ULONG CMD_TURN_PAGE = 5142;
-constexpr pm::ULONG CMD_HELP = 5130;
 
 // Texts of the framework.
 extern const char* const kMemoryMessage;    // "Unable to allocate enough memory ..."

@@ -66,9 +66,9 @@ class AiffCodec : public ForcingCodec {
     in.Seek(0);
     in.ClearEof();
     char id[4];
-    if (in.Read(id, 4) != 4 || !Is(id, "FORM")) return 1;
+    if (in.Read(id, 4) != 4 || !Is(id, "FORM")) return FE_HEADER;
     in.ReadLong(be);
-    if (in.Read(id, 4) != 4 || !Is(id, "AIFF")) return 1;
+    if (in.Read(id, 4) != 4 || !Is(id, "AIFF")) return FE_HEADER;
     int bits = 0;
     std::uint32_t offset = 0, blockSize = 0;
     announced_ = 0;
@@ -76,39 +76,39 @@ class AiffCodec : public ForcingCodec {
     while (in.Read(id, 4) == 4) {
       std::uint32_t size = in.ReadLong(be);
       if (Is(id, "COMM")) {
-        if (size != 18) return 1;
+        if (size != 18) return FE_HEADER;
         b.format.channels = static_cast<std::int16_t>(in.ReadWord(be));
         in.ReadLong(be);
         bits = static_cast<std::int16_t>(in.ReadWord(be));
         std::uint8_t ext[10];
-        if (in.Read(ext, 10) != 10) return 1;
-        if (!ExtendedToRate(ext, b.format.rate)) return 1;
+        if (in.Read(ext, 10) != 10) return FE_HEADER;
+        if (!ExtendedToRate(ext, b.format.rate)) return FE_HEADER;
       } else if (Is(id, "SSND")) {
         offset = in.ReadLong(be);
         blockSize = in.ReadLong(be);
         const int bytesPerValue = bits == 8 ? 1 : bits == 16 ? 2 : 0;
-        if (bytesPerValue == 0) return 1;  // SSND before COMM, or odd bits
+        if (bytesPerValue == 0) return FE_HEADER;  // SSND before COMM, or odd bits
         std::int64_t bytes = std::int64_t(size) - 8 - std::int64_t(offset);
         announced_ = bytes > 0 ? bytes / bytesPerValue : 0;
         sound = true;
         break;
       } else {
         std::int64_t skip = std::int64_t(size) + (size & 1);
-        if (in.Eof() || in.Remaining() < skip) return 1;
+        if (in.Eof() || in.Remaining() < skip) return FE_HEADER;
         in.Skip(skip);
       }
     }
-    if (sound && in.Eof()) return 1;
+    if (sound && in.Eof()) return FE_HEADER;
     in.ClearEof();
-    if (blockSize != 0) return 1;
-    if (in.Remaining() < std::int64_t(offset)) return 1;
+    if (blockSize != 0) return FE_HEADER;
+    if (in.Remaining() < std::int64_t(offset)) return FE_HEADER;
     in.Skip(offset);
     if (bits == 8) b.format.size = sample::SIZE_BYTE;
     else if (bits == 16) b.format.size = sample::SIZE_WORD;
-    else return 1;
+    else return FE_HEADER;
     b.format.style = sample::STYLE_SIGNED;
     b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, INT32_MAX));
-    return 0;
+    return FE_OK;
   }
 
   int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
@@ -138,7 +138,7 @@ class AiffCodec : public ForcingCodec {
     out.WriteLong(dataBytes + 8, be);
     out.WriteLong(0, be);
     out.WriteLong(0, be);
-    return 0;
+    return FE_OK;
   }
 
  private:

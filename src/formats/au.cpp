@@ -62,7 +62,7 @@ class AuCodec : public ForcingCodec {
     sample::SampleBuffer& b = s.current;
     in.Seek(0);
     Header h;
-    if (!ReadFixed(in, h)) return 1;
+    if (!ReadFixed(in, h)) return FE_HEADER;
     b.format.byteOrder = h.order;
     switch (h.encoding) {
       case 1: b.format.style = sample::STYLE_ULAW, b.format.size = sample::SIZE_WORD; break;
@@ -75,7 +75,7 @@ class AuCodec : public ForcingCodec {
     announced_ = h.dataSize / bytesPerValue;
     b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, INT32_MAX));
     std::int64_t length = std::int64_t(h.headerSize) - 24;
-    return length > 0 ? ReadCommentBytes(in, b, length) : 0;
+    return length > 0 ? ReadCommentBytes(in, b, length) : FE_OK;
   }
 
   int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
@@ -117,7 +117,7 @@ class AuCodec : public ForcingCodec {
     out.WriteLong(static_cast<std::uint32_t>(f.rate), sample::BIG_ENDIAN_ORDER);
     out.WriteLong(static_cast<std::uint32_t>(f.channels), sample::BIG_ENDIAN_ORDER);
     if (commentLength) out.Write(b.comment, commentLength);
-    return 0;
+    return FE_OK;
   }
 
  private:

@@ -40,27 +40,27 @@ class AviCodec : public Codec {
     moviPos_ = 0;
     haveFormat_ = false;
     b.format.byteOrder = sample::LITTLE_ENDIAN_ORDER;
-    if (!CheckRiff(in)) return 1;
+    if (!CheckRiff(in)) return FE_HEADER;
     in.Seek(12);
     int code = WalkFile(in, b, false);
-    if (code != 0) return code;
-    if (!CheckRiff(in)) return 1;
+    if (code != FE_OK) return code;
+    if (!CheckRiff(in)) return FE_HEADER;
     in.Seek(12);
     b.count = static_cast<std::int32_t>(std::min<std::int64_t>(total_, INT32_MAX));
-    return 0;
+    return FE_OK;
   }
 
   int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
     sample::SampleBuffer& b = s.current;
-    if (b.count == 0 || b.format.channels == 0 || !haveFormat_) return 1;
-    if (sample::AllocateData(b) != 0) return 5;
+    if (b.count == 0 || b.format.channels == 0 || !haveFormat_) return FE_HEADER;
+    if (sample::AllocateData(b) != 0) return FE_MEMORY;
     b.comment = sample::Comment::Copy(kComment, sizeof kComment - 1);
     stored_ = 0;
     progress_ = std::make_unique<process::ProgressTicker>(b.count);
     std::uint32_t flags = std::uint32_t(mainHeader_[12]) | (std::uint32_t(mainHeader_[13]) << 8) |
                           (std::uint32_t(mainHeader_[14]) << 16) |
                           (std::uint32_t(mainHeader_[15]) << 24);
-    int code = 0;
+    int code = FE_OK;
     if (!index_.empty() && (flags & 0x10)) {
       for (const IndexEntry& e : index_) {
         if (Is(e.id, "rec ")) continue;
@@ -73,7 +73,7 @@ class AviCodec : public Codec {
         in.ClearEof();
         char id[4];
         if (in.Read(id, 4) != 4) {
-          code = 1;
+          code = FE_HEADER;
           break;
         }
         std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
@@ -89,9 +89,13 @@ class AviCodec : public Codec {
     return code;
   }
 
-  int WriteHeader(sample::Stream&, sample::SampleStore&, SaveContext&) override { return 6; }
-  int WriteData(sample::Stream&, sample::SampleStore&, SaveContext&) override { return 6; }
-  int WriteFinish(sample::Stream&, sample::SampleStore&, SaveContext&) override { return 0; }
+  int WriteHeader(sample::Stream&, sample::SampleStore&, SaveContext&) override {
+    return FE_NOT_WRITABLE;
+  }
+  int WriteData(sample::Stream&, sample::SampleStore&, SaveContext&) override {
+    return FE_NOT_WRITABLE;
+  }
+  int WriteFinish(sample::Stream&, sample::SampleStore&, SaveContext&) override { return FE_OK; }
 
  private:
   bool CheckRiff(sample::Stream& in) {
@@ -119,25 +123,25 @@ class AviCodec : public Codec {
     process::ProgressTicker walked(end);
     while (in.Tell() < end && in.Remaining() > 0) {
       char id[4];
-      if (in.Read(id, 4) != 4) return 1;
+      if (in.Read(id, 4) != 4) return FE_HEADER;
       std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
-      if (in.Eof()) return 1;
+      if (in.Eof()) return FE_HEADER;
       int code;
       if (Is(id, "LIST")) code = WalkList(in, b, reading, in.Tell() + size, 0);
       else if (Is(id, "idx1")) code = ReadIndex(in, reading, size);
-      else return 1;
-      if (code != 0) return code;
+      else return FE_HEADER;
+      if (code != FE_OK) return code;
       if (!reading) walked.Update(in.Tell());
-      if (os::StopRequested()) return 1;
+      if (os::StopRequested()) return FE_HEADER;
     }
-    return 0;
+    return FE_OK;
   }
 
   int ReadIndex(sample::Stream& in, bool reading, std::uint32_t size) {
-    if (in.Remaining() < std::int64_t(size)) return 1;
+    if (in.Remaining() < std::int64_t(size)) return FE_HEADER;
     if (reading) {
       in.Skip(size);
-      return 0;
+      return FE_OK;
     }
     index_.clear();
     index_.resize(size / 16);
@@ -148,20 +152,20 @@ class AviCodec : public Codec {
       e.length = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
     }
     in.Skip(size % 16);
-    return 0;
+    return FE_OK;
   }
 
   // A list body: its type, then items until end.
   int WalkList(sample::Stream& in, sample::SampleBuffer& b, bool reading, std::int64_t end,
                int depth) {
-    if (depth > kMaxDepth) return 1;
+    if (depth > kMaxDepth) return FE_HEADER;
     while (in.Tell() < end) {
       char id[4];
-      if (in.Read(id, 4) != 4) return 1;
-      int code = 0;
+      if (in.Read(id, 4) != 4) return FE_HEADER;
+      int code = FE_OK;
       if (Is(id, "LIST")) {
         std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
-        if (in.Eof()) return 1;
+        if (in.Eof()) return FE_HEADER;
         code = WalkList(in, b, reading, in.Tell() + size, depth + 1);
       } else if (Is(id, "hdrl")) {
         code = ReadHeaderList(in, b, reading, depth);
@@ -171,34 +175,34 @@ class AviCodec : public Codec {
         moviPos_ = in.Tell() - 4;
       } else if (Is(id, "rec ")) {
         code = ReadRecord(in, b, reading);
-        if (code == 0 && in.Tell() < end) in.Seek(end);
+        if (code == FE_OK && in.Tell() < end) in.Seek(end);
       } else if (Is(id, "idx1")) {
         std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
         code = ReadIndex(in, reading, size);
       } else {
-        return 1;
+        return FE_HEADER;
       }
-      if (code != 0) return code;
-      if (os::StopRequested()) return 1;
+      if (code != FE_OK) return code;
+      if (os::StopRequested()) return FE_HEADER;
     }
-    return 0;
+    return FE_OK;
   }
 
   int ReadHeaderList(sample::Stream& in, sample::SampleBuffer& b, bool reading, int depth) {
     for (int item = 0; item < 2; ++item) {
       char id[4];
-      if (in.Read(id, 4) != 4) return 1;
+      if (in.Read(id, 4) != 4) return FE_HEADER;
       if (Is(id, "avih")) {
         std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
-        if (!ReadFixedPart(in, mainHeader_, sizeof mainHeader_, size)) return 1;
+        if (!ReadFixedPart(in, mainHeader_, sizeof mainHeader_, size)) return FE_HEADER;
       } else if (Is(id, "LIST")) {
         std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
-        if (in.Eof()) return 1;
+        if (in.Eof()) return FE_HEADER;
         int code = WalkList(in, b, reading, in.Tell() + size, depth + 1);
-        if (code != 0) return code;
+        if (code != FE_OK) return code;
       }
     }
-    return 0;
+    return FE_OK;
   }
 
   // Copies the first n bytes of a chunk of the given size and passes over the rest.
@@ -216,36 +220,36 @@ class AviCodec : public Codec {
                      std::int64_t end) {
     while (in.Tell() < end) {
       char id[4];
-      if (in.Read(id, 4) != 4) return 1;
+      if (in.Read(id, 4) != 4) return FE_HEADER;
       if (Is(id, "strh")) {
         std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
         std::uint8_t header[64];
-        if (!ReadFixedPart(in, header, sizeof header, size)) return 1;
-        if (in.Read(id, 4) != 4 || !Is(id, "strf")) return 1;
+        if (!ReadFixedPart(in, header, sizeof header, size)) return FE_HEADER;
+        if (in.Read(id, 4) != 4 || !Is(id, "strf")) return FE_HEADER;
         std::uint32_t fsize = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
         std::uint8_t format[16];
-        if (!ReadFixedPart(in, format, sizeof format, fsize)) return 1;
+        if (!ReadFixedPart(in, format, sizeof format, fsize)) return FE_HEADER;
         const char* type = reinterpret_cast<const char*>(header);
         if (Is(type, "auds")) {
           audioStream_ = streams_;
           std::memcpy(audioFormat_, format, sizeof format);
           if (!reading) {
             int code = TakeAudioFormat(b);
-            if (code != 0) return code;
+            if (code != FE_OK) return code;
           }
         } else if (Is(type, "vids")) {
           videoStream_ = streams_;
         } else {
-          return 1;
+          return FE_HEADER;
         }
         ++streams_;
       } else if (Is(id, "strd")) {
         std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
-        if (in.Remaining() < std::int64_t(size)) return 1;
+        if (in.Remaining() < std::int64_t(size)) return FE_HEADER;
         in.Skip(size);
       }
     }
-    return 0;
+    return FE_OK;
   }
 
   int TakeAudioFormat(sample::SampleBuffer& b) {
@@ -256,34 +260,34 @@ class AviCodec : public Codec {
       return std::uint32_t(audioFormat_[at]) | (std::uint32_t(audioFormat_[at + 1]) << 8) |
              (std::uint32_t(audioFormat_[at + 2]) << 16) | (std::uint32_t(audioFormat_[at + 3]) << 24);
     };
-    if (word(0) != 1) return 1;
+    if (word(0) != 1) return FE_HEADER;
     std::uint16_t bits = word(14);
     // Only 8 and 16 bits can be taken apart into values.
-    if (bits != 8 && bits != 16) return 1;
+    if (bits != 8 && bits != 16) return FE_HEADER;
     b.format.channels = static_cast<std::int16_t>(word(2));
     b.format.rate = static_cast<std::int32_t>(dword(4));
     b.format.avgBytesPerSec = static_cast<std::int32_t>(dword(8));
     b.format.size = static_cast<std::int16_t>(bits);
     b.format.style = bits == 16 ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED;
     haveFormat_ = true;
-    return 0;
+    return FE_OK;
   }
 
   int ReadRecord(sample::Stream& in, sample::SampleBuffer& b, bool reading) {
     char id[4];
-    if (in.Read(id, 4) != 4) return 1;
+    if (in.Read(id, 4) != 4) return FE_HEADER;
     std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
-    if (in.Eof()) return 1;
+    if (in.Eof()) return FE_HEADER;
     int stream;
     char kind[2];
-    if (!ParseChunkId(id, stream, kind)) return 1;
+    if (!ParseChunkId(id, stream, kind)) return FE_HEADER;
     bool audio = stream == audioStream_ && std::memcmp(kind, "wb", 2) == 0 && haveFormat_;
     if (audio && reading) return ReadChunk(in, b, size);
     // Count only what the file can really hold.
     std::int64_t have = std::min<std::int64_t>(size, std::max<std::int64_t>(in.Remaining(), 0));
     if (audio) total_ += have / (b.format.size / 8);
     in.Skip(have);
-    return 0;
+    return FE_OK;
   }
 
   int ReadChunk(sample::Stream& in, sample::SampleBuffer& b, std::uint32_t size) {
@@ -303,12 +307,12 @@ class AviCodec : public Codec {
         stored_ += std::int64_t(keep);
         progress_->Update(stored_);
       }
-      if (got < n) return 1;
+      if (got < n) return FE_HEADER;
       values -= std::int64_t(n);
-      if (os::StopRequested()) return 1;
+      if (os::StopRequested()) return FE_HEADER;
     }
     if (size % bytes) in.Skip(size % bytes);
-    return 0;
+    return FE_OK;
   }
 
   std::uint32_t riffSize_ = 0;

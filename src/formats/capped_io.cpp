@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "formats/codec.h"
 #include "sample/convert.h"
 
 namespace formats::capped {
@@ -15,10 +16,10 @@ int ReadValues(sample::Stream& in, sample::SampleBuffer& b, std::int64_t announc
   const int bpv = sample::BytesPerValue(f.style, f.size);
   const std::int64_t avail = std::max<std::int64_t>(0, in.Remaining()) / (bpv > 0 ? bpv : 1);
   const std::int64_t n = std::min(announced, avail);
-  if (n > std::numeric_limits<std::int32_t>::max()) return 5;
+  if (n > std::numeric_limits<std::int32_t>::max()) return FE_MEMORY;
   b.count = static_cast<std::int32_t>(n);
   const int rc = sample::ReadValues(in, b);
-  return rc == 0 && n < announced ? 1 : rc;
+  return rc == FE_OK && n < announced ? FE_HEADER : rc;
 }
 
 int WriteValues(sample::Stream& out, const sample::SampleBuffer& b, std::int64_t first,

@@ -20,6 +20,21 @@ enum FileType : std::int32_t {
   FT_IFF = 14, FT_CMD = 15,
 };
 
+// The result of every load and save step.
+enum FileError : std::int32_t {
+  FE_OK = 0,
+  FE_HEADER = 1,      // header not recognised, or data ended early
+  FE_DATA = 2,
+  FE_STYLE = 3,
+  FE_SIZE = 4,
+  FE_MEMORY = 5,
+  FE_NOT_WRITABLE = 6,
+  // Our own: the user cancelled a question of the save; nothing was written, no box.
+  FE_CANCELLED = -1,
+  // Our own: the file could not be written completely; the old file is untouched.
+  FE_WRITE_FAILED = 7,
+};
+
 // Load flag: a .au file without header may be read as raw u-law.
 constexpr std::uint32_t LOAD_HEADERLESS_AU = 2;
 
@@ -52,7 +67,7 @@ class Codec {
   virtual int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext& ctx) = 0;
   virtual int ReadFinish(sample::Stream& in, sample::SampleStore& s, LoadContext& ctx) {
     (void)in, (void)s, (void)ctx;
-    return 0;
+    return FE_OK;
   }
   // Runs before the target file is created, so a question the format must ask (the raw
   // word byte order) can cancel the save with nothing written. 0 = go on, else cancelled.
@@ -60,7 +75,7 @@ class Codec {
     (void)s, (void)ctx;
     return 0;
   }
-  // Writer steps; a format that cannot be written returns 6 from WriteHeader.
+  // Writer steps; a format that cannot be written returns FE_NOT_WRITABLE from WriteHeader.
   virtual int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) = 0;
   virtual int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) = 0;
   virtual int WriteFinish(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) = 0;
@@ -94,7 +109,7 @@ class ForcingCodec : public Codec {
   int WriteFinish(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) override {
     (void)out, (void)ctx;
     sample::RestoreFormat(s.current.format, saved_);
-    return 0;
+    return FE_OK;
   }
 
  protected:
@@ -105,7 +120,7 @@ class ForcingCodec : public Codec {
 // check and the load can never disagree; the stream is rewound afterwards.
 inline bool CheckByReadingHeader(Codec& probe, sample::Stream& in, LoadContext& ctx) {
   sample::SampleStore scratch;
-  const bool ok = probe.ReadHeader(in, scratch, ctx) == 0;
+  const bool ok = probe.ReadHeader(in, scratch, ctx) == FE_OK;
   sample::ReleaseBuffer(scratch.current);
   in.ClearEof();
   in.Seek(0);

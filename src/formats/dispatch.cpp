@@ -10,16 +10,10 @@
 namespace formats {
 namespace {
 
-constexpr std::int32_t kDetectOrder[] = {FT_AIFF, FT_AU,  FT_IFF, FT_HCOM, FT_SF,
-                                         FT_SMP,  FT_VOC, FT_WAV, FT_AVI};
-
 bool HasHeader(std::int32_t type) {
-  for (std::int32_t t : kDetectOrder)
-    if (t == type) return true;
-  return false;
+  const FileTypeInfo* info = FileTypeInfoOf(type);
+  return info && info->detectRank != 0;
 }
-
-bool IsRaw(std::int32_t type) { return type >= FT_UB && type <= FT_UL; }
 
 void Rewind(sample::Stream& in) {
   in.Seek(0);
@@ -71,13 +65,13 @@ int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
         type = FT_AUTO;
       }
     }
-  } else if (IsRaw(type)) {
+  } else if (IsHeaderless(type)) {
     if (!(ctx.rate != 0 && ctx.channels != 0)) {
       RatePrompt p;
       p.rate = ctx.rate;
       p.channels = ctx.channels != 0 ? ctx.channels : 1;
       p.byteOrder = ctx.byteOrder;
-      p.bits = (type == FT_UW || type == FT_SW) ? 16 : 8;
+      p.bits = FileTypeInfoOf(type)->forcing.size;
       p.name = RawPromptName(type);
       if (RunRatePrompt(p) == 1) {
         ctx.rate = p.rate;
@@ -92,7 +86,7 @@ int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
   }
 
   if (type == FT_AUTO) {
-    for (std::int32_t t : kDetectOrder) {
+    for (std::int32_t t : DetectOrder()) {
       if (RunCheck(t, in, ctx, firstRiffCheck)) {
         type = t;
         break;
@@ -106,7 +100,7 @@ int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
     code = FE_STYLE;
   } else {
     sample::SampleBuffer& b = s.current;
-    if (IsRaw(type)) {
+    if (IsHeaderless(type)) {
       b.format.rate = ctx.rate;
       b.format.channels = ctx.channels;
       b.format.byteOrder = ctx.byteOrder;
@@ -114,15 +108,15 @@ int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
     Rewind(in);
     ctx.warnUnknownChunks = false;
     code = codec->ReadHeader(in, s, ctx);
-    if (code == 0) {
+    if (code == FE_OK) {
       s.loadedType = type;
       code = codec->ReadData(in, s, ctx);
       codec->ReadFinish(in, s, ctx);
     }
   }
 
-  if (code != 0 && code != 1) sample::Clear(s);
-  else if (code == 0) s.current.modified = 0;
+  if (code != FE_OK && code != FE_HEADER) sample::Clear(s);
+  else if (code == FE_OK) s.current.modified = 0;
   BlankControlCharacters(s.current);
   return code;
 }
@@ -146,12 +140,12 @@ int RunSaveDispatch(sample::SampleStore& s, sample::Stream& out, SavePlan& plan)
   if (!plan.codec) return FE_NOT_WRITABLE;
   process::ReportProgress(process::ProgressMode::Post, 0, 100);
   int code = plan.codec->WriteHeader(out, s, plan.ctx);
-  if (code == 0) {
+  if (code == FE_OK) {
     code = plan.codec->WriteData(out, s, plan.ctx);
     plan.codec->WriteFinish(out, s, plan.ctx);
   }
   process::ReportProgress(process::ProgressMode::Post, 100, 100);
-  if (code == 0) s.current.modified = 0;
+  if (code == FE_OK) s.current.modified = 0;
   return code;
 }
 
@@ -159,7 +153,7 @@ int SaveDispatch(sample::SampleStore& s, sample::Stream& out, std::int32_t type,
                  const std::string& path, int interactive, std::int32_t byteOrder) {
   SavePlan plan;
   int code = PrepareSaveDispatch(s, type, path, interactive, byteOrder, plan);
-  if (code != 0) return code;
+  if (code != FE_OK) return code;
   return RunSaveDispatch(s, out, plan);
 }
 
@@ -185,18 +179,18 @@ bool QuestionBox(const std::string& text, const std::string& caption) {
 
 int ReadCommentBytes(sample::Stream& in, sample::SampleBuffer& b, std::int64_t length) {
   // Only what the file holds can become the comment.
-  if (length < 0 || in.Remaining() < length) return 1;
+  if (length < 0 || in.Remaining() < length) return FE_HEADER;
   const auto n = static_cast<std::size_t>(length);
   char* text = static_cast<char*>(std::malloc(n + 1));
-  if (!text) return 5;
+  if (!text) return FE_MEMORY;
   if (in.Read(text, n) != n) {
     std::free(text);
-    return 1;
+    return FE_HEADER;
   }
   text[n] = 0;
   b.comment = sample::Comment::Adopt(
       text, static_cast<std::int32_t>(std::min<std::int64_t>(length, INT32_MAX)));
-  return 0;
+  return FE_OK;
 }
 
 bool CapCount(const sample::Stream& in, std::int64_t announced, int bytesPerValue,

@@ -82,61 +82,62 @@ class HcomCodec : public ForcingCodec {
     f.channels = 1;
     char tag[4];
     in.ClearEof();
-    if (!in.Seek(65) || in.Read(tag, 4) != 4 || std::memcmp(tag, "FSSD", 4) != 0) return 1;
+    if (!in.Seek(65) || in.Read(tag, 4) != 4 || std::memcmp(tag, "FSSD", 4) != 0) return FE_HEADER;
     in.Seek(83);
     in.ReadLong(1);
     in.ReadLong(1);
-    if (!in.Seek(128) || in.Read(tag, 4) != 4 || std::memcmp(tag, "HCOM", 4) != 0) return 1;
+    if (!in.Seek(128) || in.Read(tag, 4) != 4 || std::memcmp(tag, "HCOM", 4) != 0)
+      return FE_HEADER;
     announced_ = in.ReadLong(1);
     in.ReadLong(1);  // checksum, not verified
     const std::uint32_t compression = in.ReadLong(1);
     const std::uint32_t divisor = in.ReadLong(1);
-    if (in.Eof() || compression != 1 || divisor == 0 || divisor > 4) return 1;
+    if (in.Eof() || compression != 1 || divisor == 0 || divisor > 4) return FE_HEADER;
     f.rate = static_cast<std::int32_t>(22050 / divisor);
     const std::uint16_t n = in.ReadWord(1);
-    if (in.Eof() || n > kMaxEntries) return 1;
+    if (in.Eof() || n > kMaxEntries) return FE_HEADER;
     dict_.assign(n, Entry{});
     for (auto& e : dict_) {
       e.left = static_cast<std::int16_t>(in.ReadWord(1));
       e.right = static_cast<std::int16_t>(in.ReadWord(1));
     }
     in.ReadByte();  // pad
-    if (in.Eof()) return 1;
+    if (in.Eof()) return FE_HEADER;
     s.current.count =
         static_cast<std::int32_t>(std::min<std::int64_t>(announced_, std::numeric_limits<std::int32_t>::max()));
-    return 0;
+    return FE_OK;
   }
 
   int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
     auto& b = s.current;
     b.count = 0;
-    if (announced_ == 0) return 0;
+    if (announced_ == 0) return FE_OK;
     // Every value after the first takes at least one bit of whole code words.
     const std::int64_t rest = in.Remaining();
     if (rest <= 0) {
       process::ReportProgress(process::ProgressMode::Post, 1, 1);
-      return 1;
+      return FE_HEADER;
     }
     const std::int64_t fillable = 1 + (rest - 1) / 4 * 32;
     const std::int64_t n = std::min(announced_, fillable);
-    if (n > std::numeric_limits<std::int32_t>::max()) return 5;
+    if (n > std::numeric_limits<std::int32_t>::max()) return FE_MEMORY;
     b.count = static_cast<std::int32_t>(n);
     if (sample::AllocateData(b) != 0) {
       b.count = 0;
-      return 5;
+      return FE_MEMORY;
     }
     std::int16_t* data = b.data.Mutable();
     std::uint32_t v = in.ReadByte();
     data[0] = static_cast<std::int16_t>((static_cast<int>(v) - 128) * 256);
     const std::int64_t entries = static_cast<std::int64_t>(dict_.size());
-    if (n > 1 && entries == 0) return 4;  // no root to start a code from
+    if (n > 1 && entries == 0) return FE_SIZE;  // no root to start a code from
     std::uint32_t acc = 0;
     int avail = 0;
     process::ProgressTicker ticker(n);
     ticker.Update(0);
     std::int64_t nextTenth = ticker.NextTenth(0);
     for (std::int64_t i = 1; i < n; ++i) {
-      if (i % kStopEvery == 0 && os::StopRequested()) return 1;
+      if (i % kStopEvery == 0 && os::StopRequested()) return FE_HEADER;
       if (i >= nextTenth) {
         ticker.Update(i);
         nextTenth = ticker.NextTenth(i);
@@ -147,13 +148,13 @@ class HcomCodec : public ForcingCodec {
           acc = in.ReadLong(1);
           if (in.Eof()) {
             process::ReportProgress(process::ProgressMode::Post, 1, 1);
-            return 1;
+            return FE_HEADER;
           }
           avail = 32;
         }
         node = (acc & 0x80000000u) ? dict_[static_cast<std::size_t>(node)].right
                                    : dict_[static_cast<std::size_t>(node)].left;
-        if (node < 0 || node >= entries) return 4;
+        if (node < 0 || node >= entries) return FE_SIZE;
         acc <<= 1;
         --avail;
       } while (dict_[static_cast<std::size_t>(node)].left >= 0);
@@ -167,8 +168,8 @@ class HcomCodec : public ForcingCodec {
 
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
     auto& f = s.current.format;
-    if (f.channels != 1) return 1;
-    if (f.rate != 5512 && f.rate != 7350 && f.rate != 11025 && f.rate != 22050) return 1;
+    if (f.channels != 1) return FE_HEADER;
+    if (f.rate != 5512 && f.rate != 7350 && f.rate != 11025 && f.rate != 22050) return FE_HEADER;
     saved_ = sample::SaveFormat(f);
     ApplyForcing(f, FT_HCOM);
     std::array<std::uint8_t, 132> head{};
@@ -178,7 +179,7 @@ class HcomCodec : public ForcingCodec {
     head[86] = 32;  // data fork length, big endian
     std::memcpy(&head[128], "HCOM", 4);
     out.Write(head.data(), head.size());
-    return 0;
+    return FE_OK;
   }
 
   int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
@@ -202,7 +203,7 @@ class HcomCodec : public ForcingCodec {
     out.WriteByte(0);
     if (int rc = Encode(&out, b.data, count, ticker, count, nullptr)) return rc;
     ticker.Finish();
-    return 0;
+    return FE_OK;
   }
 
  private:
@@ -269,7 +270,7 @@ class HcomCodec : public ForcingCodec {
     ticker.Update(base);
     std::int64_t nextTenth = ticker.NextTenth(base);
     for (std::int64_t i = 1; i < count; ++i) {
-      if (i % kStopEvery == 0 && os::StopRequested()) return 1;
+      if (i % kStopEvery == 0 && os::StopRequested()) return FE_HEADER;
       if (base + i >= nextTenth) {
         ticker.Update(base + i);
         nextTenth = ticker.NextTenth(base + i);
@@ -278,7 +279,7 @@ class HcomCodec : public ForcingCodec {
     }
     sink.Finish();
     if (checksum) *checksum = sink.checksum();
-    return 0;
+    return FE_OK;
   }
 
   std::int64_t announced_ = 0;

@@ -50,17 +50,17 @@ class IrcamCodec : public ForcingCodec {
     } else if (magic == kMagicSwapped) {
       order = 1;
     } else {
-      return 1;
+      return FE_HEADER;
     }
     const float rate = FloatOf(in.ReadLong(order));
     const std::int32_t channels = static_cast<std::int32_t>(in.ReadLong(order));
     const std::int32_t packing = static_cast<std::int32_t>(in.ReadLong(order));
-    if (in.Eof()) return 1;
+    if (in.Eof()) return FE_HEADER;
     // A rate that is no number or does not fit is a damaged header, not a value to convert.
-    if (!std::isfinite(rate) || rate < 0.0f || rate >= 2147483648.0f) return 1;
-    if (channels <= 0 || channels > std::numeric_limits<std::int16_t>::max()) return 1;
+    if (!std::isfinite(rate) || rate < 0.0f || rate >= 2147483648.0f) return FE_HEADER;
+    if (channels <= 0 || channels > std::numeric_limits<std::int16_t>::max()) return FE_HEADER;
     const std::int64_t bytes = in.Size() - kHeader;
-    if (bytes < 0) return 1;
+    if (bytes < 0) return FE_HEADER;
     f.byteOrder = order;
     f.rate = static_cast<std::int32_t>(rate);
     f.channels = static_cast<std::int16_t>(channels);
@@ -72,11 +72,11 @@ class IrcamCodec : public ForcingCodec {
       f.size = 32;
       announced_ = bytes / 4;
     } else {
-      return 1;
+      return FE_HEADER;
     }
     s.current.count =
         static_cast<std::int32_t>(std::min<std::int64_t>(announced_, std::numeric_limits<std::int32_t>::max()));
-    return 0;
+    return FE_OK;
   }
 
   int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
@@ -88,14 +88,14 @@ class IrcamCodec : public ForcingCodec {
     while (in.Tell() + 4 <= kHeader) {
       const std::uint16_t code = in.ReadWord(order);
       const std::uint16_t size = in.ReadWord(order);
-      if (in.Eof()) return 1;
+      if (in.Eof()) return FE_HEADER;
       if (code == 0) break;
-      if (size < 4) return 1;
+      if (size < 4) return FE_HEADER;
       const std::int64_t body = size - 4;
-      if (body > in.Remaining()) return 1;
+      if (body > in.Remaining()) return FE_HEADER;
       if (code == 2) {
         std::vector<char> text(static_cast<std::size_t>(body));
-        if (in.Read(text.data(), text.size()) != text.size()) return 1;
+        if (in.Read(text.data(), text.size()) != text.size()) return FE_HEADER;
         b.comment = nullptr;
         if (body > 0) {
           char* c = sample::CopyComment(text.data(), static_cast<std::int32_t>(body));
@@ -136,7 +136,7 @@ class IrcamCodec : public ForcingCodec {
     const std::size_t used = 16 + 4 + len + 4;
     const std::vector<char> zeros(static_cast<std::size_t>(kHeader) - used, 0);
     out.Write(zeros.data(), zeros.size());
-    return 0;
+    return FE_OK;
   }
 
   int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {

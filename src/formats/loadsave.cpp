@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "formats/dispatch.h"
+#include "ids.h"
 #include "sample/sample.h"
 #include "sample/stream.h"
 #include "settings/settings.h"
@@ -28,7 +29,7 @@ ScriptRunner g_runner;
 
 void PostDone(const FileRequest& req, std::uint32_t command, pm::MPARAM mp2) {
   if (!req.notify) return;
-  pm::WinPostMsg(req.notify, pm::WM_COMMAND, process::CMD_PROGRESS, 100);
+  pm::WinPostMsg(req.notify, pm::WM_COMMAND, ids::CMD_PROGRESS, 100);
   pm::WinPostMsg(req.notify, pm::WM_COMMAND, command, mp2);
 }
 
@@ -53,7 +54,7 @@ void LoadWorker(FileRequest& req) {
     }
     os::Sleep(100);
   }
-  int code = 1;
+  int code = FE_HEADER;
   if (!stopped) {
     std::uint32_t flags =
         settings::Global().TestFlag(settings::SF_REQUIRE_AU_HEADER) ? 0 : LOAD_HEADERLESS_AU;
@@ -62,24 +63,24 @@ void LoadWorker(FileRequest& req) {
     code = LoadDispatch(store, io->stream, req.type, req.path, flags, req.rate, req.channels,
                         req.byteOrder);
     if (os::StopRequested()) {
-      code = 1;  // an aborted load ends as if the file had ended there
+      code = FE_HEADER;  // an aborted load ends as if the file had ended there
     } else {
       sample::SetName(store, req.path);
       if (req.background) os::Sleep(100);
-      if (code == 0 && store.current.count == 0) {
+      if (code == FE_OK && store.current.count == 0) {
         ErrorBox("The sound file has no data.  Aborting.", "File Read");
         sample::Clear(store);
       }
     }
     // The previous sample comes back before anyone else can see the failed one.
-    if (code != 0 && sample::UndoAvailable(store)) sample::Undo(store);
+    if (code != FE_OK && sample::UndoAvailable(store)) sample::Undo(store);
     shared.Commit(std::move(store));
     process::Lock().Release();
   }
   req.result = code;
   io->stream.Close();
   req.active = false;
-  PostDone(req, CMD_LOAD_DONE, req.origin);
+  PostDone(req, ids::CMD_LOAD_DONE, req.origin);
 }
 
 // The save goes to a new file beside the target, renamed over it only when complete.
@@ -112,9 +113,9 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
   if (out.Open(tmpl, "wb")) {
     code = RunSaveDispatch(store, out, plan);
     bool written = out.Close();
-    if (code == 0 && !written) code = FE_WRITE_FAILED;
-    if (code == 0 && os::StopRequested()) code = 1;
-    if (code == 0) {
+    if (code == FE_OK && !written) code = FE_WRITE_FAILED;
+    if (code == FE_OK && os::StopRequested()) code = FE_HEADER;
+    if (code == FE_OK) {
       int sync = open(tmpl.c_str(), O_RDONLY);
       if (sync >= 0) {
         fsync(sync);
@@ -123,7 +124,7 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
       if (std::rename(tmpl.c_str(), path.c_str()) != 0) code = FE_WRITE_FAILED;
     }
   }
-  if (code != 0) {
+  if (code != FE_OK) {
     std::remove(tmpl.c_str());
     store.current.modified = wasModified;
   }
@@ -134,7 +135,7 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
 // flag, a description a format keeps) is put back with the name.
 void SaveWorker(FileRequest& req) {
   sample::SharedSample& shared = sample::Shared();
-  int code = 1;
+  int code = FE_HEADER;
   if (process::Lock().Acquire()) {
     sample::SampleStore store = shared.Snapshot();
     SavePlan plan;
@@ -142,7 +143,7 @@ void SaveWorker(FileRequest& req) {
                                req.byteOrder, plan);
     // Nothing can be written without a writer; that is no success.
     if (code == FE_NOT_WRITABLE) code = FE_WRITE_FAILED;
-    if (code == 0) code = WriteBeside(req.path, store, plan);
+    if (code == FE_OK) code = WriteBeside(req.path, store, plan);
     // Every save attempt names the sample after its target; a cancelled question or an
     // abort leaves the name alone.
     if (code != FE_CANCELLED && !os::StopRequested()) sample::SetName(store, req.path);
@@ -151,7 +152,7 @@ void SaveWorker(FileRequest& req) {
   }
   req.result = code;
   req.active = false;
-  PostDone(req, CMD_SAVE_DONE, 0);
+  PostDone(req, ids::CMD_SAVE_DONE, 0);
 }
 
 // What every operation of a request records before its worker starts.
@@ -163,7 +164,7 @@ void Arm(FileRequest& req, std::shared_ptr<FileRequest::Io> io, pm::HWND notify,
   req.io = std::move(io);
   req.path = dir + name;
   req.type = type;
-  req.result = 0;
+  req.result = FE_OK;
   req.notify = notify;
   req.background = background;
   req.origin = origin;
@@ -197,7 +198,7 @@ int StartLoad(pm::HWND notify, int background, const std::string& dir, const std
       runner = g_runner;
     }
     if (runner) runner(dir, name);
-    if (notify) pm::WinPostMsg(notify, pm::WM_COMMAND, CMD_LOAD_DONE, ORIGIN_REXX);
+    if (notify) pm::WinPostMsg(notify, pm::WM_COMMAND, ids::CMD_LOAD_DONE, ORIGIN_REXX);
     return 0;
   }
   if (background) {

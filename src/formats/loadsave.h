@@ -11,9 +11,6 @@
 
 namespace formats {
 
-constexpr std::uint32_t CMD_LOAD_DONE = 5128;
-constexpr std::uint32_t CMD_SAVE_DONE = 5131;
-
 enum LoadOrigin : std::int32_t {
   ORIGIN_DIALOG = 1, ORIGIN_DROP = 2, ORIGIN_REXX = 3, ORIGIN_CMDLINE = 4,
 };

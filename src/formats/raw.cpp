@@ -40,16 +40,16 @@ class RawCodec : public ForcingCodec {
     if (ctx.rate != 0) f.rate = ctx.rate;
     if (ctx.channels != 0) f.channels = ctx.channels;
     if (ctx.byteOrder != 0) f.byteOrder = ctx.byteOrder;
-    if (f.rate == 0) return 1;
+    if (f.rate == 0) return FE_HEADER;
     // Frames are count / channels everywhere; a sample without channels has none.
     if (f.channels <= 0) f.channels = 1;
     f.style = kind_.style;
     f.size = kind_.size;
     const std::int64_t values = in.Size() / kind_.bytes;
-    if (values > std::numeric_limits<std::int32_t>::max()) return 5;
+    if (values > std::numeric_limits<std::int32_t>::max()) return FE_MEMORY;
     announced_ = values;
     s.current.count = static_cast<std::int32_t>(values);
-    return 0;
+    return FE_OK;
   }
 
   int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
@@ -83,14 +83,14 @@ class RawCodec : public ForcingCodec {
     auto& f = s.current.format;
     saved_ = sample::SaveFormat(f);
     ApplyForcing(f, type_);
-    return 0;
+    return FE_OK;
   }
 
   int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) override {
     auto& b = s.current;
     if (IsWord()) {
-      if (!prepared_ && PrepareSave(s, ctx) != 0) return 0;
-      if (cancelled_) return 0;
+      if (!prepared_ && PrepareSave(s, ctx) != 0) return FE_OK;
+      if (cancelled_) return FE_OK;
       b.format.byteOrder = order_;
     }
     return capped::WriteValues(out, b, 0, b.count);

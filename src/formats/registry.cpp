@@ -8,29 +8,61 @@
 namespace formats {
 namespace {
 
+using namespace sample;
+
+template <FileType T>
+std::unique_ptr<Codec> MakeRaw() {
+  return MakeRawCodec(T);
+}
+
+// Adding a format: its codec file and one row here.
 const FileTypeInfo kTypes[kFileTypeCount] = {
-    {FT_AUTO, "", "*.*", "Auto (*.*)", true, false},
-    {FT_AIFF, ".AIF", "*.AIF", "Amiga (*.AIF)", true, true},
-    {FT_AU, ".AU", "*.AU", "Sun/NeXT (*.AU)", true, true},
-    {FT_AVI, ".AVI", "*.AVI", "RIFF Movie (*.AVI)", true, false},
-    {FT_HCOM, ".HCM", "*.HCM", "MAC (*.HCM)", true, true},
-    {FT_UB, ".UB", "*.UB", "RAW U Byte (*.UB)", true, true},
-    {FT_SB, ".SB", "*.SB", "RAW S Byte (*.SB)", true, true},
-    {FT_UW, ".UW", "*.UW", "RAW U Word (*.UW)", true, true},
-    {FT_SW, ".SW", "*.SW", "RAW S Word (*.SW)", true, true},
-    {FT_UL, ".UL", "*.UL", "RAW U-Law (*.UL)", true, true},
-    {FT_SF, ".SF", "*.SF", "IRACAM (*.SF)", true, true},
-    {FT_VOC, ".VOC", "*.VOC", "PC (*.VOC)", true, true},
-    {FT_SMP, ".SMP", "*.SMP", "SmpVs (*.SMP)", true, true},
-    {FT_WAV, ".WAV", "*.WAV", "RIFF Sound (*.WAV)", true, true},
-    {FT_IFF, ".IFF", "*.IFF", "8SVX (*.IFF)", true, true},
-    {FT_CMD, ".CMD", "*.CMD", "REXX (*.CMD)", true, false},
+    // type, extension, mask, dialog name, dialog rank, detect rank, readable, writable,
+    // forcing {style, size, byte order, widen U-Law bytes}, codec, script word and rank,
+    // information page origin and short name
+    {FT_AUTO, "", "*.*", "Auto (*.*)", 1, 0, false, false, {}, nullptr, nullptr, 0, nullptr,
+     nullptr},
+    {FT_AIFF, ".AIF", "*.AIF", "Amiga (*.AIF)", 3, 1, true, true,
+     {STYLE_SIGNED, 0, BIG_ENDIAN_ORDER, true}, MakeAiffCodec, "AIF", 2, "Apple", "AIF"},
+    {FT_AU, ".AU", "*.AU", "Sun/NeXT (*.AU)", 4, 2, true, true, {0, 0, BIG_ENDIAN_ORDER},
+     MakeAuCodec, "AU", 1, "Sun/NeXT", "AU"},
+    {FT_AVI, ".AVI", "*.AVI", "RIFF Movie (*.AVI)", 2, 9, true, false,
+     {kStyleBySize, 0, LITTLE_ENDIAN_ORDER, true}, MakeAviCodec, "AVI", 3, nullptr, nullptr},
+    {FT_HCOM, ".HCM", "*.HCM", "MAC (*.HCM)", 7, 4, true, true,
+     {STYLE_UNSIGNED, SIZE_BYTE, BIG_ENDIAN_ORDER}, MakeHcomCodec, "HCM", 4, "Macintosh", "HCM"},
+    {FT_UB, ".UB", "*.UB", "RAW U Byte (*.UB)", 8, 0, true, true,
+     {STYLE_UNSIGNED, SIZE_BYTE}, MakeRaw<FT_UB>, "UB", 10, "RAW", "UB"},
+    {FT_SB, ".SB", "*.SB", "RAW S Byte (*.SB)", 9, 0, true, true,
+     {STYLE_SIGNED, SIZE_BYTE}, MakeRaw<FT_SB>, "SB", 11, "RAW", "SB"},
+    {FT_UW, ".UW", "*.UW", "RAW U Word (*.UW)", 10, 0, true, true,
+     {STYLE_UNSIGNED, SIZE_WORD}, MakeRaw<FT_UW>, "UW", 13, "RAW", "UW"},
+    {FT_SW, ".SW", "*.SW", "RAW S Word (*.SW)", 11, 0, true, true,
+     {STYLE_SIGNED, SIZE_WORD}, MakeRaw<FT_SW>, "SW", 14, "RAW", "SW"},
+    {FT_UL, ".UL", "*.UL", "RAW U-Law (*.UL)", 12, 0, true, true, {STYLE_ULAW, SIZE_BYTE},
+     MakeRaw<FT_UL>, "UL", 12, "RAW", "UL"},
+    {FT_SF, ".SF", "*.SF", "IRACAM (*.SF)", 13, 5, true, true, {STYLE_SIGNED, SIZE_WORD},
+     MakeIrcamCodec, "SF", 5, "Ircam", "SF"},
+    {FT_VOC, ".VOC", "*.VOC", "PC (*.VOC)", 5, 7, true, true,
+     {STYLE_UNSIGNED, SIZE_BYTE, LITTLE_ENDIAN_ORDER}, MakeVocCodec, "VOC", 6, "PC", "VOC"},
+    {FT_SMP, ".SMP", "*.SMP", "SmpVs (*.SMP)", 14, 6, true, true,
+     {STYLE_SIGNED, SIZE_WORD, LITTLE_ENDIAN_ORDER}, MakeSmpCodec, "SMP", 7, "Smp Vision",
+     "SMP"},
+    {FT_WAV, ".WAV", "*.WAV", "RIFF Sound (*.WAV)", 6, 8, true, true,
+     {kStyleBySize, 0, LITTLE_ENDIAN_ORDER, true}, MakeWavCodec, "WAV", 8, "Windows/OS2", "WAV"},
+    {FT_IFF, ".IFF", "*.IFF", "8SVX (*.IFF)", 15, 3, true, true,
+     {STYLE_SIGNED, SIZE_BYTE, BIG_ENDIAN_ORDER}, MakeSvxCodec, "IFF", 9, "Amiga 8SVX", "IFF"},
+    {FT_CMD, ".CMD", "*.CMD", "REXX (*.CMD)", 16, 0, false, false, {}, nullptr, nullptr, 0,
+     nullptr, nullptr},
 };
 
-// The order in which an extension is matched; AVI comes last.
-const std::int32_t kExtensionOrder[] = {FT_AIFF, FT_AU,  FT_HCOM, FT_UB,  FT_SB,
-                                        FT_UW,   FT_SW,  FT_UL,   FT_SF,  FT_VOC,
-                                        FT_SMP,  FT_WAV, FT_IFF,  FT_CMD, FT_AVI};
+// The types ordered by one of the rank columns; rows with rank 0 are left out.
+std::vector<std::int32_t> ByRank(int FileTypeInfo::*rank) {
+  std::vector<std::int32_t> v;
+  for (int r = 1; r <= kFileTypeCount; ++r)
+    for (const FileTypeInfo& row : kTypes)
+      if (row.*rank == r) v.push_back(row.type);
+  return v;
+}
 
 bool EqualNoCase(const std::string& a, const char* b) {
   std::size_t i = 0;
@@ -46,21 +78,43 @@ std::atomic<int> g_warnings{-1};
 
 }  // namespace
 
-const std::int32_t kDialogOrder[kFileTypeCount] = {
-    FT_AUTO, FT_AVI, FT_AIFF, FT_AU, FT_VOC, FT_WAV, FT_HCOM, FT_UB,
-    FT_SB,   FT_UW,  FT_SW,   FT_UL, FT_SF,  FT_SMP, FT_IFF,  FT_CMD};
-
 const FileTypeInfo* FileTypeInfoOf(std::int32_t type) {
   if (type < 0 || type >= kFileTypeCount) return nullptr;
   return &kTypes[type];
 }
 
+const std::vector<std::int32_t>& DialogOrder() {
+  static const std::vector<std::int32_t> v = ByRank(&FileTypeInfo::dialogRank);
+  return v;
+}
+
+const std::vector<std::int32_t>& DetectOrder() {
+  static const std::vector<std::int32_t> v = ByRank(&FileTypeInfo::detectRank);
+  return v;
+}
+
+const std::vector<std::int32_t>& ScriptTypes() {
+  static const std::vector<std::int32_t> v = ByRank(&FileTypeInfo::scriptRank);
+  return v;
+}
+
+const char* TypeOrigin(std::int32_t type) {
+  const FileTypeInfo* info = FileTypeInfoOf(type);
+  return info && info->origin ? info->origin : "Unknown";
+}
+
+const char* TypeShortName(std::int32_t type) {
+  const FileTypeInfo* info = FileTypeInfoOf(type);
+  return info && info->shortName ? info->shortName : "Unknown";
+}
+
+// Extensions are unique, so the order of the comparisons does not matter.
 std::int32_t TypeFromExtension(const std::string& name) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return FT_AUTO;
   std::string ext = name.substr(dot);
-  for (std::int32_t t : kExtensionOrder)
-    if (EqualNoCase(ext, kTypes[t].extension)) return t;
+  for (const FileTypeInfo& row : kTypes)
+    if (row.extension[0] && EqualNoCase(ext, row.extension)) return row.type;
   return FT_AUTO;
 }
 
@@ -69,74 +123,33 @@ bool IsWritableType(std::int32_t type) {
   return info && info->writable;
 }
 
+bool IsHeaderless(std::int32_t type) {
+  const FileTypeInfo* info = FileTypeInfoOf(type);
+  return info && info->readable && info->detectRank == 0;
+}
+
 std::unique_ptr<Codec> MakeCodec(std::int32_t type) {
-  switch (type) {
-    case FT_AIFF: return MakeAiffCodec();
-    case FT_AU: return MakeAuCodec();
-    case FT_AVI: return MakeAviCodec();
-    case FT_HCOM: return MakeHcomCodec();
-    case FT_UB:
-    case FT_SB:
-    case FT_UW:
-    case FT_SW:
-    case FT_UL: return MakeRawCodec(type);
-    case FT_SF: return MakeIrcamCodec();
-    case FT_VOC: return MakeVocCodec();
-    case FT_SMP: return MakeSmpCodec();
-    case FT_WAV: return MakeWavCodec();
-    case FT_IFF: return MakeSvxCodec();
-    default: return nullptr;
-  }
+  const FileTypeInfo* info = FileTypeInfoOf(type);
+  return info && info->makeCodec ? info->makeCodec() : nullptr;
 }
 
 void ApplyForcing(sample::SampleFormat& f, std::int32_t type) {
-  using namespace sample;
-  auto set = [&f](std::int32_t style, std::int16_t size) {
-    f.style = style;
-    f.size = size;
-  };
-  switch (type) {
-    case FT_AIFF:
-      if (f.style == STYLE_ULAW && f.size == SIZE_BYTE) f.size = SIZE_WORD;
-      f.style = STYLE_SIGNED;
-      f.byteOrder = BIG_ENDIAN_ORDER;
-      break;
-    case FT_AU: f.byteOrder = BIG_ENDIAN_ORDER; break;
-    case FT_AVI:
-    case FT_WAV:
-      if (f.style == STYLE_ULAW && f.size == SIZE_BYTE) f.size = SIZE_WORD;
-      if (f.size == SIZE_WORD) f.style = STYLE_SIGNED;
-      else if (f.size == SIZE_BYTE) f.style = STYLE_UNSIGNED;
-      f.byteOrder = LITTLE_ENDIAN_ORDER;
-      break;
-    case FT_HCOM:
-      set(STYLE_UNSIGNED, SIZE_BYTE);
-      f.byteOrder = BIG_ENDIAN_ORDER;
-      break;
-    case FT_UB: set(STYLE_UNSIGNED, SIZE_BYTE); break;
-    case FT_SB: set(STYLE_SIGNED, SIZE_BYTE); break;
-    case FT_UW: set(STYLE_UNSIGNED, SIZE_WORD); break;
-    case FT_SW: set(STYLE_SIGNED, SIZE_WORD); break;
-    case FT_UL: set(STYLE_ULAW, SIZE_BYTE); break;
-    case FT_SF: set(STYLE_SIGNED, SIZE_WORD); break;
-    case FT_VOC:
-      set(STYLE_UNSIGNED, SIZE_BYTE);
-      f.byteOrder = LITTLE_ENDIAN_ORDER;
-      break;
-    case FT_SMP:
-      set(STYLE_SIGNED, SIZE_WORD);
-      f.byteOrder = LITTLE_ENDIAN_ORDER;
-      break;
-    case FT_IFF:
-      set(STYLE_SIGNED, SIZE_BYTE);
-      f.byteOrder = BIG_ENDIAN_ORDER;
-      break;
-    default: break;
+  const FileTypeInfo* info = FileTypeInfoOf(type);
+  if (!info) return;
+  const Forcing& r = info->forcing;
+  if (r.widenUlawBytes && f.style == STYLE_ULAW && f.size == SIZE_BYTE) f.size = SIZE_WORD;
+  if (r.style == kStyleBySize) {
+    if (f.size == SIZE_WORD) f.style = STYLE_SIGNED;
+    else if (f.size == SIZE_BYTE) f.style = STYLE_UNSIGNED;
+  } else if (r.style != 0) {
+    f.style = r.style;
   }
+  if (r.size != 0) f.size = r.size;
+  if (r.byteOrder != kKeepByteOrder) f.byteOrder = r.byteOrder;
 }
 
 int SetTargetType(sample::SampleStore& s, std::int32_t type) {
-  if (type < 1 || type > 15) return 1;
+  if (type == FT_AUTO || !FileTypeInfoOf(type)) return 1;
   ApplyForcing(s.current.format, type);
   s.loadedType = type;
   s.saveTypeOverride = type;

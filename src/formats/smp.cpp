@@ -19,7 +19,7 @@ namespace {
 
 constexpr char kMagic[] = "SOUND SAMPLE DATA ";  // 18 bytes, 17 compared
 constexpr char kVersion[] = "2.1 ";
-constexpr char kDefaultComment[] = "Varnek 1.38";
+constexpr char kDefaultComment[] = "Varnek " VARNEK_VERSION;
 
 std::string Padded(const char* text, std::size_t textLen, std::size_t width) {
   std::string s(text, std::min(textLen, width));
@@ -43,25 +43,26 @@ class SmpCodec : public Codec {
     in.ClearEof();
     in.Seek(0);
     char head[112];
-    if (in.Read(head, sizeof head) != sizeof head) return 1;
-    if (std::memcmp(head, kMagic, 17) != 0 || std::memcmp(head + 18, kVersion, 4) != 0) return 1;
+    if (in.Read(head, sizeof head) != sizeof head) return FE_HEADER;
+    if (std::memcmp(head, kMagic, 17) != 0 || std::memcmp(head + 18, kVersion, 4) != 0)
+      return FE_HEADER;
     char* c = sample::CopyComment(head + 22, 59);
     b.comment = sample::Comment::Adopt(c, c ? static_cast<std::int32_t>(std::strlen(c)) : 0);
     announced_ = in.ReadLong(0);
-    if (in.Eof()) return 1;
+    if (in.Eof()) return FE_HEADER;
     f.channels = 1;
     b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, 0x7FFFFFFF));
-    return 0;
+    return FE_OK;
   }
 
   int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
     s.current.count = 0;
-    dataOk_ = capped::ReadValues(in, s.current, announced_) == 0;
+    dataOk_ = capped::ReadValues(in, s.current, announced_) == FE_OK;
     return dataOk_ ? 0 : 1;
   }
 
   int ReadFinish(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
-    if (!dataOk_) return 0;
+    if (!dataOk_) return FE_OK;
     in.ReadWord(0);                      // reserved
     for (int i = 0; i < 8; ++i) {        // loops: start, end, type, count
       in.ReadLong(0);
@@ -71,16 +72,16 @@ class SmpCodec : public Codec {
     }
     for (int i = 0; i < 8; ++i) {        // markers: name, position
       char name[10];
-      if (in.Read(name, sizeof name) != sizeof name) return 0;
+      if (in.Read(name, sizeof name) != sizeof name) return FE_OK;
       in.ReadLong(0);
     }
     in.ReadByte();                       // MIDI unity note
     const std::uint32_t rate = in.ReadLong(0);
-    if (in.Eof()) return 0;
+    if (in.Eof()) return FE_OK;
     s.current.format.rate = static_cast<std::int32_t>(rate);
     in.ReadLong(0);                      // SMPTE offset
     in.ReadLong(0);                      // cycle size
-    return 0;
+    return FE_OK;
   }
 
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) override {
@@ -95,11 +96,11 @@ class SmpCodec : public Codec {
       head += Padded(kDefaultComment, sizeof kDefaultComment - 1, 60);
     }
     head += Padded(ctx.path.data(), ctx.path.size(), 30);
-    if (!out.Write(head.data(), head.size()) || out.WriteFailed()) return 1;
+    if (!out.Write(head.data(), head.size()) || out.WriteFailed()) return FE_HEADER;
     const std::int32_t channels = f.channels > 0 ? f.channels : 1;
     frames_ = b.data ? b.count / channels : 0;
     out.WriteLong(static_cast<std::uint32_t>(frames_), 0);
-    return 0;
+    return FE_OK;
   }
 
   int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
@@ -111,7 +112,7 @@ class SmpCodec : public Codec {
     process::ProgressTicker ticker(frames_);
     ticker.Update(0);
     for (std::int64_t done = 0; done < frames_;) {
-      if (os::StopRequested()) return 1;
+      if (os::StopRequested()) return FE_HEADER;
       const std::int64_t n = std::min({kChunk, frames_ - done, ticker.NextTenth(done) - done});
       for (std::int64_t i = 0; i < n; ++i) first[static_cast<std::size_t>(i)] = b.data[(done + i) * channels];
       sample::EncodeBlock(first.data(), raw.data(), static_cast<std::size_t>(n), sample::STYLE_SIGNED,
@@ -120,7 +121,7 @@ class SmpCodec : public Codec {
       done += n;
       ticker.Update(done);
     }
-    return 0;
+    return FE_OK;
   }
 
   int WriteFinish(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
@@ -140,7 +141,7 @@ class SmpCodec : public Codec {
     out.WriteLong(0, 0);
     out.WriteLong(0xFFFFFFFFu, 0);
     process::ReportProgress(process::ProgressMode::Post, 100, 100);
-    return 0;
+    return FE_OK;
   }
 
  private:

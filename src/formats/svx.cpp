@@ -16,7 +16,7 @@ namespace {
 
 bool Is(const char* id, const char* want) { return std::memcmp(id, want, 4) == 0; }
 
-constexpr char kAnnotation[] = "Varnek 1.38";
+constexpr char kAnnotation[] = "Varnek " VARNEK_VERSION;
 
 class SvxCodec : public ForcingCodec {
  public:
@@ -34,9 +34,9 @@ class SvxCodec : public ForcingCodec {
     in.Seek(0);
     in.ClearEof();
     char id[4];
-    if (in.Read(id, 4) != 4 || !Is(id, "FORM")) return 1;
+    if (in.Read(id, 4) != 4 || !Is(id, "FORM")) return FE_HEADER;
     in.ReadLong(be);
-    if (in.Read(id, 4) != 4 || !Is(id, "8SVX")) return 1;
+    if (in.Read(id, 4) != 4 || !Is(id, "8SVX")) return FE_HEADER;
     std::int64_t count = 0;
     while (in.Read(id, 4) == 4) {
       std::uint32_t size = in.ReadLong(be);
@@ -45,17 +45,17 @@ class SvxCodec : public ForcingCodec {
         count = size;
         break;
       } else if (Is(id, "VHDR")) {
-        if (size != 20) return 1;
+        if (size != 20) return FE_HEADER;
         in.ReadLong(be), in.ReadLong(be), in.ReadLong(be);
         b.format.rate = in.ReadWord(be);
         in.ReadByte();
         std::uint8_t compression = in.ReadByte();
         in.ReadLong(be);
-        if (compression != 0) return 1;
+        if (compression != 0) return FE_HEADER;
       } else if (Is(id, "NAME")) {
         if (int rc = ReadCommentBytes(in, b, even)) return rc;
       } else if (Is(id, "CHAN")) {
-        if (size != 4) return 1;
+        if (size != 4) return FE_HEADER;
         std::uint32_t mask = in.ReadLong(be);
         int n = ((mask & 1) != 0) + ((mask & 2) != 0) + ((mask & 4) != 0) + ((mask & 8) != 0);
         b.format.channels = static_cast<std::int16_t>(n ? n : 1);
@@ -63,25 +63,25 @@ class SvxCodec : public ForcingCodec {
         in.Skip(std::min(even, std::max<std::int64_t>(in.Remaining(), 0)));
       }
     }
-    if (in.Eof() || in.Remaining() <= 0 || b.format.rate == 0 || count == 0) return 1;
+    if (in.Eof() || in.Remaining() <= 0 || b.format.rate == 0 || count == 0) return FE_HEADER;
     announced_ = count;
     b.count = static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
     b.format.style = sample::STYLE_SIGNED;
     b.format.size = sample::SIZE_BYTE;
-    return 0;
+    return FE_OK;
   }
 
   int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
     sample::SampleBuffer& b = s.current;
     const std::int64_t channels = b.format.channels;
-    if (b.count == 0 || channels <= 0) return 1;
+    if (b.count == 0 || channels <= 0) return FE_HEADER;
     const std::int64_t frames = std::min<std::int64_t>(announced_, INT32_MAX) / channels;
     // The block holds only what the body can fill, in whole frames when it is short.
     std::int32_t count;
     bool shortFile = CapCount(in, announced_, 1, count);
     if (shortFile) count = static_cast<std::int32_t>(count / channels * channels);
     b.count = count;
-    if (count > 0 && sample::AllocateData(b) != 0) return 5;
+    if (count > 0 && sample::AllocateData(b) != 0) return FE_MEMORY;
     const std::int64_t kept = count / channels;
     std::int16_t* data = b.data.Mutable();
     process::ProgressTicker progress(frames * channels);
@@ -99,7 +99,7 @@ class SvxCodec : public ForcingCodec {
         progress.Update(done);
         if (got < want || os::StopRequested()) {
           process::ReportProgress(process::ProgressMode::Post, 1, 1);
-          return 1;
+          return FE_HEADER;
         }
       }
     }
@@ -145,7 +145,7 @@ class SvxCodec : public ForcingCodec {
       default: break;
     }
     out.WriteLong(mask, be);
-    return 0;
+    return FE_OK;
   }
 
   int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
@@ -173,7 +173,7 @@ class SvxCodec : public ForcingCodec {
     for (std::int64_t i = frames * channels; i < std::int64_t(count); ++i)
       out.WriteByte(static_cast<std::uint8_t>(b.data[i] >> 8));
     process::ReportProgress(process::ProgressMode::Post, 100, 100);
-    return 0;
+    return FE_OK;
   }
 
  private:

@@ -60,13 +60,13 @@ class VocCodec : public Codec {
   bool Check(sample::Stream& in, LoadContext&) override { return CheckHeader(in); }
 
   int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
-    if (!CheckHeader(in)) return 1;
+    if (!CheckHeader(in)) return FE_HEADER;
     auto& f = s.current.format;
     f.style = sample::STYLE_UNSIGNED;
     f.size = 8;
     f.avgBytesPerSec = 0;
     firstTc_ = -1;
-    return 0;
+    return FE_OK;
   }
 
   int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
@@ -74,13 +74,13 @@ class VocCodec : public Codec {
     std::int64_t count = 0;
     VocError err = VocError::None;
     int rc = Walk(in, nullptr, 0, count, err, nullptr);
-    if (rc != 0) return rc;
+    if (rc != FE_OK) return rc;
     if (err != VocError::None) {
       ErrorBox(ErrorText(err), kCaption);
-      return 1;
+      return FE_HEADER;
     }
-    if (firstTc_ < 0) return 1;
-    if (count > std::numeric_limits<std::int32_t>::max()) return 5;
+    if (firstTc_ < 0) return FE_HEADER;
+    if (count > std::numeric_limits<std::int32_t>::max()) return FE_MEMORY;
     auto& b = s.current;
     b.format.rate = static_cast<std::int32_t>(1000000.0 / (256 - firstTc_));
     in.ClearEof();
@@ -88,7 +88,7 @@ class VocCodec : public Codec {
     b.count = static_cast<std::int32_t>(count);
     if (sample::AllocateData(b) != 0) {
       b.count = 0;
-      return 5;
+      return FE_MEMORY;
     }
     std::int64_t stored = 0;
     VocError again = VocError::None;
@@ -99,7 +99,7 @@ class VocCodec : public Codec {
   int ReadFinish(sample::Stream&, sample::SampleStore& s, LoadContext&) override {
     s.current.format.channels = mode_ == 1 ? 2 : 1;
     process::ReportProgress(process::ProgressMode::Post, 100, 100);
-    return 0;
+    return FE_OK;
   }
 
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
@@ -114,9 +114,9 @@ class VocCodec : public Codec {
       mode_ = 1;
       x = 2 * static_cast<std::int64_t>(f.rate);
     } else {
-      return 1;
+      return FE_HEADER;
     }
-    if (f.rate <= 0) return 1;
+    if (f.rate <= 0) return FE_HEADER;
     saved_ = sample::SaveFormat(f);
     ApplyForcing(f, FT_VOC);
     extTc_ = static_cast<std::int32_t>(
@@ -141,7 +141,7 @@ class VocCodec : public Codec {
     WriteLen24(out, static_cast<std::uint32_t>(firstLen_ + 2));
     out.WriteByte(static_cast<std::uint8_t>(tc));
     out.WriteByte(0);
-    return 0;
+    return FE_OK;
   }
 
   int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
@@ -156,7 +156,7 @@ class VocCodec : public Codec {
       if (int rc = capped::WriteValues(out, b, at, n)) return rc;
       at += n;
     }
-    return 0;
+    return FE_OK;
   }
 
   int WriteFinish(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
@@ -168,7 +168,7 @@ class VocCodec : public Codec {
     out.WriteByte(0);
     sample::RestoreFormat(s.current.format, saved_);
     process::ReportProgress(process::ProgressMode::Post, 100, 100);
-    return 0;
+    return FE_OK;
   }
 
  private:
@@ -222,18 +222,18 @@ class VocCodec : public Codec {
       return have == len;
     };
     for (;;) {
-      if (os::StopRequested()) return 1;
+      if (os::StopRequested()) return FE_HEADER;
       std::uint8_t type = in.ReadByte();
       if (!in.Eof() && type == 0x11) type = in.ReadByte();
       if (in.Eof()) {
         err = VocError::Eof;
-        return 0;
+        return FE_OK;
       }
-      if (type == 0) return 0;
+      if (type == 0) return FE_OK;
       const std::int64_t len = ReadLen24(in);
       if (in.Eof()) {
         err = VocError::Eof;
-        return 0;
+        return FE_OK;
       }
       const std::int64_t body = in.Tell();
       std::int64_t next = body + len;
@@ -241,20 +241,20 @@ class VocCodec : public Codec {
         case 1: {
           const std::int32_t tc = in.ReadByte();
           const std::int32_t pack = in.ReadByte();
-          if (in.Eof()) return 0;
+          if (in.Eof()) return FE_OK;
           if (tc == 0) {
             err = VocError::InvalidRate;
-            return 0;
+            return FE_OK;
           }
           if (firstTc_ < 0) {
             firstTc_ = tc;
           } else if (tc != firstTc_) {
             err = VocError::RateChange;
-            return 0;
+            return FE_OK;
           }
           if (pack != 0) {
             err = VocError::Compression;
-            return 0;
+            return FE_OK;
           }
           if (!sound(std::max<std::int64_t>(0, len - 2))) return os::StopRequested() ? 1 : 0;
           next = std::max(next, body + 2);
@@ -266,10 +266,10 @@ class VocCodec : public Codec {
         case 3: {
           std::int64_t n = in.ReadWord(0);
           const std::int32_t tc = in.ReadByte();
-          if (in.Eof()) return 0;
+          if (in.Eof()) return FE_OK;
           if (tc == 0) {
             err = VocError::Silence;
-            return 0;
+            return FE_OK;
           }
           if (firstTc_ < 0) {
             firstTc_ = tc;
@@ -293,7 +293,7 @@ class VocCodec : public Codec {
           extTc_ = in.ReadWord(0);
           pack_ = in.ReadByte();
           const std::int32_t mode = in.ReadByte();
-          if (in.Eof()) return 0;
+          if (in.Eof()) return FE_OK;
           mode_ = mode;
           next = std::max(next, body + 4);
           break;
@@ -304,7 +304,7 @@ class VocCodec : public Codec {
           break;
         default:
           err = VocError::Unknown;
-          return 0;
+          return FE_OK;
       }
       in.ClearEof();
       in.Seek(next);

@@ -140,7 +140,7 @@ class WavCodec : public ForcingCodec {
     sample::ReleaseBuffer(scratch.current);
     // A WAVE file whose encoding we cannot read is still a WAVE file: the header read then
     // reports the size fault instead of detection finding no format.
-    return code == 0 || code == 4;
+    return code == FE_OK || code == FE_SIZE;
   }
 
   int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
@@ -152,7 +152,7 @@ class WavCodec : public ForcingCodec {
     sample::SampleBuffer& b = s.current;
     if (!haveData_) {
       b.count = 0;
-      return 0;
+      return FE_OK;
     }
     return capped::ReadValues(in, b, announced_);
   }
@@ -164,12 +164,12 @@ class WavCodec : public ForcingCodec {
     std::int32_t size = b.format.size;
     if (size != 8 && size != 16 && size != 32) {
       sample::RestoreFormat(b.format, saved_);
-      return 4;
+      return FE_SIZE;
     }
     std::uint32_t dataBytes = static_cast<std::uint32_t>(size / 8) * static_cast<std::uint32_t>(b.count);
     WriteHead(out, b.format, size, static_cast<std::uint16_t>((size * b.format.channels + 7) / 8),
               CommentOf(b), false, dataBytes);
-    return 0;
+    return FE_OK;
   }
 
  private:
@@ -178,11 +178,11 @@ class WavCodec : public ForcingCodec {
     haveData_ = false;
     bool haveFormat = false;
     ChunkWalk walk(in);
-    if (!walk.Start()) return 1;
+    if (!walk.Start()) return FE_HEADER;
     for (;;) {
       ChunkWalk::Step step = walk.Next();
-      if (step == ChunkWalk::END) return 0;  // no "data": a sample without values
-      if (step == ChunkWalk::CUT) return 1;
+      if (step == ChunkWalk::END) return FE_OK;  // no "data": a sample without values
+      if (step == ChunkWalk::CUT) return FE_HEADER;
       const char* id = walk.id;
       const std::uint32_t size = walk.length;
       if (Is(id, "LIST")) {
@@ -190,25 +190,25 @@ class WavCodec : public ForcingCodec {
       } else if (Is(id, "fmt ")) {
         const Fmt f = ReadFmt(in);
         TakeFmt(f, b.format);
-        if (f.tag != 1) return 4;
+        if (f.tag != 1) return FE_SIZE;
         if (f.bits == 8) b.format.style = sample::STYLE_UNSIGNED;
         else if (f.bits == 16) b.format.style = sample::STYLE_SIGNED;
-        else return 4;
+        else return FE_SIZE;
         b.format.size = static_cast<std::int16_t>(f.bits);
         haveFormat = true;
-        if (in.Eof() || in.Remaining() == 0) return 0;
+        if (in.Eof() || in.Remaining() == 0) return FE_OK;
         if (size > kFmtBytes) {
-          if (in.Remaining() < std::int64_t(size) - kFmtBytes) return 1;
+          if (in.Remaining() < std::int64_t(size) - kFmtBytes) return FE_HEADER;
           in.Skip(std::int64_t(size) - kFmtBytes);
         }
       } else if (Is(id, "data")) {
         // Without a "fmt " chunk the values have no size to count them by.
-        if (!haveFormat) return 1;
+        if (!haveFormat) return FE_HEADER;
         announced_ = size / static_cast<std::uint32_t>(b.format.size / 8);
         b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, INT32_MAX));
         b.format.byteOrder = kLe;
         haveData_ = true;
-        return 0;
+        return FE_OK;
       } else {
         if (warn && UnknownChunkWarnings()) {
           warn = false;
@@ -219,7 +219,7 @@ class WavCodec : public ForcingCodec {
                         id[0], id[1], id[2], id[3]);
           if (QuestionBox(text, "Read .WAV file")) SetUnknownChunkWarnings(false);
         }
-        if (in.Remaining() < std::int64_t(size)) return 1;
+        if (in.Remaining() < std::int64_t(size)) return FE_HEADER;
         in.Skip(size);
       }
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ids.h"
 #include "os/thread.h"
 #include "pm/api.h"
 #include "settings/settings.h"
@@ -93,9 +94,9 @@ int ReportProgress(ProgressMode mode, std::int64_t done, std::int64_t total) {
 void DeliverProgress(ProgressMode mode, int percent) {
   pm::HWND main = pm::MainClient();
   if (mode == ProgressMode::Send)
-    pm::WinSendMsg(main, pm::WM_COMMAND, CMD_PROGRESS, percent);
+    pm::WinSendMsg(main, pm::WM_COMMAND, ids::CMD_PROGRESS, percent);
   else
-    pm::WinPostMsg(main, pm::WM_COMMAND, CMD_PROGRESS, percent);
+    pm::WinPostMsg(main, pm::WM_COMMAND, ids::CMD_PROGRESS, percent);
 }
 
 }  // namespace process

@@ -7,8 +7,6 @@
 
 namespace process {
 
-constexpr std::uint32_t CMD_PROGRESS = 4607;
-
 // Every large block (sample data, effect buffers, clipboard images) goes through here.
 // The limit is the settings' "max memory" in 4096-byte pages (0 = none).
 class MemoryTracker {
@@ -43,8 +41,11 @@ class SampleLock {
   bool Acquire();
   bool TryAcquire();
   void Release();
-  // Mode 0: silent. Mode 2: when taken, shows "The samples in memory are currently in use."
-  // with the caption. Returns 1 when taken.
+  // Query modes. kShowInUse: when taken, shows "The samples in memory are currently in use."
+  // with the caption.
+  static constexpr int kSilent = 0;
+  static constexpr int kShowInUse = 2;
+  // Returns 1 when taken.
   int Query(int mode, const std::string& caption = "") const;
 
  private:

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "formats/codec.h"
 #include "formats/loadsave.h"
 #include "os/path.h"
 #include "rexx/groups.h"
@@ -111,7 +112,7 @@ int RunBatchCommandLine(int count, char** files, const char* programPath) {
     os::PathParts p = os::SplitPath(os::FullPath(files[i]));
     int r = formats::StartLoad(0, 0, p.drive + p.dir, p.name + p.ext, 0, formats::ORIGIN_CMDLINE,
                                0, 0, 0, req);
-    if (r != 0 || req.result != 0) status = 1;
+    if (r != 0 || req.result != formats::FE_OK) status = 1;
   }
   if (FinishBatchScript() != 0) status = 1;
   settings::Global().Save();

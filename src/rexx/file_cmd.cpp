@@ -1,6 +1,7 @@
 // file('OPENPATH'|'SAVEPATH'|'OPEN'|'SAVE', ...): loads and saves from a script.
-#include "formats/codec.h"
+#include "formats/filetypes.h"
 #include "formats/loadsave.h"
+#include "ids.h"
 #include "os/path.h"
 #include "pm/api.h"
 #include "rexx/context.h"
@@ -10,11 +11,12 @@
 namespace rexx {
 namespace {
 
-// File type words in the order of the file type kind, as FileType numbers.
-const std::int32_t kTypeOfWord[] = {
-    formats::FT_AU,  formats::FT_AIFF, formats::FT_AVI, formats::FT_HCOM, formats::FT_SF,
-    formats::FT_VOC, formats::FT_SMP,  formats::FT_WAV, formats::FT_IFF,  formats::FT_UB,
-    formats::FT_SB,  formats::FT_UL,   formats::FT_UW,  formats::FT_SW};
+// Headerless types take RATE and CHANNELS when opened; those of 16-bit words also ENDIAN,
+// which their saves require.
+bool HeaderlessWords(std::int32_t type) {
+  return formats::IsHeaderless(type) &&
+         formats::FileTypeInfoOf(type)->forcing.size == sample::SIZE_WORD;
+}
 
 int Fail(std::string& result, std::string text, int kind) {
   result = std::move(text);
@@ -42,7 +44,7 @@ int ReadFormat(const Tokens& args, std::int32_t& type, std::size_t& next, std::s
   int w = MatchWord(Kind::FileType, At(args, 3), result);
   if (w < 0) return Fail(result, Format(msg::kMissingParam, "FORMAT"), E_MISSING_PARAM);
   if (w == 0) return Code(B_FILE, E_NOT_ACCEPTED);
-  type = kTypeOfWord[w - 1];
+  type = formats::ScriptTypes()[w - 1];
   next = 4;
   return 0;
 }
@@ -67,7 +69,7 @@ int Transfer(const std::string& full, std::string& path, const Tokens& args, std
   if (!TheHost().testMode) {
     formats::FileRequest& req = TheHost().Request();
     int r = start(dir, name, req);
-    bool ok = r == 0 && req.result == 0;
+    bool ok = r == 0 && req.result == formats::FE_OK;
     if (ok) path = dir;
     else result = failed;
     RefreshMainWindow(1, 1);
@@ -82,9 +84,8 @@ int Open(ScriptContext& ctx, const Tokens& args, std::string& result) {
   if (int r = ReadFormat(args, type, i, result)) return r;
   std::int32_t rate = 0, byteOrder = 0;
   std::int16_t channels = 0;
-  bool raw = type == formats::FT_UB || type == formats::FT_SB || type == formats::FT_UL;
-  bool words = type == formats::FT_UW || type == formats::FT_SW;
-  if (raw || words) {
+  bool words = HeaderlessWords(type);
+  if (formats::IsHeaderless(type)) {
     bool seen[3] = {false, false, false};
     while (i < args.size()) {
       int k = LookupKeyword(&args[i]);
@@ -121,10 +122,10 @@ int Save(ScriptContext& ctx, const Tokens& args, std::string& result) {
   std::int32_t type;
   std::size_t i;
   if (int r = ReadFormat(args, type, i, result)) return r;
-  if (type == formats::FT_AVI)
+  if (type != formats::FT_AUTO && !formats::IsWritableType(type))
     return Fail(result, Format(msg::kParamNotApply, args[3], "FORMAT"), E_NOT_ACCEPTED);
   std::int32_t byteOrder = 0;
-  if (type == formats::FT_UW || type == formats::FT_SW) {
+  if (HeaderlessWords(type)) {
     const std::string* k = At(args, i);
     if (!k || LookupKeyword(k) != K_ENDIAN)
       return Fail(result, Format(msg::kNotApply, k ? *k : std::string()), E_NOT_APPLY);
@@ -145,7 +146,7 @@ int Save(ScriptContext& ctx, const Tokens& args, std::string& result) {
 
 void RefreshMainWindow(long flags, long autoPlay) {
   if (pm::HWND client = pm::MainClient())
-    pm::WinSendMsg(client, kUmRefresh, static_cast<pm::MPARAM>(flags),
+    pm::WinSendMsg(client, ids::UM_REFRESH, static_cast<pm::MPARAM>(flags),
                    static_cast<pm::MPARAM>(autoPlay));
 }
 

@@ -20,7 +20,6 @@ int ToolsCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
 int DisplayCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
 
 // Main-window refresh (UM_REFRESH) on behalf of a command.
-constexpr unsigned kUmRefresh = 5129;
 void RefreshMainWindow(long flags, long autoPlay);
 
 // Waits (polling every 100 ms) until the sample lock is free; false when the script is

@@ -555,7 +555,7 @@ long Host::SioExit(long subfunction, void* params) {
 }
 
 bool WaitForSampleLock() {
-  while (process::Lock().Query(0)) {
+  while (process::Lock().Query(process::SampleLock::kSilent)) {
     if (TheHost().Stopping()) return false;
     os::Sleep(100);
   }

@@ -17,20 +17,6 @@
 
 namespace rexx {
 
-// Output window commands (WM_COMMAND ids).
-enum : pm::ULONG {
-  RXOUT_ERROR = 17153,
-  RXOUT_SAY = 17154,
-  RXOUT_READ = 17155,
-  RXOUT_READ_DONE = 17156,
-  RXOUT_MESSAGEBOX = 17157,
-  RXOUT_ECHO = 17158,
-  RXOUT_END = 17159,
-  RXOUT_EXIT = 17160,
-  RXOUT_HALTED = 17161,
-};
-constexpr pm::ULONG kOutputFrameId = 120;
-constexpr pm::ULONG kOutputHelpPanel = 24695;
 constexpr const char* kHaltedText = "REXX halted due to error.";
 constexpr const char* kExitText = "Attempting Exit.  The user may override this.";
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "formats/filetypes.h"
 #include "rexx/groups.h"
 
 namespace rexx {
@@ -34,6 +35,14 @@ const char* const kKeywords[] = {
     "UPDATEWINDOWS", "CHANNEL", "VERSION"};
 static_assert(sizeof(kKeywords) / sizeof(kKeywords[0]) == K_LAST - 1);
 
+// The file type words come from the file-type table.
+std::vector<const char*> ScriptTypeWords() {
+  std::vector<const char*> words;
+  for (std::int32_t t : formats::ScriptTypes())
+    words.push_back(formats::FileTypeInfoOf(t)->scriptWord);
+  return words;
+}
+
 struct KindEntry {
   std::vector<const char*> words;
   const char* expect;
@@ -44,9 +53,7 @@ const KindEntry& Entry(Kind k) {
       {{"ASYNC", "SYNC"}, "ASYNC or SYNC"},
       {{"YES", "NO"}, "YES or NO"},
       {{"YES", "NO", "MAYBE"}, "YES, NO, or MAYBE"},
-      {{"AU", "AIF", "AVI", "HCM", "SF", "VOC", "SMP", "WAV", "IFF", "UB", "SB", "UL", "UW",
-        "SW"},
-       "AU or AIF or ... or SW"},
+      {ScriptTypeWords(), "AU or AIF or ... or SW"},
       {{"BIG", "LITTLE"}, "BIG or LITTLE"},
       {{"MIC", "LINE"}, "MIC or LINE"},
       {{"1", "2"}, "1 or 2"},

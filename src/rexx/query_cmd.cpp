@@ -1,5 +1,5 @@
 // query(group, keyword): one setting or one property of the sample as text.
-#include "formats/codec.h"
+#include "formats/filetypes.h"
 #include "rexx/context.h"
 #include "rexx/groups.h"
 #include "rexx/host.h"
@@ -96,7 +96,7 @@ bool VarnekValue(int k, std::string& v) {
     case K_OUTPUT: v = YesNo(h.echoCommands); return true;
     case K_ERROR_OCCURRED: v = YesNo(h.errorShown); return true;
     case K_CLOSE: v = YesNo(!h.keepWindow); return true;
-    case K_VERSION: v = "1.38"; return true;
+    case K_VERSION: v = VARNEK_VERSION; return true;
     default: return false;
   }
 }
@@ -108,11 +108,7 @@ bool InfoValue(int k, std::string& v) {
   switch (k) {
     case K_MEMORY: v = std::to_string(static_cast<long long>(b.count) * 2); return true;
     case K_FORMAT: {
-      static const char* const names[] = {nullptr, "AIF", "AU",  nullptr, "HCM", "UB",  "SB", "UW",
-                                          "SW",    "UL",  "SF", "VOC",   "SMP", "WAV", "IFF"};
-      std::int32_t type = s.loadedType;
-      const char* n = type >= 1 && type <= 14 ? names[type] : nullptr;
-      v = n ? n : "Unknown";
+      v = formats::TypeShortName(s.loadedType);
       return true;
     }
     case K_RATE: v = std::to_string(f.rate); return true;

@@ -113,7 +113,8 @@ struct Settings {
     if (on == 1) status |= bits;
     else status &= ~bits;
   }
-  void MarkWelcomed() { currentVersion = 294; }
+  static constexpr std::int32_t kWelcomedVersion = 294;
+  void MarkWelcomed() { currentVersion = kWelcomedVersion; }
 
   // Start-up: reads "INI path" from the user profile, then the INI file.
   void Load(const std::string& programPath, bool mmpmAvailable);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "formats/filetypes.h"
 #include "os/path.h"
 
 namespace shell {
@@ -48,33 +49,42 @@ bool IsSystemTree(const std::string& path) {
   return false;
 }
 
+// The dialogs' lists come from the file-type table, in its dialog order.
+std::vector<FormatEntry> FormatsWhere(bool (*keep)(const formats::FileTypeInfo&)) {
+  std::vector<FormatEntry> v;
+  for (std::int32_t t : formats::DialogOrder()) {
+    const formats::FileTypeInfo& row = *formats::FileTypeInfoOf(t);
+    if (keep(row)) v.push_back({row.name, row.type});
+  }
+  return v;
+}
+
 }  // namespace
 
 const std::vector<FormatEntry>& OpenFormats() {
-  static const std::vector<FormatEntry> k = {
-      {"Auto (*.*)", 0},          {"RIFF Movie (*.AVI)", 3}, {"Amiga (*.AIF)", 1},
-      {"Sun/NeXT (*.AU)", 2},     {"PC (*.VOC)", 11},        {"RIFF Sound (*.WAV)", 13},
-      {"MAC (*.HCM)", 4},         {"RAW U Byte (*.UB)", 5},  {"RAW S Byte (*.SB)", 6},
-      {"RAW U Word (*.UW)", 7},   {"RAW S Word (*.SW)", 8},  {"RAW U-Law (*.UL)", 9},
-      {"IRACAM (*.SF)", 10},      {"SmpVs (*.SMP)", 12},     {"8SVX (*.IFF)", 14},
-      {"REXX (*.CMD)", 15}};
+  static const std::vector<FormatEntry> k =
+      FormatsWhere([](const formats::FileTypeInfo&) { return true; });
   return k;
 }
 
+// Auto, which saves by extension, and the writable types.
 const std::vector<FormatEntry>& SaveFormats() {
-  static const std::vector<FormatEntry> k = [] {
-    std::vector<FormatEntry> v;
-    for (const auto& f : OpenFormats())
-      if (f.type != 3 && f.type != 15) v.push_back(f);
+  static const std::vector<FormatEntry> k = FormatsWhere([](const formats::FileTypeInfo& row) {
+    return row.type == formats::FT_AUTO || row.writable;
+  });
+  return k;
+}
+
+// Auto's and the sound formats' masks (no script mask).
+const std::vector<std::string>& FileMasks() {
+  static const std::vector<std::string> k = [] {
+    std::vector<std::string> v;
+    for (const FormatEntry& f : FormatsWhere([](const formats::FileTypeInfo& row) {
+           return row.type == formats::FT_AUTO || row.readable;
+         }))
+      v.push_back(formats::FileTypeInfoOf(f.type)->mask);
     return v;
   }();
-  return k;
-}
-
-const std::vector<std::string>& FileMasks() {
-  static const std::vector<std::string> k = {"*.*",  "*.AVI", "*.AIF", "*.AU", "*.VOC",
-                                             "*.WAV", "*.HCM", "*.UB",  "*.SB", "*.UW",
-                                             "*.SW",  "*.UL",  "*.SF",  "*.SMP", "*.IFF"};
   return k;
 }
 

@@ -10,21 +10,6 @@
 
 namespace shell {
 
-// Dialog 82.
-constexpr int DLG_FILE = 82;
-constexpr int ID_FILE_FULLNAME = 258;
-constexpr int ID_FILE_DRIVE = 260;
-constexpr int ID_FILE_FORMAT = 261;
-constexpr int ID_FILE_MASK = 262;
-constexpr int ID_FILE_DIRTEXT = 263;
-constexpr int ID_FILE_DIRS = 264;
-constexpr int ID_FILE_FILES = 266;
-constexpr int ID_FILE_REFRESH = 268;
-constexpr int ID_FILE_HELP = 34;
-constexpr int ID_FILE_OK = 1;
-constexpr int ID_FILE_ABORT = 4928;
-constexpr int ID_FILE_AUTODISMISS = 4929;
-
 struct FormatEntry {
   const char* name;
   int type;

@@ -31,18 +31,18 @@ std::string SwapExplanation(const char* formatName) {
 
 int ChannelButtonFor(int channels) {
   switch (channels) {
-    case 1: return ID_CHANNELS_1;
-    case 2: return ID_CHANNELS_2;
-    case 4: return ID_CHANNELS_4;
+    case 1: return ids::ID_CHANNELS_1;
+    case 2: return ids::ID_CHANNELS_2;
+    case 4: return ids::ID_CHANNELS_4;
     default: return 0;
   }
 }
 
 int ChannelsForButton(int id) {
   switch (id) {
-    case ID_CHANNELS_1: return 1;
-    case ID_CHANNELS_2: return 2;
-    case ID_CHANNELS_4: return 4;
+    case ids::ID_CHANNELS_1: return 1;
+    case ids::ID_CHANNELS_2: return 2;
+    case ids::ID_CHANNELS_4: return 4;
     default: return 0;
   }
 }
@@ -60,7 +60,7 @@ RatePromptView InitialRateView(const formats::RatePrompt& p) {
   RatePromptView v;
   v.explanation = RateExplanation(p.name);
   v.orderEnabled = p.bits == 16;
-  if (v.orderEnabled) v.checkedOrder = p.byteOrder != 0 ? ID_ORDER_BIG : ID_ORDER_LITTLE;
+  if (v.orderEnabled) v.checkedOrder = p.byteOrder != 0 ? ids::ID_ORDER_BIG : ids::ID_ORDER_LITTLE;
   v.checkedChannels = ChannelButtonFor(p.channels);
   int rate = p.rate < 0 ? 0 : (p.rate > kMaxPromptRate ? kMaxPromptRate : p.rate);
   v.rateText = std::to_string(rate);
@@ -72,7 +72,7 @@ RatePromptView InitialRateView(const formats::RatePrompt& p) {
 SwapPromptView InitialSwapView(const formats::SwapPrompt& p) {
   SwapPromptView v;
   v.explanation = SwapExplanation(p.name);
-  v.checkedOrder = p.byteOrder != 0 ? ID_ORDER_BIG : ID_ORDER_LITTLE;
+  v.checkedOrder = p.byteOrder != 0 ? ids::ID_ORDER_BIG : ids::ID_ORDER_LITTLE;
   return v;
 }
 

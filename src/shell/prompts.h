@@ -5,24 +5,9 @@
 #include <string_view>
 
 #include "formats/prompts.h"
+#include "ids.h"
 
 namespace shell {
-
-// Dialog ids and control ids shared by both prompts.
-constexpr int DLG_SAMPLING_RATE = 95;
-constexpr int DLG_SAMPLING_SWAP = 96;
-constexpr int ID_PROMPT_TEXT = 13616;
-constexpr int ID_CHANNELS_GROUP = 13617;
-constexpr int ID_CHANNELS_1 = 13618;
-constexpr int ID_CHANNELS_2 = 13619;
-constexpr int ID_CHANNELS_4 = 13620;
-constexpr int ID_ORDER_GROUP = 13621;
-constexpr int ID_ORDER_LITTLE = 13622;
-constexpr int ID_ORDER_BIG = 13623;
-constexpr int ID_RATE_LABEL = 13624;
-constexpr int ID_RATE_ENTRY = 13625;
-constexpr int ID_PROMPT_OK = 13626;
-constexpr int ID_PROMPT_CANCEL = 13627;
 
 constexpr int kMaxPromptRate = 65534;
 
@@ -56,7 +41,7 @@ RatePromptView InitialRateView(const formats::RatePrompt& p);
 
 struct SwapPromptView {
   std::string explanation;
-  int checkedOrder = ID_ORDER_LITTLE;
+  int checkedOrder = ids::ID_ORDER_LITTLE;
 };
 SwapPromptView InitialSwapView(const formats::SwapPrompt& p);
 

@@ -10,6 +10,7 @@
 #include "common/scripted_ws.h"
 #include "common/values.h"
 #include "effects/engines.h"
+#include "ids.h"
 #include "settings/settings.h"
 
 namespace effects {
@@ -549,7 +550,7 @@ TEST_F(EngineTest, ProgressArrivesAtEveryTenth) {
     ASSERT_FALSE(Apply(*e, in.buf).empty());
     std::vector<pm::MPARAM> got;
     for (const auto& m : ws.Messages())
-      if (m.msg == pm::WM_COMMAND && m.mp1 == static_cast<pm::MPARAM>(process::CMD_PROGRESS))
+      if (m.msg == pm::WM_COMMAND && m.mp1 == static_cast<pm::MPARAM>(ids::CMD_PROGRESS))
         got.push_back(m.mp2);
     EXPECT_EQ(got, tenths);
   }

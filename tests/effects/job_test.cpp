@@ -7,12 +7,14 @@
 
 #include "common/scripted_ws.h"
 #include "effects/effects.h"
+#include "ids.h"
 #include "settings/settings.h"
 #include "process/process.h"
 
 namespace effects {
 namespace {
 
+using namespace ids;
 using Values = std::vector<std::int16_t>;
 constexpr pm::HWND kFrame = 11, kClient = 12, kTools = 77;
 
@@ -139,7 +141,7 @@ TEST_F(JobTest, WindowJobRunsOnItsOwnThreadAndPostsItsCompletion) {
   auto msgs = ws.Messages();
   ASSERT_FALSE(msgs.empty());
   EXPECT_EQ(msgs.back().hwnd, kClient);  // the normal pointer again
-  EXPECT_EQ(msgs.back().mp1, static_cast<pm::MPARAM>(process::CMD_PROGRESS));
+  EXPECT_EQ(msgs.back().mp1, static_cast<pm::MPARAM>(ids::CMD_PROGRESS));
   EXPECT_EQ(msgs.back().mp2, 100);
 }
 
@@ -419,7 +421,7 @@ TEST_F(JobTest, EchoRunsItsMeasurementInTheWorker) {
   EXPECT_EQ(Current(), (Values{10, 20, 35, 50, 17, 25, 8, 12, 4, 6, 2, 3, 1}));
   bool sawChannelEnd = false;
   for (const auto& m : ws.Messages())
-    if (m.hwnd == kClient && m.mp1 == static_cast<pm::MPARAM>(process::CMD_PROGRESS) && m.mp2 == -1)
+    if (m.hwnd == kClient && m.mp1 == static_cast<pm::MPARAM>(ids::CMD_PROGRESS) && m.mp2 == -1)
       sawChannelEnd = true;
   EXPECT_TRUE(sawChannelEnd);
 }

@@ -5,6 +5,7 @@
 #include "common/formatsb_codec.h"
 #include "common/scripted_ws.h"
 #include "formats/codec.h"
+#include "ids.h"
 #include "process/process.h"
 
 namespace {
@@ -15,7 +16,7 @@ using namespace testing_support;
 std::vector<long> Steps(ScriptedWindowSystem& ws) {
   std::vector<long> pct;
   for (const auto& m : ws.Messages())
-    if (m.msg == pm::WM_COMMAND && m.mp1 == process::CMD_PROGRESS &&
+    if (m.msg == pm::WM_COMMAND && m.mp1 == ids::CMD_PROGRESS &&
         (pct.empty() || pct.back() != static_cast<long>(m.mp2)))
       pct.push_back(static_cast<long>(m.mp2));
   return pct;

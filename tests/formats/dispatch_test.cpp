@@ -40,7 +40,8 @@ TEST(FileTypes, TableAndExtensions) {
   EXPECT_STREQ(FileTypeInfoOf(0)->mask, "*.*");
   EXPECT_EQ(FileTypeInfoOf(16), nullptr);
   const std::int32_t order[] = {0, 3, 1, 2, 11, 13, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15};
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(formats::kDialogOrder[i], order[i]);
+  ASSERT_EQ(formats::DialogOrder().size(), 16u);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(formats::DialogOrder()[i], order[i]);
   for (std::int32_t t : {0, 3, 15, 16, -1}) EXPECT_FALSE(formats::IsWritableType(t)) << t;
   for (std::int32_t t = 1; t <= 14; ++t) {
     EXPECT_EQ(formats::IsWritableType(t), t != 3) << t;

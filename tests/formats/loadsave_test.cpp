@@ -9,6 +9,7 @@
 #include "common/formatsa_helpers.h"
 #include "formats/filetypes.h"
 #include "formats/loadsave.h"
+#include "ids.h"
 #include "settings/settings.h"
 #include "process/process.h"
 
@@ -70,11 +71,11 @@ TEST_F(LoadSave, BackgroundLoadPostsProgressThenDoneWithOrigin) {
   WriteFileBytes(dir.File("a.wav"), MonoWave16Of({1, 2, 3}));
   ASSERT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "a.wav", 0, formats::ORIGIN_DROP,
                                0, 0, 0, req), 0);
-  ASSERT_TRUE(WaitFor(formats::CMD_LOAD_DONE));
+  ASSERT_TRUE(WaitFor(ids::CMD_LOAD_DONE));
   req.thread->Join();
   auto msgs = NotifyMessages();
   ASSERT_GE(msgs.size(), 2u);
-  EXPECT_EQ(msgs[msgs.size() - 2].mp1, pm::MPARAM(process::CMD_PROGRESS));
+  EXPECT_EQ(msgs[msgs.size() - 2].mp1, pm::MPARAM(ids::CMD_PROGRESS));
   EXPECT_EQ(msgs[msgs.size() - 2].mp2, 100);
   EXPECT_EQ(msgs.back().mp2, formats::ORIGIN_DROP);
   EXPECT_TRUE(msgs.back().posted);
@@ -101,7 +102,7 @@ TEST_F(LoadSave, FailedLoadsAndUndo) {
   EXPECT_FALSE(sample::Shared().Current().HasData());
   EXPECT_FALSE(sample::UndoAvailable(sample::Shared()));
   // Synchronous loads have no notify window: no completion is posted anywhere.
-  for (const auto& m : ws.Messages()) EXPECT_NE(m.mp1, pm::MPARAM(formats::CMD_LOAD_DONE));
+  for (const auto& m : ws.Messages()) EXPECT_NE(m.mp1, pm::MPARAM(ids::CMD_LOAD_DONE));
 }
 
 TEST_F(LoadSave, WaveWithoutDataSaysSoAndLeavesNoSample) {
@@ -130,7 +131,7 @@ TEST_F(LoadSave, ScriptFilesGoToTheScriptHost) {
   EXPECT_EQ(req.origin, formats::ORIGIN_REXX);
   auto msgs = NotifyMessages();
   ASSERT_EQ(msgs.size(), 1u);
-  EXPECT_EQ(msgs[0].mp1, pm::MPARAM(formats::CMD_LOAD_DONE));
+  EXPECT_EQ(msgs[0].mp1, pm::MPARAM(ids::CMD_LOAD_DONE));
   EXPECT_EQ(msgs[0].mp2, 3);
 }
 
@@ -153,7 +154,7 @@ TEST_F(LoadSave, SaveOverExistingAsksAndNoLeavesItUntouched) {
   EXPECT_EQ(DirEntries(), (std::vector<std::string>{"keep.wav"}));
   auto msgs = NotifyMessages();
   ASSERT_GE(msgs.size(), 2u);
-  EXPECT_EQ(msgs.back().mp1, pm::MPARAM(formats::CMD_SAVE_DONE));
+  EXPECT_EQ(msgs.back().mp1, pm::MPARAM(ids::CMD_SAVE_DONE));
   EXPECT_EQ(msgs.back().mp2, 0);
 }
 
@@ -176,7 +177,7 @@ TEST_F(LoadSave, FailedSaveKeepsTheOldFileAndLeavesNoPartialFile) {
   sample::SetName(sample::Shared(), "/loaded/from.wav");
   ws.QueueAnswer(pm::MBID_YES);
   EXPECT_EQ(formats::StartSave(kNotify, 1, dir.path() + "/", "old.wav", 0, 1, 0, req), 0);
-  ASSERT_TRUE(WaitFor(formats::CMD_SAVE_DONE));
+  ASSERT_TRUE(WaitFor(ids::CMD_SAVE_DONE));
   req.thread->Join();
   EXPECT_EQ(req.result, 2);
   // The attempt still names the sample after its target.
@@ -265,7 +266,7 @@ TEST_F(LoadSave, AbortingUnwindsWithLockFreeAndCompletionPosted) {
   EXPECT_EQ(formats::AbortLoad(req), 0);
   process::Lock().Release();
   // The abort only asks: the load's own completion says it ended.
-  EXPECT_TRUE(WaitFor(formats::CMD_LOAD_DONE));
+  EXPECT_TRUE(WaitFor(ids::CMD_LOAD_DONE));
   EXPECT_FALSE(req.Running());
   EXPECT_EQ(req.result, 1);
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{7}));  // never replaced
@@ -276,7 +277,7 @@ TEST_F(LoadSave, AbortingUnwindsWithLockFreeAndCompletionPosted) {
   ASSERT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "big.wav", 0, 1, 0, 0, 0, req), 0);
   while (!process::Lock().Query(0) && req.Running()) std::this_thread::yield();
   EXPECT_EQ(formats::AbortLoad(req), 0);
-  EXPECT_TRUE(WaitFor(formats::CMD_LOAD_DONE));
+  EXPECT_TRUE(WaitFor(ids::CMD_LOAD_DONE));
   EXPECT_EQ(process::Lock().Query(0), 0);
   if (req.result == 1) {
     EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{7}));
@@ -289,7 +290,7 @@ TEST_F(LoadSave, AbortingUnwindsWithLockFreeAndCompletionPosted) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(formats::AbortSave(req), 0);
   process::Lock().Release();
-  EXPECT_TRUE(WaitFor(formats::CMD_SAVE_DONE));
+  EXPECT_TRUE(WaitFor(ids::CMD_SAVE_DONE));
   EXPECT_EQ(req.result, 1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
 }

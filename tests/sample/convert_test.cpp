@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/scripted_ws.h"
+#include "ids.h"
 #include "settings/settings.h"
 #include "process/process.h"
 
@@ -111,7 +112,7 @@ class ReadWriteValues : public ::testing::Test {
   std::vector<long> Progress() {
     std::vector<long> pct;
     for (auto& m : ws.Messages())
-      if (m.msg == pm::WM_COMMAND && m.mp1 == process::CMD_PROGRESS) pct.push_back(m.mp2);
+      if (m.msg == pm::WM_COMMAND && m.mp1 == ids::CMD_PROGRESS) pct.push_back(m.mp2);
     return pct;
   }
   const std::vector<long> kTenths{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};

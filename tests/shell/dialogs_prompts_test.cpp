@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ids.h"
 #include "shell/drop.h"
 #include "shell/pointers.h"
 #include "shell/prompts.h"
@@ -33,8 +34,8 @@ TEST(RatePrompt, InitialView) {
             "The .sw format does not contain enough information.  You must specify a sampling "
             "rate for the file before it can be loaded.");
   EXPECT_TRUE(v.orderEnabled);
-  EXPECT_EQ(v.checkedOrder, shell::ID_ORDER_BIG);
-  EXPECT_EQ(v.checkedChannels, shell::ID_CHANNELS_2);
+  EXPECT_EQ(v.checkedOrder, ids::ID_ORDER_BIG);
+  EXPECT_EQ(v.checkedChannels, ids::ID_CHANNELS_2);
   EXPECT_EQ(v.rateText, "0");
   EXPECT_FALSE(v.okEnabled);
 
@@ -72,7 +73,7 @@ TEST(RatePrompt, PrepareSkipsOnlyWhenRateAndChannelsAreGiven) {
 TEST(RatePrompt, ChannelButtons) {
   for (int ch : {1, 2, 4}) EXPECT_EQ(shell::ChannelsForButton(shell::ChannelButtonFor(ch)), ch);
   EXPECT_EQ(shell::ChannelButtonFor(3), 0);
-  EXPECT_EQ(shell::ChannelsForButton(shell::ID_ORDER_BIG), 0);
+  EXPECT_EQ(shell::ChannelsForButton(ids::ID_ORDER_BIG), 0);
 }
 
 TEST(SwapPrompt, InitialView) {
@@ -83,9 +84,9 @@ TEST(SwapPrompt, InitialView) {
   EXPECT_EQ(v.explanation,
             "When writing the .uw format, the order of the bytes is not inherent to the "
             "format.  You may specify a byte order for saving the samples.");
-  EXPECT_EQ(v.checkedOrder, shell::ID_ORDER_LITTLE);
+  EXPECT_EQ(v.checkedOrder, ids::ID_ORDER_LITTLE);
   p.byteOrder = 1;
-  EXPECT_EQ(shell::InitialSwapView(p).checkedOrder, shell::ID_ORDER_BIG);
+  EXPECT_EQ(shell::InitialSwapView(p).checkedOrder, ids::ID_ORDER_BIG);
 }
 
 TEST(BusyPointer, ChoiceByPercentage) {

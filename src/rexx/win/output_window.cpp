@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formats/loadsave.h"
+#include "ids.h"
 #include "os/path.h"
 #include "os/thread.h"
 #include "rexx/console.h"
@@ -21,13 +22,12 @@ namespace rexx::win {
 namespace {
 
 using namespace pm;
+using namespace ids;
 
-constexpr ULONG kHelpCommand = 5130;
-constexpr ULONG kFirstIcon = 144;
+constexpr int kIconPhases = PTR_REXX_LAST - PTR_REXX_FIRST + 1;
 constexpr LONG kScrollBarSize = 16;
 constexpr int kMaxLeft = 256;
 constexpr const char* kStarterClass = "REXX starter";
-constexpr ULONG UM_START_SCRIPT = WM_USER + 1;
 
 struct HistoryLine {
   char text[256];
@@ -49,7 +49,7 @@ struct Output {
   bool readActive = false;
   char* inputBuf = nullptr;
   int inputMax = 0, inputLen = 0;
-  HPOINTER icons[4] = {};
+  HPOINTER icons[kIconPhases] = {};
   int iconFrame = 0;
   std::string path;
 };
@@ -179,12 +179,12 @@ void EndRead() {
 
 void AdvanceIcon() {
   if (!g_out.frame) return;
-  g_out.iconFrame = (g_out.iconFrame + 1) % 4;
+  g_out.iconFrame = (g_out.iconFrame + 1) % kIconPhases;
   if (g_out.icons[g_out.iconFrame]) WinSetIcon(g_out.frame, g_out.icons[g_out.iconFrame]);
 }
 
 void Help() {
-  if (!WinDisplayHelp(kOutputHelpPanel)) WinAlarm();
+  if (!WinDisplayHelp(HELP_REXX_OUTPUT)) WinAlarm();
 }
 
 void Layout(LONG cx, LONG cy) {
@@ -340,9 +340,9 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (GpiQueryFontMetrics(ps, &fm) && fm.lMaxBaselineExt > 0) g_out.lineHeight = fm.lMaxBaselineExt;
       WinReleasePS(ps);
       g_out.vscroll = WinCreateWindow(hwnd, WC_SCROLLBAR, "", SBS_VERT | WS_VISIBLE, 0, 0, 0, 0,
-                                      hwnd, HWND_TOP, 1);
+                                      hwnd, HWND_TOP, ID_REXX_VSCROLL);
       g_out.hscroll = WinCreateWindow(hwnd, WC_SCROLLBAR, "", SBS_HORZ | WS_VISIBLE, 0, 0, 0, 0,
-                                      hwnd, HWND_TOP, 2);
+                                      hwnd, HWND_TOP, ID_REXX_HSCROLL);
       WinSetScrollBar(g_out.vscroll, 0, 0, g_out.n);
       WinSetScrollBar(g_out.hscroll, 0, 0, kMaxLeft);
       return 0;
@@ -385,7 +385,7 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           AddText(mp1, mp2, LineKind::Output);
           return 0;
         case RXOUT_END: AddLine("", 0, LineKind::Output); return 0;
-        case kHelpCommand: Help(); return 0;
+        case CMD_HELP: Help(); return 0;
         default: return 0;
       }
     case WM_HELP: Help(); return 0;
@@ -416,7 +416,7 @@ MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return 0;
       }
     }
-    if ((cmd >= RXOUT_ERROR && cmd <= RXOUT_HALTED) || cmd == kHelpCommand)
+    if ((cmd >= RXOUT_ERROR && cmd <= RXOUT_HALTED) || cmd == CMD_HELP)
       return WinSendMsg(g_out.client, msg, mp1, mp2);
   }
   if (msg == WM_CLOSE) {
@@ -461,7 +461,7 @@ bool StartScriptWindow(const std::string& path) {
   HWND client = 0;
   std::string full = os::FullPath(path);
   HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, kOutputClass, full.c_str(), 0,
-                                  kOutputFrameId, &client);
+                                  FRAME_REXX_OUTPUT, &client);
   if (!frame || !client || !g_out.lines) {
     if (frame) WinDestroyWindow(frame);
     g_out.frame = 0;
@@ -477,8 +477,9 @@ bool StartScriptWindow(const std::string& path) {
   WinSysMenuRemove(frame, SC_TASKMANAGER);
   WinSysMenuRemove(frame, SC_HIDE);
   WinSysMenuAppend(frame, "", 0);
-  WinSysMenuAppend(frame, "~Help...", kHelpCommand);
-  for (int i = 0; i < 4; ++i) g_out.icons[i] = WinLoadPointer(HWND_DESKTOP, 0, kFirstIcon + i);
+  WinSysMenuAppend(frame, "~Help...", CMD_HELP);
+  for (int i = 0; i < kIconPhases; ++i)
+    g_out.icons[i] = WinLoadPointer(HWND_DESKTOP, 0, PTR_REXX_FIRST + i);
   g_out.iconFrame = 0;
   if (g_out.icons[0]) WinSetIcon(frame, g_out.icons[0]);
 
@@ -543,7 +544,7 @@ void InstallRexxHooks() {
       // The script's file was posted to the main window; a send returns only after the
       // window thread has handled what was posted before it, so the script has started
       // (or was refused) by then.
-      WinSendMsg(MainFrame(), WM_USER + 0x0FFF, 0, 0);
+      WinSendMsg(MainFrame(), UM_SYNC, 0, 0);
       // The batch run's exit status counts failures.
       if (FinishBatchScript()) shell::CountFailedLoad();
     });

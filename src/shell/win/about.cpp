@@ -9,6 +9,7 @@ namespace shell {
 namespace {
 
 using namespace pm;
+using namespace ids;
 
 struct AboutParams {
   bool withButtons = true;
@@ -26,9 +27,9 @@ const DLGTEMPLATE& AboutTemplate() {
     d.cy = 150;
     d.items = {
         {WC_STATIC, "#1", 0, 10, 118, 24, 24, WS_VISIBLE | SS_ICON},
-        {WC_STATIC, "Varnek 1.38", 10, 42, 128, 180, 12, kTextStyle},
-        {WC_STATIC, "Sound sample editor and converter", 11, 42, 118, 180, 10, kTextStyle},
-        {WC_STATIC, "#2", 12, 10, 28, 212, 84, WS_VISIBLE | SS_BITMAP},
+        {WC_STATIC, "Varnek " VARNEK_VERSION, ID_ABOUT_VERSION, 42, 128, 180, 12, kTextStyle},
+        {WC_STATIC, "Sound sample editor and converter", ID_ABOUT_SUBTITLE, 42, 118, 180, 10, kTextStyle},
+        {WC_STATIC, "#2", ID_ABOUT_PICTURE, 10, 28, 212, 84, WS_VISIBLE | SS_BITMAP},
         {WC_BUTTON, "~Help", ID_ABOUT_HELP, 116, 6, 52, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
         {WC_BUTTON, "~Cancel", ID_ABOUT_CANCEL, 172, 6, 52, 14,
          WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT},
@@ -47,9 +48,9 @@ const DLGTEMPLATE& WelcomeTemplate() {
     d.cy = 176;
     d.items = {
         {WC_STATIC, "#1", 0, 10, 144, 24, 24, WS_VISIBLE | SS_ICON},
-        {WC_STATIC, "Varnek 1.38", 10, 42, 154, 180, 12, kTextStyle},
-        {WC_STATIC, "Sound sample editor and converter", 11, 42, 144, 180, 10, kTextStyle},
-        {WC_STATIC, "Highlights", 12, 10, 26, 212, 112, WS_VISIBLE | SS_GROUPBOX},
+        {WC_STATIC, "Varnek " VARNEK_VERSION, ID_ABOUT_VERSION, 42, 154, 180, 12, kTextStyle},
+        {WC_STATIC, "Sound sample editor and converter", ID_ABOUT_SUBTITLE, 42, 144, 180, 10, kTextStyle},
+        {WC_STATIC, "Highlights", ID_WELCOME_HIGHLIGHTS, 10, 26, 212, 112, WS_VISIBLE | SS_GROUPBOX},
     };
     static const char* const kLines[] = {
         "Convenient user interface",          "Read and write popular formats",
@@ -57,7 +58,7 @@ const DLGTEMPLATE& WelcomeTemplate() {
         "Record samples (if MMPM is installed)", "Integrated full feature editor",
         "Drag and Drop capability",            "REXX command script support"};
     for (int i = 0; i < 8; ++i)
-      d.items.push_back({WC_STATIC, kLines[i], static_cast<ULONG>(20 + i), 20,
+      d.items.push_back({WC_STATIC, kLines[i], ID_WELCOME_LINE_FIRST + i, 20,
                          static_cast<SHORT>(114 - i * 11), 196, 10, kTextStyle});
     d.items.push_back({WC_BUTTON, "~Cancel", ID_ABOUT_CANCEL, 172, 6, 52, 14,
                        WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT});
@@ -110,7 +111,7 @@ void OpenBox(HWND owner, const DLGTEMPLATE& t, bool withButtons) {
   HWND box = WinLoadDlg(HWND_DESKTOP, owner ? owner : HWND_DESKTOP, ABOUTDLGPROC, t, &g_params);
   if (!box) return;
   Windows().about = box;
-  static HPOINTER icon = WinLoadPointer(HWND_DESKTOP, 0, 1);
+  static HPOINTER icon = WinLoadPointer(HWND_DESKTOP, 0, PTR_PROGRAM);
   WinSetIcon(box, icon);
   MoveToPlacement(box, settings::PL_ABOUT, false);
 }

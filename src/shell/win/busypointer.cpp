@@ -9,6 +9,7 @@ namespace shell {
 namespace {
 
 using namespace palette;
+using namespace ids;
 
 pm::HPOINTER g_current = 0;
 
@@ -81,15 +82,15 @@ pm::HPOINTER MakePointerResource(pm::ULONG id) {
     return FromDrawing(kPointerSize, 1, kPointerSize - 1,
                        [&](pm::HPS hps) { DrawProgressPointer(hps, fill); });
   }
+  if (id >= PTR_REXX_FIRST && id <= PTR_REXX_LAST)
+    return IconPointer(Glyph::Rexx, static_cast<int>(id - PTR_REXX_FIRST));
   switch (id) {
-    case 1: return IconPointer(Glyph::Program);
-    case 59: return IconPointer(Glyph::Tools);
-    case 60: return IconPointer(Glyph::Edit);
-    case 61: return IconPointer(Glyph::Open);
-    case 62: return IconPointer(Glyph::Save);
-    case 63: return IconPointer(Glyph::Audio);
-    case 144: case 145: case 146: case 147:
-      return IconPointer(Glyph::Rexx, static_cast<int>(id - 144));
+    case PTR_PROGRAM: return IconPointer(Glyph::Program);
+    case PTR_TOOLS: return IconPointer(Glyph::Tools);
+    case PTR_EDIT: return IconPointer(Glyph::Edit);
+    case PTR_OPEN: return IconPointer(Glyph::Open);
+    case PTR_SAVE: return IconPointer(Glyph::Save);
+    case PTR_AUDIO: return IconPointer(Glyph::Audio);
     default: return 0;
   }
 }
@@ -100,7 +101,7 @@ void BusyPointer::Load() {
   if (loaded_) return;
   normal_ = pm::WinQueryPointer(pm::HWND_DESKTOP);
   if (!normal_) normal_ = pm::WinQuerySysPointer(pm::HWND_DESKTOP, pm::SPTR_ARROW, 0);
-  for (int i = 0; i < 11; ++i)
+  for (int i = 0; i <= PTR_NEGATIVE - PTR_PROGRESS_FIRST; ++i)
     progress_[i] = pm::WinLoadPointer(pm::HWND_DESKTOP, 0, static_cast<pm::ULONG>(PTR_PROGRESS_FIRST + i));
   loaded_ = true;
 }

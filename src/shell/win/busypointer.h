@@ -2,6 +2,7 @@
 // program's drawn pointer and icon resources.
 #pragma once
 #include "pm/pm.h"
+#include "shell/pointers.h"
 
 namespace shell {
 
@@ -18,7 +19,7 @@ class BusyPointer {
 
  private:
   pm::HPOINTER normal_ = 0;
-  pm::HPOINTER progress_[11] = {};  // 48..58
+  pm::HPOINTER progress_[ids::PTR_NEGATIVE - ids::PTR_PROGRESS_FIRST + 1] = {};
   bool loaded_ = false;
 };
 BusyPointer& Pointers();

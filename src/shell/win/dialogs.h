@@ -5,15 +5,10 @@
 #include <string>
 
 #include "formats/prompts.h"
+#include "ids.h"
 #include "pm/pm.h"
 
 namespace shell {
-
-constexpr pm::ULONG DLG_ABOUT = 80;
-constexpr pm::ULONG DLG_WELCOME = 81;
-constexpr pm::ULONG ID_ABOUT_HELP = 4356;
-constexpr pm::ULONG ID_ABOUT_CANCEL = 1;
-constexpr pm::ULONG HELP_ABOUT = 24740;
 
 // Fills this folder's entries of Hooks() (file dialogs, About and Welcome, drops, help)
 // and registers the pointer provider and the help display with the window system and the

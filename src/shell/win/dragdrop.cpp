@@ -19,6 +19,8 @@ struct DropTarget {
 DropTarget g_drop;
 DropLoadStarter g_starter;
 
+bool LockHeld() { return process::Lock().Query(process::SampleLock::kSilent) != 0; }
+
 DragOffer OfferOf(const DRAGINFO& info) {
   DragOffer o;
   o.operation = info.operation;
@@ -40,7 +42,7 @@ MRESULT DragOver(const DRAGINFO* info) {
                   MB_OK | MB_NOICON | MB_MOVEABLE);
     return MRFROM2SHORT(DOR_NODROPOP, 0);
   }
-  DragAnswer a = AnswerDragOver(OfferOf(*info), process::Lock().Query(0) != 0);
+  DragAnswer a = AnswerDragOver(OfferOf(*info), LockHeld());
   return MRFROM2SHORT(a.indicator, a.operation);
 }
 
@@ -50,7 +52,7 @@ void DropHelp(const DRAGINFO* info) {
                   MB_OK | MB_ERROR | MB_MOVEABLE);
     return;
   }
-  DropHelpBox box = DropHelpFor(info->operation, process::Lock().Query(0) != 0);
+  DropHelpBox box = DropHelpFor(info->operation, LockHeld());
   if (!box.text.empty()) WinMessageBox(MainFrame(), box.text, box.caption, box.style);
 }
 
@@ -60,7 +62,7 @@ void Drop(const DRAGINFO* info) {
   g_drop.fileName.clear();
   if (!info || info->items.empty()) return;
   // Drag over refused these already; a drop that gets here anyway is not taken.
-  DragAnswer a = AnswerDragOver(OfferOf(*info), process::Lock().Query(0) != 0);
+  DragAnswer a = AnswerDragOver(OfferOf(*info), LockHeld());
   if (a.indicator != DOR_DROP) return;
   const DRAGITEM& item = info->items.front();
   if (item.source.empty() || item.source.find('/') != std::string::npos) return;
@@ -81,7 +83,7 @@ void Drop(const DRAGINFO* info) {
                         : formats::StartLoad(MainFrame(), 1, g_drop.directory, g_drop.fileName, 0,
                                              formats::ORIGIN_DROP, 0, 0, 0, req);
   if (r != 0) {
-    SetCurrentPointer(Pointers().PointerFor(100));
+    SetCurrentPointer(Pointers().PointerFor(kPercentDone));
     ShowCurrentPointer();
     Refresh(1, 1);
     EndDropConversation();

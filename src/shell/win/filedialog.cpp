@@ -14,6 +14,7 @@
 namespace shell {
 
 using namespace pm;
+using namespace ids;
 
 namespace {
 
@@ -149,7 +150,7 @@ void ShowHelp(const FileDialog& d) {
 
 void PressOk(HWND dlg, FileDialog& d) {
   if (!WinIsControlEnabled(dlg, ID_FILE_OK)) return;  // its request is still running
-  if (process::Lock().Query(2, IsOpenKind(d) ? "Open" : "Save")) {
+  if (process::Lock().Query(process::SampleLock::kShowInUse, IsOpenKind(d) ? "Open" : "Save")) {
     WinAlarm();
     return;
   }
@@ -342,7 +343,8 @@ void OpenFileDialog(int kind, HWND owner, const std::string& dir, const std::str
     return;
   }
   Holder(kind) = dlg;
-  static HPOINTER icons[2] = {WinLoadPointer(HWND_DESKTOP, 0, 61), WinLoadPointer(HWND_DESKTOP, 0, 62)};
+  static HPOINTER icons[2] = {WinLoadPointer(HWND_DESKTOP, 0, PTR_OPEN),
+                              WinLoadPointer(HWND_DESKTOP, 0, PTR_SAVE)};
   WinSetIcon(dlg, icons[kind]);
   MoveToPlacement(dlg, kind == FILE_DIALOG_SAVE ? settings::PL_SAVE : settings::PL_OPEN, true);
 }

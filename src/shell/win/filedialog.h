@@ -4,20 +4,10 @@
 #include <functional>
 #include <string>
 
+#include "ids.h"
 #include "pm/pm.h"
 
 namespace shell {
-
-constexpr pm::ULONG UM_LOAD_FILE = 5125;
-constexpr pm::ULONG UM_SAVE_FILE = 5126;
-constexpr pm::ULONG UM_REFRESH = 5129;
-constexpr pm::ULONG CMD_HELP = 5130;
-constexpr pm::ULONG CMD_SAVE_BUTTON_DOWN = 4112;
-constexpr pm::ULONG CMD_SAVE_BUTTON_UP = 4113;
-constexpr pm::ULONG CMD_OPEN_BUTTON_DOWN = 4114;
-constexpr pm::ULONG CMD_OPEN_BUTTON_UP = 4115;
-constexpr pm::ULONG HELP_OPEN_DIALOG = 24620;
-constexpr pm::ULONG HELP_SAVE_DIALOG = 24630;
 
 enum FileDialogKind : int { FILE_DIALOG_OPEN = 0, FILE_DIALOG_SAVE = 1 };
 

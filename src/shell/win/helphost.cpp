@@ -2,17 +2,18 @@
 
 #include <algorithm>
 
+#include "ids.h"
 #include "shell/win/busypointer.h"
 
 namespace shell {
 
 using namespace pm;
+using namespace ids;
 
 namespace {
 
 constexpr const char* kViewerClass = "VarnekHelpView";
 constexpr const char* kViewerTitle = "Varnek Help Window";
-constexpr ULONG ID_BACK = 1, ID_CONTENTS = 2, ID_SCROLL = 3;
 constexpr LONG kToolbar = 40, kMargin = 22, kScrollWidth = 14;
 
 constexpr LONG kText = RGBCOLOR(0x22, 0x26, 0x2E);
@@ -141,7 +142,7 @@ LONG ViewHeight(HWND client) {
 }
 
 void UpdateScrollBar(HWND client) {
-  HWND sb = WinWindowFromID(client, ID_SCROLL);
+  HWND sb = WinWindowFromID(client, ID_HELP_SCROLL);
   LONG view = ViewHeight(client);
   LONG maxScroll = std::max<LONG>(0, g_view.layout.height - view);
   g_view.scroll = std::clamp<LONG>(g_view.scroll, 0, maxScroll);
@@ -163,11 +164,11 @@ void PlaceChildren(HWND client) {
   RECTL r;
   WinQueryWindowRect(client, &r);
   LONG h = r.yTop, w = r.xRight;
-  WinSetWindowPos(WinWindowFromID(client, ID_BACK), 0, 10, h - kToolbar + 7, 80, kToolbar - 14,
+  WinSetWindowPos(WinWindowFromID(client, ID_HELP_BACK), 0, 10, h - kToolbar + 7, 80, kToolbar - 14,
                   SWP_MOVE | SWP_SIZE | SWP_SHOW);
-  WinSetWindowPos(WinWindowFromID(client, ID_CONTENTS), 0, 96, h - kToolbar + 7, 96, kToolbar - 14,
+  WinSetWindowPos(WinWindowFromID(client, ID_HELP_CONTENTS), 0, 96, h - kToolbar + 7, 96, kToolbar - 14,
                   SWP_MOVE | SWP_SIZE | SWP_SHOW);
-  WinSetWindowPos(WinWindowFromID(client, ID_SCROLL), 0, w - kScrollWidth, 0, kScrollWidth,
+  WinSetWindowPos(WinWindowFromID(client, ID_HELP_SCROLL), 0, w - kScrollWidth, 0, kScrollWidth,
                   std::max<LONG>(0, h - kToolbar), SWP_MOVE | SWP_SIZE | SWP_SHOW);
 }
 
@@ -232,11 +233,11 @@ MRESULT EXPENTRY HELPVIEWPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_CREATE: {
       WinCreateWindow(hwnd, WC_BUTTON, "< ~Back", WS_VISIBLE | BS_PUSHBUTTON, 10, 0, 80, 26, hwnd,
-                      HWND_TOP, ID_BACK);
+                      HWND_TOP, ID_HELP_BACK);
       WinCreateWindow(hwnd, WC_BUTTON, "~Contents", WS_VISIBLE | BS_PUSHBUTTON, 96, 0, 96, 26,
-                      hwnd, HWND_TOP, ID_CONTENTS);
+                      hwnd, HWND_TOP, ID_HELP_CONTENTS);
       WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, 0, 0, kScrollWidth, 10, hwnd,
-                      HWND_TOP, ID_SCROLL);
+                      HWND_TOP, ID_HELP_SCROLL);
       return 0;
     }
     case WM_SIZE:
@@ -248,8 +249,8 @@ MRESULT EXPENTRY HELPVIEWPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return 0;
     case WM_COMMAND:
       switch (SHORT1FROMMP(mp1)) {
-        case ID_BACK: Help().Back(); return 0;
-        case ID_CONTENTS: Help().Show(0); return 0;
+        case ID_HELP_BACK: Help().Back(); return 0;
+        case ID_HELP_CONTENTS: Help().Show(0); return 0;
       }
       return 0;
     case WM_VSCROLL: {
@@ -353,7 +354,8 @@ void HelpHost::EnsureViewer() {
   if (!registered) registered = WinRegisterClass(kViewerClass, HELPVIEWPROC, CS_SIZEREDRAW, 0);
   ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_ICON | FCF_TASKLIST;
   HWND client = 0;
-  viewerFrame_ = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, kViewerClass, kViewerTitle, 0, 1, &client);
+  viewerFrame_ =
+      WinCreateStdWindow(HWND_DESKTOP, 0, &fl, kViewerClass, kViewerTitle, 0, PTR_PROGRAM, &client);
   viewerClient_ = client;
   if (!viewerFrame_) return;
   RECTL desk{0, 0, 1280, 1024};
@@ -381,7 +383,7 @@ void HelpHost::Show(int panel, ShowMode mode) {
   g_view.panel = ViewerPanel(file_, panel);
   g_view.scroll = 0;
   Relayout(viewerClient_);
-  WinEnableWindow(WinWindowFromID(viewerClient_, ID_BACK), !backStack_.empty());
+  WinEnableWindow(WinWindowFromID(viewerClient_, ID_HELP_BACK), !backStack_.empty());
   WinSetWindowPos(viewerFrame_, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
 }
 

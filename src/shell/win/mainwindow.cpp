@@ -19,18 +19,23 @@
 namespace shell {
 
 using namespace pm;
+using namespace ids;
 
 namespace {
 
 constexpr ULONG kErrorBox = MB_OK | MB_ERROR | MB_MOVEABLE;
 constexpr const char* kBusyText = "The samples in memory are currently in use.";
+constexpr LONG kButtonSide = 64;  // before the window is first sized
+// How OpenAndWait waits for a window it asked for.
+constexpr int kOpenWaitTries = 9;
+constexpr ULONG kOpenWaitMs = 1000;
 
 enum ButtonIndex { B_OPEN, B_SAVE, B_AUDIO, B_EDIT, B_TOOLS, B_COUNT };
 
 struct Button {
   ULONG picture = 0;
   int column = 0;
-  LONG x = 0, y = 0, side = 64;
+  LONG x = 0, y = 0, side = kButtonSide;
   bool down = false;
   HBITMAP up = 0, dn = 0;
   const char* footnote = "";
@@ -67,7 +72,7 @@ void LoadPictures(Button& b, LONG side) {
   if (b.dn) GpiDeleteBitmap(b.dn);
   b.side = side;
   b.up = side > 0 ? LoadPicture(b.picture, side, side) : 0;
-  b.dn = side > 0 ? LoadPicture(b.picture + 1, side, side) : 0;
+  b.dn = side > 0 ? LoadPicture(b.picture + PIC_DOWN_OFFSET, side, side) : 0;
 }
 
 void PlaceButton(Button& b) {
@@ -104,14 +109,14 @@ void SplitDirName(const std::string& path, std::string& dir, std::string& name) 
 }
 
 void ShowNormalPointer() {
-  SetCurrentPointer(Pointers().PointerFor(100));
+  SetCurrentPointer(Pointers().PointerFor(kPercentDone));
   ShowCurrentPointer();
 }
 
 // ---- Actions --------------------------------------------------------------------------
 
 bool Busy(const char* caption) {
-  if (process::Lock().Query(2, caption)) {
+  if (process::Lock().Query(process::SampleLock::kShowInUse, caption)) {
     WinAlarm();
     return true;
   }
@@ -223,17 +228,17 @@ void OnCreate(HWND client) {
   }
 
   static const struct { ULONG picture; int column; const char* footnote; } table[B_COUNT] = {
-      {18, 0, "Read samples from a file"}, {16, 1, "Save samples to a file"},
-      {22, 2, "Play/Record samples"},      {24, 3, "Edit samples in memory"},
-      {20, 4, "Tools for special effects"},
+      {PIC_OPEN, 0, "Read samples from a file"}, {PIC_SAVE, 1, "Save samples to a file"},
+      {PIC_AUDIO, 2, "Play/Record samples"},      {PIC_EDIT, 3, "Edit samples in memory"},
+      {PIC_TOOLS, 4, "Tools for special effects"},
   };
   for (int i = 0; i < B_COUNT; ++i) {
     Button& b = g_main.buttons[i];
     b.picture = table[i].picture;
-    if (i == B_AUDIO && !g_mmpm) b.picture = 26;
+    if (i == B_AUDIO && !g_mmpm) b.picture = PIC_AUDIO_OFF;
     b.column = table[i].column;
     b.footnote = table[i].footnote;
-    LoadPictures(b, 64);
+    LoadPictures(b, kButtonSide);
     PlaceButton(b);
   }
 
@@ -245,12 +250,12 @@ void OnCreate(HWND client) {
   }
 
   Pointers().Load();
-  SetCurrentPointer(Pointers().PointerFor(100));
+  SetCurrentPointer(Pointers().PointerFor(kPercentDone));
   process::Lock().Release();
   WinAcceptDrops(client, TRUE);
 
   if (g_greeting == 0) {
-    if (S().currentVersion >= 294) {
+    if (S().currentVersion >= settings::Settings::kWelcomedVersion) {
       if (Hooks().openAbout) Hooks().openAbout(HWND_DESKTOP, false);
       g_greeting = 1;
     } else {
@@ -332,7 +337,7 @@ void StartMainLoad(const std::string& dir, const std::string& name, std::int32_t
 
 void OnLoadDone(MPARAM origin) {
   if (Hooks().endDropConversation) Hooks().endDropConversation();
-  if (g_loadReq.result != 0) {
+  if (g_loadReq.result != formats::FE_OK) {
     CountFailedLoad();
     formats::ShowFileError(g_loadReq.result, g_loadReq.path, "Open File");
     Refresh(1, 1);
@@ -351,7 +356,7 @@ void RefreshSaveDialog() {
 }
 
 void OnSaveDone() {
-  if (g_saveReq.result != 0) {
+  if (g_saveReq.result != formats::FE_OK) {
     formats::ShowFileError(g_saveReq.result, g_saveReq.path, "Save File");
   } else {
     settings::Settings::AddToHistory(S().saveHistory, g_saveReq.path);
@@ -405,16 +410,16 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case CMD_AUDIO_BUTTON_UP: SetButton(B_AUDIO, false); return 0;
     case CMD_EDIT_BUTTON_DOWN: SetButton(B_EDIT, true); return 0;
     case CMD_EDIT_BUTTON_UP: SetButton(B_EDIT, false); return 0;
-    case process::CMD_PROGRESS:
+    case CMD_PROGRESS:
       SetCurrentPointer(Pointers().PointerFor(static_cast<int>(LONGFROMMP(mp2))));
       ShowCurrentPointer();
       return 0;
     case CMD_ABOUT:
       if (Hooks().openAbout) Hooks().openAbout(HWND_DESKTOP, true);
       return 0;
-    case formats::CMD_LOAD_DONE: OnLoadDone(mp2); return 0;
+    case CMD_LOAD_DONE: OnLoadDone(mp2); return 0;
     case CMD_HELP: HelpAction(); return 0;
-    case formats::CMD_SAVE_DONE: OnSaveDone(); return 0;
+    case CMD_SAVE_DONE: OnSaveDone(); return 0;
     case CMD_WELCOME:
       if (Hooks().openWelcome) Hooks().openWelcome(HWND_DESKTOP);
       else S().MarkWelcomed();
@@ -568,10 +573,11 @@ MRESULT EXPENTRY MAINFRAMEPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   ULONG fs = static_cast<ULONG>(LONGFROMMP(mp1)) & 0xF;
   switch (fs) {
     case 0: break;
-    case 1: case 3: case 4: case 6: case 8: case 9: case 12:
+    case TF_LEFT: case TF_LEFT | TF_TOP: case TF_RIGHT: case TF_RIGHT | TF_TOP: case TF_BOTTOM:
+    case TF_LEFT | TF_BOTTOM: case TF_RIGHT | TF_BOTTOM:
       g_main.sizing = true;
       break;
-    case 15:
+    case TF_MOVE:
       g_main.sizing = false;
       break;
     default:
@@ -626,11 +632,11 @@ int OpenAndWait(SecondaryWindow which) {
                                    CMD_OPEN_AUDIO, CMD_OPEN_PROPERTIES, CMD_OPEN_TOOLS};
   if (which == SW_TOOLS) WinPostMsg(frame, WM_COMMAND, commands[which], 0);
   else WinSendMsg(frame, WM_COMMAND, commands[which], 0);
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < kOpenWaitTries; ++i) {
     HWND w = static_cast<HWND>(WinSendMsg(frame, UM_QUERY_WINDOW, which, 0));
     if (w && WinIsWindow(w)) break;
     if (os::StopRequested()) break;
-    os::Sleep(1000);
+    os::Sleep(kOpenWaitMs);
   }
   return 1;
 }

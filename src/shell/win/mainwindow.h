@@ -4,43 +4,17 @@
 #include <string>
 
 #include "formats/loadsave.h"
+#include "ids.h"
 #include "pm/pm.h"
 #include "shell/win/filedialog.h"
 
 namespace shell {
 
 constexpr const char* kMainClass = "Varnek 1.00";
-constexpr const char* kProgramTitle = "Varnek 1.38";
+constexpr const char* kProgramTitle = "Varnek " VARNEK_VERSION;
 constexpr const char* kFootnoteWelcome = "Welcome to Varnek";
 
-// Messages of the main window (besides those in filedialog.h).
-constexpr pm::ULONG UM_LOAD_ARGUMENT = 5141;
-constexpr pm::ULONG CMD_TOOLS_BUTTON_DOWN = 4116;
-constexpr pm::ULONG CMD_TOOLS_BUTTON_UP = 4117;
-constexpr pm::ULONG CMD_AUDIO_BUTTON_DOWN = 4118;
-constexpr pm::ULONG CMD_AUDIO_BUTTON_UP = 4119;
-constexpr pm::ULONG CMD_EDIT_BUTTON_DOWN = 4120;
-constexpr pm::ULONG CMD_EDIT_BUTTON_UP = 4121;
-constexpr pm::ULONG CMD_ABOUT = 5124;
-constexpr pm::ULONG CMD_WELCOME = 5132;
-constexpr pm::ULONG CMD_RESET_SIZE = 5134;
-constexpr pm::ULONG CMD_FOOTNOTE = 5136;
-constexpr pm::ULONG ID_FOOTNOTE = 5137;
-constexpr pm::ULONG CMD_PROPERTIES = 5139;
-constexpr pm::ULONG CMD_OPEN_AUDIO = 5536;
-constexpr pm::ULONG CMD_OPEN_EDITOR = 5537;
-constexpr pm::ULONG CMD_OPEN_TOOLS = 5538;
-constexpr pm::ULONG CMD_OPEN_LOAD_DIALOG = 5539;
-constexpr pm::ULONG CMD_OPEN_SAVE_DIALOG = 5540;
-constexpr pm::ULONG CMD_OPEN_PROPERTIES = 5541;
-constexpr pm::ULONG CMD_SETTINGS_APPLIED = 13042;
-constexpr pm::ULONG HELP_MAIN = 24576;
-constexpr pm::ULONG HELP_FIRST_RUN = 24721;
 constexpr pm::ULONG kMainTimer = 1;
-
-// Private messages of the main window.
-constexpr pm::ULONG UM_SHOW_FRAME = 0x7F01;     // mp1: 1 show, 0 hide (other threads)
-constexpr pm::ULONG UM_QUERY_WINDOW = 0x7F02;   // mp1 = SecondaryWindow -> its handle
 
 pm::MRESULT EXPENTRY CLIENTWNDPROC(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM);
 // The frame hook that keeps the buttons square while the frame is dragged.

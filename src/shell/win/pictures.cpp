@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ids.h"
 #include "shell/win/icons.h"
 
 namespace shell {
@@ -130,15 +131,15 @@ void DrawAboutPicture(pm::HPS hps, pm::LONG cx, pm::LONG cy) {
 
 bool DrawPicture(pm::HPS hps, pm::ULONG id, pm::LONG cx, pm::LONG cy) {
   if (cx <= 0 || cy <= 0) return false;
-  if (id == 2) {
+  if (id == ids::PIC_ABOUT) {
     DrawAboutPicture(hps, cx, cy);
     return true;
   }
-  if (id < 16 || id > 27) return false;
+  if (id < ids::PIC_BUTTON_FIRST || id > ids::PIC_BUTTON_LAST) return false;
   static const Glyph kGlyphs[] = {Glyph::Save, Glyph::Open,  Glyph::Tools,
                                   Glyph::Audio, Glyph::Edit, Glyph::AudioOff};
-  Glyph g = kGlyphs[(id - 16) / 2];
-  bool down = (id - 16) % 2 == 1;
+  Glyph g = kGlyphs[(id - ids::PIC_BUTTON_FIRST) / 2];
+  bool down = (id - ids::PIC_BUTTON_FIRST) % 2 == 1;
 
   double side = std::min(cx, cy);
   Canvas tile(hps, (cx - side) / 2.0, (cy - side) / 2.0, side);
@@ -161,7 +162,9 @@ bool DrawPicture(pm::HPS hps, pm::ULONG id, pm::LONG cx, pm::LONG cy) {
 }
 
 pm::HBITMAP LoadPicture(pm::ULONG id, pm::LONG cx, pm::LONG cy) {
-  if (cx <= 0 || cy <= 0 || (id != 2 && (id < 16 || id > 27))) return 0;
+  if (cx <= 0 || cy <= 0 ||
+      (id != ids::PIC_ABOUT && (id < ids::PIC_BUTTON_FIRST || id > ids::PIC_BUTTON_LAST)))
+    return 0;
   pm::HBITMAP bm = pm::GpiCreateBitmap(cx, cy);
   if (!bm) return 0;
   pm::HPS hps = pm::GpiBitmapPS(bm);

@@ -6,6 +6,7 @@
 namespace shell {
 
 using namespace pm;
+using namespace ids;
 using formats::RatePrompt;
 using formats::SwapPrompt;
 

@@ -19,6 +19,7 @@
 namespace shell {
 
 using namespace pm;
+using namespace ids;
 
 namespace {
 
@@ -215,7 +216,7 @@ bool StartUp(const ProgramOptions& opt) {
   ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_TASKLIST | FCF_ICON;
   HWND client = 0;
   HWND frame = WinCreateStdWindow(HWND_DESKTOP, opt.batch ? 0 : WS_VISIBLE, &flags, kMainClass, "",
-                                  0, 1, &client);
+                                  0, PTR_PROGRAM, &client);
   g_started = true;
   static bool registered = false;
   if (!registered) {

@@ -120,7 +120,7 @@ TEST_F(AbortWhileBoxed, LoadAbortReturnsAtOnceAndTheLoadEndsWithItsCompletion) {
   ASSERT_EQ(formats::StartLoad(client_, 1, dir.path() + "/", "empty.wav", 0, formats::ORIGIN_DIALOG,
                                0, 0, 0, req),
             0);
-  ASSERT_TRUE(PumpUntil([] { return Received(formats::CMD_LOAD_DONE); }));
+  ASSERT_TRUE(PumpUntil([] { return Received(ids::CMD_LOAD_DONE); }));
   EXPECT_TRUE(aborted_);
   EXPECT_EQ(abortResult_, 0);  // asked while the worker was waiting in its box
   EXPECT_TRUE(answeredWhileWaiting_);  // the window thread went on after the abort
@@ -143,10 +143,10 @@ TEST_F(AbortWhileBoxed, EffectAbortReturnsAtOnceAndTheJobEndsWithItsCompletion) 
     return 0;
   });
   ASSERT_EQ(effects::StartEffect(job, client_, r), 0);
-  ASSERT_TRUE(PumpUntil([] { return Received(effects::CMD_AVERAGE_DONE); }));
+  ASSERT_TRUE(PumpUntil([] { return Received(ids::CMD_AVERAGE_DONE); }));
   EXPECT_TRUE(aborted_);
   EXPECT_TRUE(answeredWhileWaiting_);
-  EXPECT_TRUE(effects::HandleDoneCommand(job, effects::CMD_AVERAGE_DONE));
+  EXPECT_TRUE(effects::HandleDoneCommand(job, ids::CMD_AVERAGE_DONE));
   EXPECT_FALSE(job.busy);
   EXPECT_EQ(testing_support::CurrentValues(), (std::vector<std::int16_t>{10, 20, 30, 40}));
   EXPECT_EQ(process::Lock().Query(0), 0);

@@ -12,6 +12,7 @@
 
 #include "common/scripted_ws.h"
 #include "common/settings_env.h"
+#include "ids.h"
 #include "pm/pm.h"
 #include "pm/qt/qtws.h"
 #include "sample/sample.h"
@@ -97,7 +98,7 @@ TEST_F(DesktopTest, F1ShowsTheHelpOfTheWindowItIsPressedIn) {
   HWND open = shell::Windows().openDialog;
   ASSERT_NE(open, 0u);
   // In a dialog the key reaches the dialog through the control that has the focus.
-  press(qt::WidgetOf(WinWindowFromID(open, shell::ID_FILE_FULLNAME)));
+  press(qt::WidgetOf(WinWindowFromID(open, ids::ID_FILE_FULLNAME)));
   EXPECT_EQ(shown, (std::vector<ULONG>{24576, 24620}));
   SetHelpHooks({});
 }
@@ -136,7 +137,7 @@ TEST_F(DesktopTest, ButtonsStaySquareWhenTheDecorationChangedSinceStartUp) {
   EXPECT_EQ(Client().xRight, 430);
   EXPECT_EQ(Client().yTop, 88 + info.F);
   shell::SetFrameOverheads(info.H + 12, info.T + 30, info.V + 5);
-  WinSendMsg(frame_, WM_COMMAND, shell::CMD_RESET_SIZE, 0);
+  WinSendMsg(frame_, WM_COMMAND, ids::CMD_RESET_SIZE, 0);
   EXPECT_EQ(Client().xRight, 330);
   EXPECT_EQ(Client().yTop, 68 + info.F);
 }

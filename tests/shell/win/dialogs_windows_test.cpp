@@ -11,6 +11,7 @@
 #include "common/scripted_ws.h"
 #include "formats/loadsave.h"
 #include "formats/prompts.h"
+#include "ids.h"
 #include "pm/pm.h"
 #include "pm/qt/qtws.h"
 #include "settings/settings.h"
@@ -45,11 +46,11 @@ MainRecord g_main;
 MRESULT EXPENTRY TESTMAINPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_COMMAND: g_main.commands.push_back(SHORT1FROMMP(mp1)); return 0;
-    case shell::UM_LOAD_FILE:
+    case ids::UM_LOAD_FILE:
       g_main.loadPath = static_cast<const char*>(PVOIDFROMMP(mp1));
       g_main.loadType = LONGFROMMP(mp2);
       return 0;
-    case shell::UM_SAVE_FILE:
+    case ids::UM_SAVE_FILE:
       g_main.savePath = static_cast<const char*>(PVOIDFROMMP(mp1));
       g_main.saveType = LONGFROMMP(mp2);
       return 0;
@@ -118,36 +119,36 @@ TEST_F(Dialogs, OpenDialogBrowsesFiltersAndHandsOverPathAndType) {
   HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_OPEN);
   ASSERT_NE(dlg, 0u);
   EXPECT_EQ(WinQueryWindowText(dlg), "Open File");
-  EXPECT_EQ(WinQueryDlgItemText(dlg, shell::ID_FILE_OK), "~Load");
-  EXPECT_TRUE(WinIsWindowVisible(WinWindowFromID(dlg, shell::ID_FILE_ABORT)));
-  EXPECT_EQ(g_main.commands, std::vector<int>{shell::CMD_OPEN_BUTTON_DOWN});
-  EXPECT_EQ(WinQueryDlgItemText(dlg, shell::ID_FILE_FULLNAME), dir_ + "xy.wav");
-  EXPECT_EQ(Items(dlg, shell::ID_FILE_FILES), (Strings{"AB.AU", "ab.wav", "abc.voc", "noise.sw", "xy.wav"}));
-  EXPECT_EQ(Items(dlg, shell::ID_FILE_DIRS), (Strings{"..", "sub"}));
-  EXPECT_EQ(Items(dlg, shell::ID_FILE_FORMAT).size(), shell::OpenFormats().size());
+  EXPECT_EQ(WinQueryDlgItemText(dlg, ids::ID_FILE_OK), "~Load");
+  EXPECT_TRUE(WinIsWindowVisible(WinWindowFromID(dlg, ids::ID_FILE_ABORT)));
+  EXPECT_EQ(g_main.commands, std::vector<int>{ids::CMD_OPEN_BUTTON_DOWN});
+  EXPECT_EQ(WinQueryDlgItemText(dlg, ids::ID_FILE_FULLNAME), dir_ + "xy.wav");
+  EXPECT_EQ(Items(dlg, ids::ID_FILE_FILES), (Strings{"AB.AU", "ab.wav", "abc.voc", "noise.sw", "xy.wav"}));
+  EXPECT_EQ(Items(dlg, ids::ID_FILE_DIRS), (Strings{"..", "sub"}));
+  EXPECT_EQ(Items(dlg, ids::ID_FILE_FORMAT).size(), shell::OpenFormats().size());
 
   // Typing narrows the list; a mask from the list filters without regard to case.
-  Type(dlg, shell::ID_FILE_FULLNAME, dir_ + "ab.w");
-  EXPECT_EQ(Items(dlg, shell::ID_FILE_FILES), Strings{"ab.wav"});
-  Choose(dlg, shell::ID_FILE_MASK, "*.WAV");
-  EXPECT_EQ(Items(dlg, shell::ID_FILE_FILES), (Strings{"ab.wav", "xy.wav"}));
+  Type(dlg, ids::ID_FILE_FULLNAME, dir_ + "ab.w");
+  EXPECT_EQ(Items(dlg, ids::ID_FILE_FILES), Strings{"ab.wav"});
+  Choose(dlg, ids::ID_FILE_MASK, "*.WAV");
+  EXPECT_EQ(Items(dlg, ids::ID_FILE_FILES), (Strings{"ab.wav", "xy.wav"}));
 
   // Choosing a file and a format, then OK.
-  Choose(dlg, shell::ID_FILE_FILES, "xy.wav");
-  EXPECT_EQ(WinQueryDlgItemText(dlg, shell::ID_FILE_FULLNAME), dir_ + "xy.wav");
-  Choose(dlg, shell::ID_FILE_FORMAT, "RAW S Word (*.SW)");
-  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_OK), 0);
+  Choose(dlg, ids::ID_FILE_FILES, "xy.wav");
+  EXPECT_EQ(WinQueryDlgItemText(dlg, ids::ID_FILE_FULLNAME), dir_ + "xy.wav");
+  Choose(dlg, ids::ID_FILE_FORMAT, "RAW S Word (*.SW)");
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(ids::ID_FILE_OK), 0);
   EXPECT_EQ(g_main.loadPath, dir_ + "xy.wav");
   EXPECT_EQ(g_main.loadType, 8);
-  EXPECT_FALSE(WinIsControlEnabled(dlg, shell::ID_FILE_OK)) << "OK waits for its load";
-  EXPECT_TRUE(WinIsControlEnabled(dlg, shell::ID_FILE_ABORT));
+  EXPECT_FALSE(WinIsControlEnabled(dlg, ids::ID_FILE_OK)) << "OK waits for its load";
+  EXPECT_TRUE(WinIsControlEnabled(dlg, ids::ID_FILE_ABORT));
   EXPECT_TRUE(settings::Global().TestFlag(settings::SF_AUTO_DISMISS_OPEN) ==
-              (WinQueryButtonCheckstate(dlg, shell::ID_FILE_AUTODISMISS) == 1));
+              (WinQueryButtonCheckstate(dlg, ids::ID_FILE_AUTODISMISS) == 1));
 
   // The refresh after the load gives OK back.
-  WinSendMsg(dlg, shell::UM_REFRESH, 0, 1);
-  EXPECT_TRUE(WinIsControlEnabled(dlg, shell::ID_FILE_OK));
-  EXPECT_FALSE(WinIsControlEnabled(dlg, shell::ID_FILE_ABORT));
+  WinSendMsg(dlg, ids::UM_REFRESH, 0, 1);
+  EXPECT_TRUE(WinIsControlEnabled(dlg, ids::ID_FILE_OK));
+  EXPECT_FALSE(WinIsControlEnabled(dlg, ids::ID_FILE_ABORT));
 
   // Opening again while open does nothing; closing reports the button up.
   shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, "/", "");
@@ -155,7 +156,7 @@ TEST_F(Dialogs, OpenDialogBrowsesFiltersAndHandsOverPathAndType) {
   WinSendMsg(dlg, WM_CLOSE, 0, 0);
   EXPECT_EQ(shell::FileDialogWindow(shell::FILE_DIALOG_OPEN), 0u);
   EXPECT_FALSE(WinIsWindow(dlg));
-  EXPECT_EQ(g_main.commands.back(), shell::CMD_OPEN_BUTTON_UP);
+  EXPECT_EQ(g_main.commands.back(), ids::CMD_OPEN_BUTTON_UP);
 }
 
 TEST_F(Dialogs, AutoFormatSendsTypeZeroAndHistoryBrowsesWithoutFiltering) {
@@ -163,11 +164,11 @@ TEST_F(Dialogs, AutoFormatSendsTypeZeroAndHistoryBrowsesWithoutFiltering) {
   shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, "", "");
   HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_OPEN);
   ASSERT_NE(dlg, 0u);
-  EXPECT_EQ(Items(dlg, shell::ID_FILE_FULLNAME), Strings{dir_ + "abc.voc"});
-  Choose(dlg, shell::ID_FILE_FULLNAME, dir_ + "abc.voc");
-  EXPECT_EQ(WinQueryDlgItemText(dlg, shell::ID_FILE_DIRTEXT), dir_);
-  EXPECT_EQ(Items(dlg, shell::ID_FILE_FILES).size(), 5u) << "a history choice is not typing";
-  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_OK), 0);
+  EXPECT_EQ(Items(dlg, ids::ID_FILE_FULLNAME), Strings{dir_ + "abc.voc"});
+  Choose(dlg, ids::ID_FILE_FULLNAME, dir_ + "abc.voc");
+  EXPECT_EQ(WinQueryDlgItemText(dlg, ids::ID_FILE_DIRTEXT), dir_);
+  EXPECT_EQ(Items(dlg, ids::ID_FILE_FILES).size(), 5u) << "a history choice is not typing";
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(ids::ID_FILE_OK), 0);
   EXPECT_EQ(g_main.loadPath, dir_ + "abc.voc");
   EXPECT_EQ(g_main.loadType, 0);
 }
@@ -176,14 +177,14 @@ TEST_F(Dialogs, DirectoryDoubleClickGoesUpWithDotDot) {
   shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, dir_ + "sub/", "");
   HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_OPEN);
   ASSERT_NE(dlg, 0u);
-  Choose(dlg, shell::ID_FILE_DIRS, "..");
-  WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(shell::ID_FILE_DIRS, LN_ENTER), 0);
-  EXPECT_EQ(WinQueryDlgItemText(dlg, shell::ID_FILE_DIRTEXT), dir_ + "sub/../");
-  EXPECT_EQ(Items(dlg, shell::ID_FILE_FILES).size(), 5u);
+  Choose(dlg, ids::ID_FILE_DIRS, "..");
+  WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(ids::ID_FILE_DIRS, LN_ENTER), 0);
+  EXPECT_EQ(WinQueryDlgItemText(dlg, ids::ID_FILE_DIRTEXT), dir_ + "sub/../");
+  EXPECT_EQ(Items(dlg, ids::ID_FILE_FILES).size(), 5u);
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(tmp_.path()));
   // "~Refresh" several times keeps each place once.
-  for (int i = 0; i < 3; ++i) WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_REFRESH), 0);
-  Strings places = Items(dlg, shell::ID_FILE_DRIVE);
+  for (int i = 0; i < 3; ++i) WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(ids::ID_FILE_REFRESH), 0);
+  Strings places = Items(dlg, ids::ID_FILE_DRIVE);
   for (const auto& p : places) EXPECT_EQ(std::count(places.begin(), places.end(), p), 1) << p;
   EXPECT_EQ(places.front(), "/");
 }
@@ -193,19 +194,19 @@ TEST_F(Dialogs, SaveDialogHasNoAbortAndOnlyWritableFormats) {
   HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_SAVE);
   ASSERT_NE(dlg, 0u);
   EXPECT_EQ(WinQueryWindowText(dlg), "Save File");
-  EXPECT_EQ(WinQueryDlgItemText(dlg, shell::ID_FILE_OK), "~Save");
-  EXPECT_FALSE(WinIsWindowVisible(WinWindowFromID(dlg, shell::ID_FILE_ABORT)));
-  Strings formats = Items(dlg, shell::ID_FILE_FORMAT);
+  EXPECT_EQ(WinQueryDlgItemText(dlg, ids::ID_FILE_OK), "~Save");
+  EXPECT_FALSE(WinIsWindowVisible(WinWindowFromID(dlg, ids::ID_FILE_ABORT)));
+  Strings formats = Items(dlg, ids::ID_FILE_FORMAT);
   EXPECT_EQ(std::count(formats.begin(), formats.end(), "RIFF Movie (*.AVI)"), 0);
   EXPECT_EQ(std::count(formats.begin(), formats.end(), "REXX (*.CMD)"), 0);
-  EXPECT_EQ(g_main.commands, std::vector<int>{shell::CMD_SAVE_BUTTON_DOWN});
-  Choose(dlg, shell::ID_FILE_FORMAT, "Amiga (*.AIF)");
-  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_OK), 0);
+  EXPECT_EQ(g_main.commands, std::vector<int>{ids::CMD_SAVE_BUTTON_DOWN});
+  Choose(dlg, ids::ID_FILE_FORMAT, "Amiga (*.AIF)");
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(ids::ID_FILE_OK), 0);
   EXPECT_EQ(g_main.savePath, dir_ + "out.aif");
   EXPECT_EQ(g_main.saveType, 1);
   // A refused save is followed by a refresh: the dialog is usable again.
-  WinSendMsg(dlg, shell::UM_REFRESH, 0, 0);
-  EXPECT_TRUE(WinIsControlEnabled(dlg, shell::ID_FILE_OK));
+  WinSendMsg(dlg, ids::UM_REFRESH, 0, 0);
+  EXPECT_TRUE(WinIsControlEnabled(dlg, ids::ID_FILE_OK));
 }
 
 TEST_F(Dialogs, BusySampleRefusesOkAndAbortWithoutLoadSays) {
@@ -216,21 +217,21 @@ TEST_F(Dialogs, BusySampleRefusesOkAndAbortWithoutLoadSays) {
   ASSERT_TRUE(process::Lock().TryAcquire());
   int alarms = qt::AlarmCount();
   testing::internal::CaptureStderr();
-  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_OK), 0);
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(ids::ID_FILE_OK), 0);
   process::Lock().Release();
   shell::SetLoadAborter(nullptr);
-  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_ABORT), 0);
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(ids::ID_FILE_ABORT), 0);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(qt::AlarmCount(), alarms + 1);
   EXPECT_EQ(g_main.loadPath, "") << "nothing is sent while the sample is busy";
-  EXPECT_TRUE(WinIsControlEnabled(dlg, shell::ID_FILE_OK));
+  EXPECT_TRUE(WinIsControlEnabled(dlg, ids::ID_FILE_OK));
   EXPECT_NE(err.find("The samples in memory are currently in use."), std::string::npos) << err;
   EXPECT_NE(err.find("Abort File Save: A file is currently not being saved."), std::string::npos) << err;
 
   int aborted = 0;
   shell::SetLoadAborter([&] { return ++aborted, 0; });
   testing::internal::CaptureStderr();
-  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_ABORT), 0);
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(ids::ID_FILE_ABORT), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(aborted, 1);
   shell::SetLoadAborter(nullptr);
@@ -281,14 +282,14 @@ TEST_F(Dialogs, AbortStopsTheLoadItsOkStartedWhileItsPromptIsUp) {
   shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, dir_, "noise.sw");
   HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_OPEN);
   ASSERT_NE(dlg, 0u);
-  WinEnableControl(dlg, shell::ID_FILE_ABORT, 1);
+  WinEnableControl(dlg, ids::ID_FILE_ABORT, 1);
   // The raw file's rate prompt runs on this thread while the load waits for it; the user
   // presses "~Abort" meanwhile, then cancels the prompt.
   int prompts = 0;
   formats::SetPromptHooks(shell::PromptDialogs(
       [&](RatePrompt&) {
         ++prompts;
-        WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(shell::ID_FILE_ABORT), 0);
+        WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(ids::ID_FILE_ABORT), 0);
         return 0;
       },
       nullptr));
@@ -302,9 +303,9 @@ TEST_F(Dialogs, AbortStopsTheLoadItsOkStartedWhileItsPromptIsUp) {
   EXPECT_EQ(prompts, 1);
   EXPECT_EQ(req.result, 1) << "ended as an aborted load";
   for (const auto& box : qt::ShownBoxes()) EXPECT_NE(box.caption, "Abort File Save") << box.text;
-  EXPECT_TRUE(WinIsControlEnabled(dlg, shell::ID_FILE_OK));
-  EXPECT_FALSE(WinIsControlEnabled(dlg, shell::ID_FILE_ABORT));
-  EXPECT_TRUE(Received(formats::CMD_LOAD_DONE)) << "an aborted load still reports its end";
+  EXPECT_TRUE(WinIsControlEnabled(dlg, ids::ID_FILE_OK));
+  EXPECT_FALSE(WinIsControlEnabled(dlg, ids::ID_FILE_ABORT));
+  EXPECT_TRUE(Received(ids::CMD_LOAD_DONE)) << "an aborted load still reports its end";
 }
 
 HWND LoadRate(RatePrompt& p) {
@@ -320,23 +321,23 @@ TEST_F(Dialogs, RatePromptRules) {
   HWND dlg = LoadRate(p);
   ASSERT_NE(dlg, 0u);
   EXPECT_EQ(WinQueryWindowText(dlg), "Sampling Rate");
-  EXPECT_EQ(WinQueryDlgItemText(dlg, shell::ID_RATE_ENTRY), "0");
-  EXPECT_FALSE(WinIsControlEnabled(dlg, shell::ID_PROMPT_OK));
-  EXPECT_EQ(WinQueryButtonCheckstate(dlg, shell::ID_ORDER_BIG), 1);
-  EXPECT_EQ(WinQueryButtonCheckstate(dlg, shell::ID_CHANNELS_1), 1);
-  EXPECT_NE(WinQueryDlgItemText(dlg, shell::ID_PROMPT_TEXT).find("The .sw format"), std::string::npos);
+  EXPECT_EQ(WinQueryDlgItemText(dlg, ids::ID_RATE_ENTRY), "0");
+  EXPECT_FALSE(WinIsControlEnabled(dlg, ids::ID_PROMPT_OK));
+  EXPECT_EQ(WinQueryButtonCheckstate(dlg, ids::ID_ORDER_BIG), 1);
+  EXPECT_EQ(WinQueryButtonCheckstate(dlg, ids::ID_CHANNELS_1), 1);
+  EXPECT_NE(WinQueryDlgItemText(dlg, ids::ID_PROMPT_TEXT).find("The .sw format"), std::string::npos);
   struct Case {
     const char* text;
     int rate;
     bool ok;
   } cases[] = {{"44100", 44100, true}, {"abc", 0, false}, {"70000", 65534, true}, {"", 0, false}};
   for (const auto& c : cases) {
-    WinSetDlgItemText(dlg, shell::ID_RATE_ENTRY, c.text);
+    WinSetDlgItemText(dlg, ids::ID_RATE_ENTRY, c.text);
     EXPECT_EQ(p.rate, c.rate) << c.text;
-    EXPECT_EQ(WinIsControlEnabled(dlg, shell::ID_PROMPT_OK) != 0, c.ok) << c.text;
+    EXPECT_EQ(WinIsControlEnabled(dlg, ids::ID_PROMPT_OK) != 0, c.ok) << c.text;
   }
-  WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(shell::ID_CHANNELS_4, BN_CLICKED), 0);
-  WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(shell::ID_ORDER_LITTLE, BN_CLICKED), 0);
+  WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(ids::ID_CHANNELS_4, BN_CLICKED), 0);
+  WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(ids::ID_ORDER_LITTLE, BN_CLICKED), 0);
   EXPECT_EQ(p.channels, 4);
   EXPECT_EQ(p.byteOrder, 0);
   // The position is kept for the next prompt.
@@ -350,10 +351,10 @@ TEST_F(Dialogs, RatePromptRules) {
   p8.rate = 8000;
   p8.channels = 2;
   dlg = LoadRate(p8);
-  EXPECT_FALSE(WinIsControlEnabled(dlg, shell::ID_ORDER_LITTLE));
-  EXPECT_FALSE(WinIsControlEnabled(dlg, shell::ID_ORDER_BIG));
-  EXPECT_TRUE(WinIsControlEnabled(dlg, shell::ID_PROMPT_OK));
-  EXPECT_EQ(WinQueryButtonCheckstate(dlg, shell::ID_CHANNELS_2), 1);
+  EXPECT_FALSE(WinIsControlEnabled(dlg, ids::ID_ORDER_LITTLE));
+  EXPECT_FALSE(WinIsControlEnabled(dlg, ids::ID_ORDER_BIG));
+  EXPECT_TRUE(WinIsControlEnabled(dlg, ids::ID_PROMPT_OK));
+  EXPECT_EQ(WinQueryButtonCheckstate(dlg, ids::ID_CHANNELS_2), 1);
   SWP swp;
   WinQueryWindowPos(dlg, &swp);
   EXPECT_EQ(swp.x, 40);
@@ -378,9 +379,9 @@ TEST_F(Dialogs, PromptsAsTheWindowSystemRunsThem) {
   HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, shell::SAMPLINGSWAPDLGPROC, shell::SwapDialogTemplate(), &s);
   ASSERT_NE(dlg, 0u);
   EXPECT_EQ(WinQueryWindowText(dlg), "Byte Order");
-  EXPECT_EQ(WinQueryButtonCheckstate(dlg, shell::ID_ORDER_BIG), 1);
-  EXPECT_TRUE(WinIsControlEnabled(dlg, shell::ID_PROMPT_OK));
-  WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(shell::ID_ORDER_LITTLE, BN_CLICKED), 0);
+  EXPECT_EQ(WinQueryButtonCheckstate(dlg, ids::ID_ORDER_BIG), 1);
+  EXPECT_TRUE(WinIsControlEnabled(dlg, ids::ID_PROMPT_OK));
+  WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(ids::ID_ORDER_LITTLE, BN_CLICKED), 0);
   EXPECT_EQ(s.byteOrder, 0);
   WinDestroyWindow(dlg);
 }
@@ -500,7 +501,7 @@ TEST_F(Dialogs, DropRefusalsAndLoad) {
   EXPECT_EQ(shell::MainLoadRequest().path, dir_ + "ab.wav");
   EXPECT_TRUE(shell::DropPending());
   ASSERT_TRUE(WaitForMainLoad());
-  EXPECT_TRUE(Received(formats::CMD_LOAD_DONE));
+  EXPECT_TRUE(Received(ids::CMD_LOAD_DONE));
   shell::EndDropConversation();
 }
 
@@ -552,22 +553,22 @@ TEST_F(Dialogs, AboutAndWelcomeBoxes) {
   shell::OpenAbout(frame_, true);
   EXPECT_EQ(shell::Windows().about, welcome) << "only one box at a time";
   WinSetWindowPos(welcome, 0, 30, 20, 0, 0, SWP_MOVE);
-  WinSendMsg(welcome, WM_COMMAND, MPFROMSHORT(shell::ID_ABOUT_CANCEL), 0);
+  WinSendMsg(welcome, WM_COMMAND, MPFROMSHORT(ids::ID_ABOUT_CANCEL), 0);
   EXPECT_EQ(shell::Windows().about, 0u);
   EXPECT_EQ(settings::Global().placements[settings::PL_ABOUT].x, 30);
 
   shell::OpenAbout(0, false);
   HWND banner = shell::Windows().about;
   ASSERT_NE(banner, 0u);
-  EXPECT_FALSE(WinIsWindowVisible(WinWindowFromID(banner, shell::ID_ABOUT_HELP)));
-  EXPECT_FALSE(WinIsWindowVisible(WinWindowFromID(banner, shell::ID_ABOUT_CANCEL)));
+  EXPECT_FALSE(WinIsWindowVisible(WinWindowFromID(banner, ids::ID_ABOUT_HELP)));
+  EXPECT_FALSE(WinIsWindowVisible(WinWindowFromID(banner, ids::ID_ABOUT_CANCEL)));
   SWP swp;
   WinQueryWindowPos(banner, &swp);
   EXPECT_EQ(swp.x, 30) << "opens at the saved position";
   shell::DestroyAbout();
   EXPECT_FALSE(WinIsWindow(banner));
   shell::OpenAbout(frame_, true);
-  EXPECT_TRUE(WinIsWindowVisible(WinWindowFromID(shell::Windows().about, shell::ID_ABOUT_HELP)));
+  EXPECT_TRUE(WinIsWindowVisible(WinWindowFromID(shell::Windows().about, ids::ID_ABOUT_HELP)));
 }
 
 TEST_F(Dialogs, ProgressPointersByPercentage) {

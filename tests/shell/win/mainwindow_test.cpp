@@ -11,6 +11,7 @@
 #include "common/settings_env.h"
 #include "formats/dispatch.h"
 #include "formats/loadsave.h"
+#include "ids.h"
 #include "pm/pm.h"
 #include "pm/qt/qtws.h"
 #include "sample/sample.h"
@@ -199,7 +200,7 @@ TEST_F(MainWindowTest, ButtonsAreSquareAndStaySquareWhenTheFrameIsDragged) {
   EXPECT_EQ(fw->geometry(), g);
   EXPECT_EQ(ClientRect().yTop, 88 + info.F);
   // "~Reset Size" returns to 330 wide with 64-pixel buttons.
-  WinSendMsg(frame_, WM_COMMAND, shell::CMD_RESET_SIZE, 0);
+  WinSendMsg(frame_, WM_COMMAND, ids::CMD_RESET_SIZE, 0);
   EXPECT_EQ(ClientRect().xRight, 330);
   EXPECT_EQ(ClientRect().yTop, 68 + info.F);
   EXPECT_EQ(shell::QueryMainWindow().buttons[0].side, 64);
@@ -231,14 +232,14 @@ TEST_F(MainWindowTest, LoadAndSaveCompletions) {
   // A failed load: the error box, no history entry.
   load.result = 3;
   load.path = "/nowhere/bad.wav";
-  WinSendMsg(frame_, WM_COMMAND, formats::CMD_LOAD_DONE, formats::ORIGIN_DIALOG);
+  WinSendMsg(frame_, WM_COMMAND, ids::CMD_LOAD_DONE, formats::ORIGIN_DIALOG);
   auto boxes = BoxesWith("Open File");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, formats::FileErrorMessage(3, "/nowhere/bad.wav"));
   EXPECT_EQ(settings::TextOf(settings::Global().openHistory[0]), "");
   // A real load from the Open dialog's message: title and history.
   std::string a = File("tune.wav", Wave(30));
-  WinSendMsg(frame_, shell::UM_LOAD_FILE, MPFROMP(a.c_str()), 0);
+  WinSendMsg(frame_, ids::UM_LOAD_FILE, MPFROMP(a.c_str()), 0);
   ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "tune.wav"; }));
   EXPECT_EQ(settings::TextOf(settings::Global().openHistory[0]), a);
   EXPECT_EQ(sample::Shared().Current().count, 30);
@@ -246,17 +247,17 @@ TEST_F(MainWindowTest, LoadAndSaveCompletions) {
   // A dropped file is loaded but leaves the history alone.
   load.result = 0;
   load.path = "/dropped/x.wav";
-  WinSendMsg(frame_, WM_COMMAND, formats::CMD_LOAD_DONE, formats::ORIGIN_DROP);
+  WinSendMsg(frame_, WM_COMMAND, ids::CMD_LOAD_DONE, formats::ORIGIN_DROP);
   EXPECT_EQ(settings::TextOf(settings::Global().openHistory[0]), a);
   // A save: history and the saved file's name in the title.
   std::string out = dir_.File("out.au");
-  WinSendMsg(frame_, shell::UM_SAVE_FILE, MPFROMP(out.c_str()), 0);
+  WinSendMsg(frame_, ids::UM_SAVE_FILE, MPFROMP(out.c_str()), 0);
   ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "out.au"; }));
   EXPECT_EQ(settings::TextOf(settings::Global().saveHistory[0]), out);
   EXPECT_FALSE(testing_support::ReadFileBytes(out).empty());
   // A save result that failed shows the save box.
   shell::MainSaveRequest().result = 2;
-  WinSendMsg(frame_, WM_COMMAND, formats::CMD_SAVE_DONE, 0);
+  WinSendMsg(frame_, WM_COMMAND, ids::CMD_SAVE_DONE, 0);
   EXPECT_EQ(BoxesWith("Save File").size(), 1u);
 }
 
@@ -264,7 +265,7 @@ TEST_F(MainWindowTest, SaveWithoutASampleIsRefused) {
   Start();
   qt::ClearShownBoxes();
   std::string out = dir_.File("nothing.wav");
-  WinSendMsg(frame_, shell::UM_SAVE_FILE, MPFROMP(out.c_str()), 0);
+  WinSendMsg(frame_, ids::UM_SAVE_FILE, MPFROMP(out.c_str()), 0);
   auto boxes = BoxesWith("Save File");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "There is no valid data in memory for this operation.");
@@ -279,20 +280,20 @@ TEST_F(MainWindowTest, RefreshProgressAndFootnotesFromOtherThreads) {
   Start();
   sample::SetName(sample::Shared(), "/music/song.wav");
   std::thread worker([&] {
-    WinPostMsg(frame_, shell::UM_REFRESH, 1, 1);
-    WinPostMsg(frame_, WM_COMMAND, process::CMD_PROGRESS, 35);
+    WinPostMsg(frame_, ids::UM_REFRESH, 1, 1);
+    WinPostMsg(frame_, WM_COMMAND, ids::CMD_PROGRESS, 35);
   });
   worker.join();
   ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "song.wav"; }));
   ASSERT_TRUE(PumpUntil([&] { return shell::CurrentPointer() == shell::Pointers().PointerFor(35); }));
   EXPECT_NE(shell::Pointers().PointerFor(35), shell::Pointers().PointerFor(100));
-  WinSendMsg(frame_, WM_COMMAND, process::CMD_PROGRESS, 250);
+  WinSendMsg(frame_, WM_COMMAND, ids::CMD_PROGRESS, 250);
   EXPECT_EQ(shell::CurrentPointer(), shell::Pointers().PointerFor(100));
   shell::MainWindowInfo info = shell::QueryMainWindow();
   if (info.footnote) {
     EXPECT_EQ(WinQueryWindowText(info.footnote), "Welcome to Varnek");
     static const char* text = "Save samples to a file";
-    WinSendMsg(frame_, WM_COMMAND, shell::CMD_FOOTNOTE, MPFROMP(text));
+    WinSendMsg(frame_, WM_COMMAND, ids::CMD_FOOTNOTE, MPFROMP(text));
     EXPECT_EQ(WinQueryWindowText(info.footnote), text);
   }
 }
