@@ -61,7 +61,8 @@ std::atomic<HWND> g_starter{0};
 std::atomic<bool> g_waiting{false};
 
 LONG ColorOf(LineKind kind) {
-  const settings::RexxOptions& o = settings::Global().rexxOptions;
+  const settings::RexxOptions o =
+      settings::Global().Read([](const settings::Values& v) { return v.rexxOptions; });
   switch (kind) {
     case LineKind::Input: return o.stdinColor;
     case LineKind::Output: return o.stdoutColor;
@@ -288,7 +289,9 @@ bool CreateHistory(HWND hwnd) {
     os::ReleaseMemory(g_out.lines, g_out.bytes);
     g_out.lines = nullptr;
   }
-  int n = static_cast<std::int16_t>(settings::Global().rexxOptions.history & 0xFFFF);
+  int n = settings::Global().Read([](const settings::Values& v) {
+    return static_cast<std::int16_t>(v.rexxOptions.history & 0xFFFF);
+  });
   if (n < 64) n = 64;
   g_out.n = n;
   g_out.bytes = static_cast<std::size_t>(n) * sizeof(HistoryLine);
@@ -481,7 +484,7 @@ bool StartScriptWindow(const std::string& path) {
   g_out.iconFrame = 0;
   if (g_out.icons[0]) WinSetIcon(frame, g_out.icons[0]);
 
-  const settings::WindowPlacement& wp = settings::Global().placements[settings::PL_REXX];
+  const settings::WindowPlacement wp = settings::Global().PlacementOf(settings::PL_REXX);
   if (wp.cx || wp.cy) {
     WinSetWindowPos(frame, 0, wp.x, wp.y, wp.cx, wp.cy, SWP_SHOW | SWP_MOVE | SWP_SIZE);
   } else {

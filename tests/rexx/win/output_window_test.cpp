@@ -62,12 +62,11 @@ TEST_F(OutputWindow, ClosesWhenAQuietScriptEnds) {
   ASSERT_TRUE(PumpUntil([] { return OutputFrame() == 0; }));
   EXPECT_FALSE(rexx::TheHost().Attached());
   // The position is kept for the next window.
-  EXPECT_NE(settings::Global().placements[settings::PL_REXX].cx, 0);
+  EXPECT_NE(settings::Global().PlacementOf(settings::PL_REXX).cx, 0);
 }
 
 TEST_F(OutputWindow, StaysOpenAndColoursLinesByKind) {
-  settings::RexxOptions& o = settings::Global().rexxOptions;
-  o.stdoutColor = CLR_DARKGREEN;
+  settings::Global().Update([](settings::Values& v) { v.rexxOptions.stdoutColor = CLR_DARKGREEN; });
   ASSERT_TRUE(Start("'VARNEK CLOSE NO'\nsay 'hello'\nreturn 'result'\n"));
   ASSERT_TRUE(PumpUntil(ScriptDone));
   WinProcessPending(50);
@@ -111,7 +110,7 @@ TEST_F(OutputWindow, ConsoleReadWithEditingKeys) {
   auto lines = HistoryLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().text, "hi !");
-  EXPECT_EQ(lines.back().color, settings::Global().rexxOptions.stdinColor);
+  EXPECT_EQ(lines.back().color, settings::Global().Snapshot().rexxOptions.stdinColor);
   WinSendMsg(client, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(13, VK_ENTER));
   ASSERT_TRUE(PumpUntil(ScriptDone));
   WinProcessPending(50);
@@ -184,10 +183,11 @@ TEST_F(OutputWindow, MessageBoxIsOwnedByTheOutputWindow) {
 }
 
 TEST_F(OutputWindow, TheFrameAnswersTheOutputCommandsByTheirNumbers) {
-  settings::RexxOptions& o = settings::Global().rexxOptions;
-  o.stdoutColor = CLR_DARKGREEN;
-  o.stderrColor = CLR_RED;
-  o.commandColor = CLR_BLUE;
+  settings::Global().Update([](settings::Values& v) {
+    v.rexxOptions.stdoutColor = CLR_DARKGREEN;
+    v.rexxOptions.stderrColor = CLR_RED;
+    v.rexxOptions.commandColor = CLR_BLUE;
+  });
   ASSERT_TRUE(Start("'VARNEK CLOSE NO'\n'VARNEK OUTPUT YES'\n"));
   ASSERT_TRUE(PumpUntil(ScriptDone));
   WinProcessPending(50);
