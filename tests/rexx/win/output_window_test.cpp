@@ -142,6 +142,43 @@ TEST_F(OutputWindow, ClosingTheWindowStopsARunningScript) {
   EXPECT_FALSE(rexx::TheHost().Attached());
 }
 
+// The window's destruction only asks the script to stop: it handles no other message
+// meanwhile (a message pump inside it would run them while the window is half gone).
+TEST_F(OutputWindow, ClosingTheWindowHandlesNoOtherMessageMeanwhile) {
+  static int handled = 0;
+  handled = 0;
+  WinRegisterClass("marker", [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+    if (msg == WM_USER) ++handled;
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }, 0, 0);
+  ULONG fl = 0;
+  HWND client = 0;
+  HWND marker = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "marker", "", 0, 0, &client);
+  ASSERT_NE(client, 0u);
+  struct Row {
+    const char* body;
+    bool read;  // the script waits in a console read
+  } rows[] = {{"do forever; end\n", false},
+              {"signal on halt\ndo forever; end\nhalt: do forever; end\n", false},
+              {"pull x\n", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.body);
+    handled = 0;
+    ASSERT_TRUE(Start(r.body));
+    if (r.read) ASSERT_TRUE(PumpUntil([] { return rexx::win::ReadActive(); }));
+    else WinProcessPending(100);
+    ASSERT_TRUE(rexx::TheHost().Running());
+    ASSERT_TRUE(WinPostMsg(client, WM_USER, 0, 0));
+    WinSendMsg(OutputFrame(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(OutputFrame(), 0u);
+    EXPECT_EQ(handled, 0);
+    EXPECT_FALSE(rexx::TheHost().Running());
+    // The script ends by itself, even one that traps the first halt.
+    ASSERT_TRUE(PumpUntil([] { return !rexx::TheHost().Busy() && handled == 1; }));
+  }
+  WinDestroyWindow(marker);
+}
+
 TEST_F(OutputWindow, ClosingDuringAReadStopsTheScript) {
   ASSERT_TRUE(Start("pull x\nsay 'never'\n"));
   ASSERT_TRUE(PumpUntil([] { return rexx::win::ReadActive(); }));
