@@ -351,7 +351,9 @@ bool Host::Start(const std::string& path, Console* console) {
   InstallGuard();
   g_interrupted = false;
   g_scriptRunning = true;
+  busy_ = true;
   if (!thread_.Start([this] { Run(); })) {
+    busy_ = false;
     g_scriptRunning = false;
     console_ = nullptr;
     return false;
@@ -403,6 +405,7 @@ void Host::Run() {
   g_scriptRunning = false;
   CleanUp();
   if (Console* c = console_.load()) c->Ended();
+  busy_ = false;
 }
 
 void Host::CleanUp() {
@@ -446,13 +449,13 @@ void Host::ArmHaltTimer() {
 }
 
 void Host::RequestStop() {
-  if (!thread_.Running()) return;
+  if (!busy_) return;
   std::lock_guard<std::mutex> lock(m_);
   if (stopRequested_.exchange(true)) return;
   thread_.RequestStop();
   // A thread without its timer yet arms it when it makes it; this covers the moment before.
   if (haveHaltTimer_) ArmHaltTimer();
-  else pthread_kill(thread_.NativeHandle(), SIGINT);
+  else if (g_scriptRunning) pthread_kill(thread_.NativeHandle(), SIGINT);
 }
 
 void Host::Detach() {
@@ -484,8 +487,8 @@ void Host::Release() {
   console_ = nullptr;
 }
 
-bool Host::Running() const { return thread_.Running() && !stopRequested_; }
-bool Host::Busy() const { return thread_.Running(); }
+bool Host::Running() const { return busy_ && !stopRequested_; }
+bool Host::Busy() const { return busy_; }
 bool Host::Attached() const { return console_ != nullptr; }
 
 std::string Host::LastScriptResult() const {

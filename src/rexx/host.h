@@ -109,6 +109,8 @@ class Host {
   mutable std::mutex m_;
   os::Thread thread_;
   std::atomic<Console*> console_{nullptr};
+  // Asked from any thread (a loader's script runner among them), unlike thread_.
+  std::atomic<bool> busy_{false};
   std::atomic<bool> stopRequested_{false};
   // The script thread's repeating halt (a POSIX timer aimed at it), under m_.
   timer_t haltTimer_{};
