@@ -334,7 +334,7 @@ Host& TheHost() {
 }
 
 bool Host::Start(const std::string& path, Console* console) {
-  if (!console || console_ || thread_.Running()) return false;
+  if (!console || console_ || busy_) return false;
   JoinScript();
   std::lock_guard<std::mutex> lock(m_);
   path_ = FullPath(path);

@@ -158,8 +158,8 @@ TEST_F(OutputWindow, ClosingTheWindowHandlesNoOtherMessageMeanwhile) {
   struct Row {
     const char* body;
     bool read;  // the script waits in a console read
-  } rows[] = {{"do forever; end\n", false},
-              {"signal on halt\ndo forever; end\nhalt: do forever; end\n", false},
+  } rows[] = {{"do forever; say 'a'; end\n", false},
+              {"signal on halt\ndo forever; say 'b'; end\nhalt: do forever; say 'c'; end\n", false},
               {"pull x\n", true}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.body);
