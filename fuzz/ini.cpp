@@ -28,9 +28,10 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-void SameSettings(const settings::Settings& a, const settings::Settings& b) {
-  Check(a.status == b.status);
-  Check(a.maxMemory == b.maxMemory);
+void SameSettings(const settings::Settings& x, const settings::Settings& y) {
+  Check(x.status == y.status);
+  Check(x.maxMemory == y.maxMemory);
+  const settings::Values a = x.Snapshot(), b = y.Snapshot();
   Check(a.currentVersion == b.currentVersion);
   Check(settings::TextOf(a.device) == settings::TextOf(b.device));
   for (int i = 0; i < 10; ++i) {

@@ -48,13 +48,15 @@ constexpr Id UM_SAVE_FILE = 5126;      // to the main window: mp1 = path, mp2 = 
 constexpr Id UM_REFRESH = 5129;        // the sample changed (main window, file dialogs, pages)
 constexpr Id UM_LOAD_ARGUMENT = 5141;  // to the main window: mp1 = directory, mp2 = name
 constexpr Id UM_START_SCRIPT = 0x1001;  // to the script starter window (WM_USER + 1)
+constexpr Id UM_CONSOLE_CALL = 0x1002;  // to the REXX output frame: a console call waits
 // Handled by no window: a send of it returns once what was posted before has been handled.
 constexpr Id UM_SYNC = 0x1FFF;
 constexpr Id UM_SHOW_FRAME = 0x7F01;    // to the main window: mp1 1 show, 0 hide
 constexpr Id UM_QUERY_WINDOW = 0x7F02;  // to the main window: mp1 = SecondaryWindow -> handle
 
-inline constexpr Run kMessages[] = {UM_LOAD_FILE,  UM_SAVE_FILE, UM_REFRESH,    UM_LOAD_ARGUMENT,
-                                    UM_START_SCRIPT, UM_SYNC,    UM_SHOW_FRAME, UM_QUERY_WINDOW};
+inline constexpr Run kMessages[] = {UM_LOAD_FILE,     UM_SAVE_FILE,    UM_REFRESH,
+                                    UM_LOAD_ARGUMENT, UM_START_SCRIPT, UM_CONSOLE_CALL,
+                                    UM_SYNC,          UM_SHOW_FRAME,   UM_QUERY_WINDOW};
 static_assert(Disjoint(kMessages), "two window messages share a number");
 static_assert(AllAtLeast(kMessages, 0x1000), "the program's messages start at WM_USER");
 

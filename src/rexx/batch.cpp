@@ -85,7 +85,7 @@ void StreamConsole::RequestExit(const std::string& text) {
 
 void InstallBatchScriptRunner() {
   formats::SetScriptRunner([](const std::string& dir, const std::string& name) {
-    if (TheHost().Running() || TheHost().Attached()) return 1;
+    if (TheHost().Busy() || TheHost().Attached()) return 1;
     g_console.Reset();
     if (!TheHost().Start(dir + name, &g_console)) return 1;
     g_started = true;

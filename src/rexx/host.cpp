@@ -335,11 +335,12 @@ Host& TheHost() {
 }
 
 bool Host::Start(const std::string& path, Console* console) {
-  std::lock_guard<std::mutex> lock(m_);
-  if (!console || console_ || thread_.Running()) return false;
+  if (!console || console_ || busy_) return false;
   JoinScript();
+  std::lock_guard<std::mutex> lock(m_);
   path_ = os::FullPath(path);
   console_ = console;
+  stopRequested_ = false;
   scriptFailed = false;
   ignoreSyntaxErrors = false;
   keepWindow = false;
@@ -351,7 +352,9 @@ bool Host::Start(const std::string& path, Console* console) {
   InstallGuard();
   g_interrupted = false;
   g_scriptRunning = true;
+  busy_ = true;
   if (!thread_.Start([this] { Run(); })) {
+    busy_ = false;
     g_scriptRunning = false;
     console_ = nullptr;
     return false;
@@ -365,6 +368,7 @@ bool Host::Start(const std::string& path, Console* console) {
 void Host::Run() {
   g_script = pthread_self();
   g_haveScript = true;
+  OpenHaltTimer();
   Dispositions programs;
   SaveDispositions(programs);
   ctx_ = std::make_unique<ScriptContext>();
@@ -387,6 +391,7 @@ void Host::Run() {
                                     exits, &rc, &result));
   }
   g_inInterpreter = false;
+  CloseHaltTimer();
   Reclaim(programs);
   startResult_ = r;
   if (r == 0 && result.strptr && result.strlength > 0) {
@@ -400,7 +405,8 @@ void Host::Run() {
   if (result.strptr && result.strptr != buffer) RexxFreeMemory(result.strptr);
   g_scriptRunning = false;
   CleanUp();
-  if (console_) console_->Ended();
+  if (Console* c = console_.load()) c->Ended();
+  busy_ = false;
 }
 
 void Host::CleanUp() {
@@ -416,28 +422,62 @@ void Host::CleanUp() {
   }
 }
 
-void Host::Stop(const std::function<void()>& idle) {
-  if (!thread_.Joinable()) return;
+// The repeating halt: a timer that sends SIGINT to the script thread now and every 100 ms
+// once armed. It lives while the script thread runs its script, so no late signal of it
+// can reach another thread or the next script.
+void Host::OpenHaltTimer() {
+  sigevent ev;
+  std::memset(&ev, 0, sizeof ev);
+  ev.sigev_notify = SIGEV_THREAD_ID;
+  ev.sigev_signo = SIGINT;
+  ev._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+  std::lock_guard<std::mutex> lock(m_);
+  haveHaltTimer_ = timer_create(CLOCK_MONOTONIC, &ev, &haltTimer_) == 0;
+  if (haveHaltTimer_ && stopRequested_) ArmHaltTimer();
+}
+
+void Host::CloseHaltTimer() {
+  std::lock_guard<std::mutex> lock(m_);
+  if (haveHaltTimer_) timer_delete(haltTimer_);
+  haveHaltTimer_ = false;
+}
+
+void Host::ArmHaltTimer() {
+  itimerspec when{};
+  when.it_value.tv_nsec = 1;
+  when.it_interval.tv_nsec = 100 * 1000 * 1000;
+  timer_settime(haltTimer_, 0, &when, nullptr);
+}
+
+void Host::RequestStop() {
+  if (!busy_) return;
+  std::lock_guard<std::mutex> lock(m_);
+  if (stopRequested_.exchange(true)) return;
   thread_.RequestStop();
-  // A signal is repeated in case the script trapped the first halt.
-  while (thread_.Running()) {
-    pthread_kill(thread_.NativeHandle(), SIGINT);
-    for (int i = 0; i < 10 && thread_.Running(); ++i) {
-      if (idle) idle();
-      os::Sleep(10);
-    }
-  }
+  // A thread without its timer yet arms it when it makes it; this covers the moment before.
+  if (haveHaltTimer_) ArmHaltTimer();
+  else if (g_scriptRunning) pthread_kill(thread_.NativeHandle(), SIGINT);
+}
+
+void Host::Detach() {
+  RequestStop();
+  console_ = nullptr;
+}
+
+void Host::Stop() {
+  if (!thread_.Joinable()) return;
+  RequestStop();
   JoinScript();
 }
 
 void Host::Wait() {
-  while (thread_.Running()) os::Sleep(2);
   JoinScript();
 }
 
 // The join frees the thread's handle: no guard may still be about to signal it. A guard
 // counts itself in before it looks at g_scriptRunning, which is clear once the thread ended.
 void Host::JoinScript() {
+  while (thread_.Running()) os::Sleep(2);
   while (g_forwarding.load()) std::this_thread::yield();
   thread_.Join();
   g_haveScript = false;
@@ -445,15 +485,12 @@ void Host::JoinScript() {
 
 void Host::Release() {
   Stop();
-  std::lock_guard<std::mutex> lock(m_);
   console_ = nullptr;
 }
 
-bool Host::Running() const { return thread_.Running(); }
-bool Host::Attached() const {
-  std::lock_guard<std::mutex> lock(m_);
-  return console_ != nullptr;
-}
+bool Host::Running() const { return busy_ && !stopRequested_; }
+bool Host::Busy() const { return busy_; }
+bool Host::Attached() const { return console_ != nullptr; }
 
 std::string Host::LastScriptResult() const {
   std::lock_guard<std::mutex> lock(m_);
@@ -465,7 +502,7 @@ bool Host::Stopping() const { return os::StopRequested() || g_interrupted.load()
 void Host::Line(LineKind kind, const std::string& text) {
   if (kind == LineKind::Command && !echoCommands) return;
   if (kind == LineKind::Error) errorShown = true;
-  if (console_) console_->AddLine(kind, text);
+  if (Console* c = console_.load()) c->AddLine(kind, text);
 }
 
 void Host::Halted() { Line(LineKind::Error, kHaltedText); }
@@ -543,7 +580,7 @@ long Host::SioExit(long subfunction, void* params) {
       auto* p = static_cast<RXSIOTRD_PARM*>(params);
       std::string line;
       errorShown = false;
-      if (console_ && !Stopping()) console_->ReadLine(line);
+      if (Console* c = console_.load(); c && !Stopping()) c->ReadLine(line);
       errorShown = false;
       if (line.size() > kResultSize - 1) line.resize(kResultSize - 1);
       SetRx(&p->rxsiotrd_retc, line);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <time.h>
 
 #include "formats/loadsave.h"
 #include "os/thread.h"
@@ -27,18 +28,31 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
+  // The controlling calls (Start, RequestStop, Detach, Stop, Wait, Release) come from one
+  // thread at a time: the window thread, or a test's own.
+  //
   // Starts the script at path (made absolute) with its console. Refused (false) while a
-  // script runs or the previous script's console is still attached.
+  // script runs or is still ending, or while the previous script's console is attached.
   bool Start(const std::string& path, Console* console);
-  // Halts a running script (stop request, then SIGINT to its thread) and waits for it.
-  // idle runs while waiting (the window thread passes its message pump, so that the
-  // script's pending sends to it are answered).
-  void Stop(const std::function<void()>& idle = {});
+  // Asks the running script to halt and returns at once. The halt is repeated on the
+  // script's thread until the script ends (it may trap the first one); the script's end
+  // arrives as its thread's own completion, joined by the next Start, Stop or Wait.
+  void RequestStop();
+  // The console's window is going: the script is asked to stop and gets no console any
+  // more. Never waits, so a window may call it while it is destroyed.
+  void Detach();
+  // Asks the script to halt and waits until its thread has ended. It serves nothing
+  // meanwhile: call it only where the script cannot be waiting on the calling thread (at
+  // exit once workers no longer wait for the window thread, or off the window thread).
+  void Stop();
   // Waits for the script to end by itself.
   void Wait();
-  // Detaches the console (its window is gone): the host becomes idle.
+  // Stop, then detaches the console: the host becomes idle.
   void Release();
+  // A script runs and has not been asked to stop.
   bool Running() const;
+  // The script's thread has not ended yet (a stopped script may still be finishing).
+  bool Busy() const;
   bool Attached() const;
 
   // RexxStart's result of the last script (0 = ran to its end; negative = REXX error).
@@ -54,8 +68,8 @@ class Host {
   std::atomic<bool> echoCommands{true};
   std::atomic<bool> keepWindow{false};
 
-  // For handlers on the script thread.
-  Console* console() const { return console_; }
+  // For handlers on the script thread. Null once the console is detached.
+  Console* console() const { return console_.load(); }
   formats::FileRequest& Request() { return request_; }
   // Adds a line through the console, keeping the error-shown flag as the window does.
   void Line(LineKind kind, const std::string& text);
@@ -74,10 +88,19 @@ class Host {
   void Run();
   void JoinScript();
   void CleanUp();
+  void OpenHaltTimer();
+  void CloseHaltTimer();
+  void ArmHaltTimer();
 
   mutable std::mutex m_;
   os::Thread thread_;
-  Console* console_ = nullptr;
+  std::atomic<Console*> console_{nullptr};
+  // Asked from any thread (a loader's script runner among them), unlike thread_.
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> stopRequested_{false};
+  // The script thread's repeating halt (a POSIX timer aimed at it), under m_.
+  timer_t haltTimer_{};
+  bool haveHaltTimer_ = false;
   std::string path_;
   std::string scriptResult_;
   std::unique_ptr<ScriptContext> ctx_;

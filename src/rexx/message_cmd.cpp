@@ -81,7 +81,8 @@ int MessageFunction(ScriptContext&, const Tokens& args, std::string& result) {
     result.clear();
     return 0;
   }
-  m.result = h.console() ? h.console()->ShowMessage(m) : pm::DefaultButton(m.buttons | m.icon | m.flags);
+  Console* c = h.console();
+  m.result = c ? c->ShowMessage(m) : pm::DefaultButton(m.buttons | m.icon | m.flags);
   result = ButtonWord(m.result);
   return 0;
 }

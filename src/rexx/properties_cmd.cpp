@@ -78,7 +78,7 @@ int PropertiesCommand(ScriptContext&, const Tokens& t, std::string& result) {
     if (!os::IsDirectory(full) || dir.size() + std::string(settings::kIniFileName).size() > 259)
       return Fail(result, Format("Error:  %s is not a valid path for the .ini file\n", *v), E_PATH);
     if (act) {
-      settings::CopyText(s.iniPath, dir);
+      s.Update([&dir](settings::Values& values) { settings::CopyText(values.iniPath, dir); });
       s.WriteIniPath();
     }
   } else if (k == K_MEMORY) {
@@ -97,14 +97,17 @@ int PropertiesCommand(ScriptContext&, const Tokens& t, std::string& result) {
     }
   } else if (k == K_DEVICE) {
     if (!v || v->empty()) return missing();
-    if (act) settings::CopyText(s.device, *v);
+    if (act) s.Update([v](settings::Values& values) { settings::CopyText(values.device, *v); });
   } else {  // REXX_DISPLAY_HISTORY
     long n = MatchInt(NumKind::Number, v, result);
     if (n < 0) return missing();
     if (n == 0) return Fail(result, Format(msg::kInvalid, *v), E_INVALID);
     if (n < 64) n = 64;
     if (n > 32767) n = 32767;
-    if (act) s.rexxOptions.history = static_cast<std::int32_t>(n);
+    if (act)
+      s.Update([n](settings::Values& values) {
+        values.rexxOptions.history = static_cast<std::int32_t>(n);
+      });
   }
   return CheckConsumed(t, 2, result);
 }

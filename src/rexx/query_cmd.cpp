@@ -43,7 +43,7 @@ bool FileValue(const ScriptContext& ctx, int k, std::string& v) {
 
 bool AudioValue(int k, std::string& v) {
   const settings::Settings& s = settings::Global();
-  const settings::RecordOptions& r = s.recordOptions;
+  const settings::RecordOptions r = s.Read([](const settings::Values& v) { return v.recordOptions; });
   switch (k) {
     case K_REPEAT: v = YesNo(s.TestFlag(settings::SF_REPEAT)); return true;
     case K_CHANNEL_SELECTION: v = YesNo(s.TestFlag(settings::SF_CHANNEL_SELECTION)); return true;
@@ -68,21 +68,26 @@ bool AudioValue(int k, std::string& v) {
 
 bool PropertiesValue(int k, std::string& v) {
   const settings::Settings& s = settings::Global();
+  const settings::Values values = s.Snapshot();
   if (std::uint32_t bit = PropertyBit(k)) {
     v = YesNo(s.TestFlag(bit));
     return true;
   }
   switch (k) {
-    case K_INI_PATH: v = settings::TextOf(s.iniPath); return true;
+    case K_INI_PATH: v = settings::TextOf(values.iniPath); return true;
     case K_FORCE_ULAW:
       v = s.TestFlag(settings::SF_AU_ULAW_FORCE)       ? "YES"
           : s.TestFlag(settings::SF_AU_ULAW_UNDECIDED) ? "MAYBE"
                                                          : "NO";
       return true;
-    case K_MEMORY: v = s.maxMemory == 0 ? "AUTO" : std::to_string(s.maxMemory); return true;
-    case K_DEVICE: v = settings::TextOf(s.device); return true;
+    case K_MEMORY: {
+      std::int32_t pages = s.maxMemory;  // one read: it may change meanwhile
+      v = pages == 0 ? "AUTO" : std::to_string(pages);
+      return true;
+    }
+    case K_DEVICE: v = settings::TextOf(values.device); return true;
     case K_REXX_DISPLAY_HISTORY:
-      v = std::to_string(static_cast<std::int16_t>(s.rexxOptions.history & 0xFFFF));
+      v = std::to_string(static_cast<std::int16_t>(values.rexxOptions.history & 0xFFFF));
       return true;
     default: return false;
   }

@@ -16,7 +16,7 @@ int VarnekCommand(ScriptContext&, const Tokens& t, std::string& result) {
   if (k == K_EXIT || k == K_UPDATEWINDOWS) {
     if (!h.testMode) {
       if (k == K_EXIT) {
-        if (h.console()) h.console()->RequestExit(kExitText);
+        if (Console* c = h.console()) c->RequestExit(kExitText);
       } else {
         RefreshMainWindow(1, 1);
       }

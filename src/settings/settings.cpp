@@ -134,46 +134,59 @@ void CopyText(Text& dst, const std::string& src) {
 
 std::string TextOf(const Text& t) { return std::string(t.data(), strnlen(t.data(), t.size())); }
 
-Settings::Settings() { Reset(); }
+namespace {
 
-void Settings::Reset() {
-  iniFileName = kIniFileName;
-  propertiesWindow = 0;
-  for (auto& t : saveHistory) t.fill('\0');
-  for (auto& t : openHistory) t.fill('\0');
-  for (std::size_t i = 0; i < 10; ++i) {
-    savePathList[i] = saveHistory[i].data();
-    openPathList[i] = openHistory[i].data();
-  }
-  savePathList[10] = nullptr;
-  openPathList[10] = nullptr;
-  iniPath.fill('\0');
-  device.fill('\0');
-  placements.fill(WindowPlacement{});
-  status = 0;
-  maxMemory = 0;
-  currentVersion = 0;
-  recordOptions = RecordOptions{};
-  rexxOptions = RexxOptions{};
+std::array<const char*, 11> PathList(const std::array<Text, 10>& history) {
+  std::array<const char*, 11> list{};
+  for (std::size_t i = 0; i < 10; ++i) list[i] = history[i].data();
+  list[10] = nullptr;
+  return list;
 }
 
-std::string Settings::IniFile() const { return TextOf(iniPath) + kIniFileName; }
+std::string IniFileIn(const Values& v) { return TextOf(v.iniPath) + kIniFileName; }
+
+}  // namespace
+
+std::array<const char*, 11> Values::SavePathList() const { return PathList(saveHistory); }
+std::array<const char*, 11> Values::OpenPathList() const { return PathList(openHistory); }
+
+Settings::Settings() { Reset(); }
+
+Values Settings::Snapshot() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return v_;
+}
+
+void Settings::Reset() {
+  Update([](Values& v) { v = Values{}; });
+  status = 0;
+  maxMemory = 0;
+}
+
+std::string Settings::IniFile() const { return Read(IniFileIn); }
 
 void Settings::Load(const std::string& /*programPath*/, bool mmpmAvailable) {
+  // Read into a copy, which replaces the values once complete: no reader sees a record
+  // half loaded, and no file is read under the mutex.
+  Values v = Snapshot();
+  auto commit = [&] { Update([&v](Values& live) { live = v; }); };
   {
     os::Profile user;
     if (user.Open(os::UserProfilePath())) {
-      if (auto s = user.QueryString(kAppName, kIniPathKey)) CopyText(iniPath, *s);
+      if (auto s = user.QueryString(kAppName, kIniPathKey)) CopyText(v.iniPath, *s);
       user.Close();
     }
   }
   // The program's own directory is not writable once installed; the per-user
   // configuration directory stands in for it.
-  if (TextOf(iniPath).empty()) CopyText(iniPath, os::ConfigDir());
-  iniFileName = IniFile();
+  if (TextOf(v.iniPath).empty()) CopyText(v.iniPath, os::ConfigDir());
+  v.iniFileName = IniFileIn(v);
 
   os::Profile ini;
-  if (!ini.Open(iniFileName)) return;
+  if (!ini.Open(v.iniFileName)) {
+    commit();
+    return;
+  }
 
   if (ini.QueryData(kAppName, "status")) {
     std::int32_t s = static_cast<std::int32_t>(status);
@@ -183,51 +196,57 @@ void Settings::Load(const std::string& /*programPath*/, bool mmpmAvailable) {
     status |= kDefaultStatus;
     if (mmpmAvailable) status |= SF_MMPM;
   }
-  for (int i = 0; i < 10; ++i) ReadText(ini, HistoryKey("save %d", i), saveHistory[i]);
-  for (int i = 0; i < 10; ++i) ReadText(ini, HistoryKey("open %d", i), openHistory[i]);
-  ReadText(ini, "device", device);
-  if (TextOf(device).empty()) CopyText(device, kDefaultDevice);
+  for (int i = 0; i < 10; ++i) ReadText(ini, HistoryKey("save %d", i), v.saveHistory[i]);
+  for (int i = 0; i < 10; ++i) ReadText(ini, HistoryKey("open %d", i), v.openHistory[i]);
+  ReadText(ini, "device", v.device);
+  if (TextOf(v.device).empty()) CopyText(v.device, kDefaultDevice);
   for (int i = 0; i < PL_COUNT; ++i)
-    if (auto b = DataOf(ini, kPlacementKeys[i], 36)) Decode(b->data(), placements[i]);
-  if (auto b = DataOf(ini, "mmpm Options", 28)) Decode(b->data(), recordOptions);
-  if (auto b = DataOf(ini, "rexx Options", 20)) Decode(b->data(), rexxOptions);
+    if (auto b = DataOf(ini, kPlacementKeys[i], 36)) Decode(b->data(), v.placements[i]);
+  if (auto b = DataOf(ini, "mmpm Options", 28)) Decode(b->data(), v.recordOptions);
+  if (auto b = DataOf(ini, "rexx Options", 20)) Decode(b->data(), v.rexxOptions);
   std::int32_t pages = maxMemory;
   ReadNumber(ini, "max memory", pages);
   maxMemory = pages;
-  ReadNumber(ini, "Current Version", currentVersion);
-  if (static_cast<std::int16_t>(rexxOptions.history & 0xFFFF) < 64) rexxOptions.history = 64;
+  ReadNumber(ini, "Current Version", v.currentVersion);
+  if (static_cast<std::int16_t>(v.rexxOptions.history & 0xFFFF) < 64) v.rexxOptions.history = 64;
   ini.Close();
+  commit();
 }
 
 bool Settings::Save() {
-  iniFileName = IniFile();
+  Values v;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    v_.iniFileName = IniFileIn(v_);
+    v = v_;
+  }
   // Opening reads what the file holds, so lists that are not written keep their old values.
   os::Profile ini;
-  if (!ini.Open(iniFileName)) return false;
+  if (!ini.Open(v.iniFileName)) return false;
   WriteNumber(ini, "status", static_cast<std::int32_t>(status));
   if (TestFlag(SF_SAVE_SAVE_PATHS))
     for (int i = 0; i < 10; ++i)
-      ini.WriteString(kAppName, HistoryKey("save %d", i), TextOf(saveHistory[i]));
+      ini.WriteString(kAppName, HistoryKey("save %d", i), TextOf(v.saveHistory[i]));
   if (TestFlag(SF_SAVE_OPEN_PATHS))
     for (int i = 0; i < 10; ++i)
-      ini.WriteString(kAppName, HistoryKey("open %d", i), TextOf(openHistory[i]));
-  ini.WriteString(kAppName, "device", TextOf(device));
+      ini.WriteString(kAppName, HistoryKey("open %d", i), TextOf(v.openHistory[i]));
+  ini.WriteString(kAppName, "device", TextOf(v.device));
   if (TestFlag(SF_SAVE_PLACEMENTS))
     for (int i = 0; i < PL_COUNT; ++i) {
-      auto b = Encode(placements[i]);
+      auto b = Encode(v.placements[i]);
       ini.WriteData(kAppName, kPlacementKeys[i], b.data(), b.size());
     }
-  auto rec = Encode(recordOptions);
+  auto rec = Encode(v.recordOptions);
   ini.WriteData(kAppName, "mmpm Options", rec.data(), rec.size());
-  auto rexx = Encode(rexxOptions);
+  auto rexx = Encode(v.rexxOptions);
   ini.WriteData(kAppName, "rexx Options", rexx.data(), rexx.size());
   WriteNumber(ini, "max memory", maxMemory);
-  WriteNumber(ini, "Current Version", currentVersion);
+  WriteNumber(ini, "Current Version", v.currentVersion);
   return ini.Close();
 }
 
 bool Settings::WriteIniPath() {
-  std::string dir = TextOf(iniPath);
+  std::string dir = Read([](const Values& v) { return TextOf(v.iniPath); });
   // The INI file's full name must fit the 259 characters every path text holds.
   if (dir.size() + std::strlen(kIniFileName) > kTextSize - 1) return false;
   os::Profile user;

@@ -1,9 +1,20 @@
 // The program's whole configuration and its INI file "varnek.ini".
+//
+// Sharing between threads (the window thread, scripts, loaders, effects) follows one rule:
+// - The two words every worker polls, the status flags and the memory limit, are atomics:
+//   any thread reads and changes them at any time (TestFlag, SetFlag, status, maxMemory).
+// - Every other value lives in a private Values record. Nobody holds a reference into it:
+//   a thread reads a copy made under the settings mutex (Snapshot, or Read for a part) and
+//   changes it only inside Update, which runs the change on the record under that mutex.
+//   So a text is never seen half written and two changes never interleave. A window that
+//   shows a value reads it again when it paints or opens; nothing caches the record.
 #pragma once
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "pm/api.h"
 
@@ -85,26 +96,49 @@ static_assert(sizeof(RexxOptions) == 20);
 
 using Text = std::array<char, kTextSize>;
 
-struct Settings {
+// The values behind the settings mutex. Plain data: copies are what threads read.
+struct Values {
   std::string iniFileName = kIniFileName;
   pm::HWND propertiesWindow = 0;
   std::array<Text, 10> saveHistory{};
   std::array<Text, 10> openHistory{};
-  std::array<const char*, 11> savePathList{};  // ten pointers into saveHistory, then null
-  std::array<const char*, 11> openPathList{};
   Text iniPath{};
   Text device{};
   std::array<WindowPlacement, PL_COUNT> placements{};
-  // Read from every worker thread while the window thread or a script changes them.
-  std::atomic<std::uint32_t> status{0};
-  std::atomic<std::int32_t> maxMemory{0};  // 4096-byte pages, 0 = no limit
   std::int32_t currentVersion = 0;  // 294 once welcomed
   RecordOptions recordOptions;
   RexxOptions rexxOptions;
 
+  // The histories as lists for a combination box: ten pointers into this record's
+  // entries, then null.
+  std::array<const char*, 11> SavePathList() const;
+  std::array<const char*, 11> OpenPathList() const;
+};
+
+class Settings {
+ public:
+  // Read from every worker thread while the window thread or a script changes them.
+  std::atomic<std::uint32_t> status{0};
+  std::atomic<std::int32_t> maxMemory{0};  // 4096-byte pages, 0 = no limit
+
   Settings();
   Settings(const Settings&) = delete;
   Settings& operator=(const Settings&) = delete;
+
+  // A consistent copy of all values.
+  Values Snapshot() const;
+  // fn(const Values&) under the mutex; its result is returned by value.
+  template <class F>
+  auto Read(F&& fn) const {
+    std::lock_guard<std::mutex> lock(m_);
+    return std::forward<F>(fn)(static_cast<const Values&>(v_));
+  }
+  // fn(Values&) changes the values under the mutex; fn must not call back into Settings.
+  template <class F>
+  void Update(F&& fn) {
+    std::lock_guard<std::mutex> lock(m_);
+    std::forward<F>(fn)(v_);
+  }
 
   // 1 when any of the bits is set.
   int TestFlag(std::uint32_t bits) const { return (status & bits) ? 1 : 0; }
@@ -114,7 +148,12 @@ struct Settings {
     else status &= ~bits;
   }
   static constexpr std::int32_t kWelcomedVersion = 294;
-  void MarkWelcomed() { currentVersion = kWelcomedVersion; }
+  void MarkWelcomed() {
+    Update([](Values& v) { v.currentVersion = kWelcomedVersion; });
+  }
+  WindowPlacement PlacementOf(Placement which) const {
+    return Read([which](const Values& v) { return v.placements[which]; });
+  }
 
   // Start-up: reads "INI path" from the user profile, then the INI file.
   void Load(const std::string& programPath, bool mmpmAvailable);
@@ -130,6 +169,10 @@ struct Settings {
 
   // Reset to the constructed state (tests).
   void Reset();
+
+ private:
+  mutable std::mutex m_;
+  Values v_;
 };
 
 void CopyText(Text& dst, const std::string& src);  // truncates to 259 characters

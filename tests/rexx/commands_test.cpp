@@ -179,9 +179,9 @@ TEST_F(Commands, PropertiesChangeTheSettings) {
       {"PROPERTIES FORCE_ULAW NO", [&] { return (s.status & 0xC0000) == 0; }},
       {"PROPERTIES MEMORY 256", [&] { return s.maxMemory == 256; }},
       {"PROPERTIES MEMORY auto", [&] { return s.maxMemory == 0; }},
-      {"PROPERTIES REXX_DISPLAY_HISTORY 10", [&] { return s.rexxOptions.history == 64; }},
-      {"PROPERTIES REXX_DISPLAY_HISTORY 44100", [&] { return s.rexxOptions.history == 32767; }},
-      {"PROPERTIES REXX_DISPLAY_HISTORY 100abc", [&] { return s.rexxOptions.history == 100; }},
+      {"PROPERTIES REXX_DISPLAY_HISTORY 10", [&] { return s.Snapshot().rexxOptions.history == 64; }},
+      {"PROPERTIES REXX_DISPLAY_HISTORY 44100", [&] { return s.Snapshot().rexxOptions.history == 32767; }},
+      {"PROPERTIES REXX_DISPLAY_HISTORY 100abc", [&] { return s.Snapshot().rexxOptions.history == 100; }},
   };
   for (const Case& c : cases) {
     std::string r;
@@ -195,7 +195,7 @@ TEST_F(Commands, PropertiesIniPathGoesToTheUserProfile) {
   testing_support::ScopedEnv env("XDG_CONFIG_HOME", dir.path().c_str());
   std::string r;
   ASSERT_EQ(Run("PROPERTIES INI_PATH " + dir.path() + "/./", r), 0) << r;
-  EXPECT_EQ(settings::TextOf(settings::Global().iniPath), dir.path() + "/");
+  EXPECT_EQ(settings::TextOf(settings::Global().Snapshot().iniPath), dir.path() + "/");
 }
 
 TEST_F(Commands, TestModeParsesButChangesNothing) {
@@ -209,5 +209,5 @@ TEST_F(Commands, TestModeParsesButChangesNothing) {
   EXPECT_EQ(Run("PROPERTIES UNDO MAYBE", r), 1027);
   EXPECT_EQ(s.status, before);
   EXPECT_EQ(s.maxMemory, 0);
-  EXPECT_EQ(s.rexxOptions.history, 64);
+  EXPECT_EQ(s.Snapshot().rexxOptions.history, 64);
 }

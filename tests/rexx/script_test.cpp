@@ -166,10 +166,12 @@ TEST_F(Scripts, FunctionFailuresWithIgnoreReturnTheirCodes) {
 
 TEST_F(Scripts, QueryAnswers) {
   settings::Settings& s = settings::Global();
-  s.recordOptions.rate = 8000;
-  s.recordOptions.limit = 12000;
-  s.recordOptions.channels = 2;
-  s.recordOptions.flags = 0x100 | 0x20;
+  s.Update([](settings::Values& v) {
+    v.recordOptions.rate = 8000;
+    v.recordOptions.limit = 12000;
+    v.recordOptions.channels = 2;
+    v.recordOptions.flags = 0x100 | 0x20;
+  });
   s.SetFlag(settings::SF_REPEAT, 1);
   s.maxMemory = 0;
   Run("'VARNEK CLOSE NO'\n"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/scripted_ws.h"
@@ -66,30 +67,32 @@ class SettingsTest : public ::testing::Test {
 
 TEST_F(SettingsTest, ConstructionDefaults) {
   Settings s;
-  EXPECT_EQ(s.iniFileName, "varnek.ini");
+  EXPECT_EQ(s.Snapshot().iniFileName, "varnek.ini");
   EXPECT_EQ(s.status, 0u);
   EXPECT_EQ(s.maxMemory, 0);
-  EXPECT_EQ(s.currentVersion, 0);
-  EXPECT_EQ(TextOf(s.device), "");
-  EXPECT_EQ(s.recordOptions.volume, 80);
-  EXPECT_EQ(s.rexxOptions.history, 64);
-  EXPECT_EQ(s.rexxOptions.stdinColor, -1);
-  EXPECT_EQ(s.rexxOptions.stderrColor, 2);
-  EXPECT_EQ(s.rexxOptions.commandColor, 1);
+  EXPECT_EQ(s.Snapshot().currentVersion, 0);
+  EXPECT_EQ(TextOf(s.Snapshot().device), "");
+  EXPECT_EQ(s.Snapshot().recordOptions.volume, 80);
+  EXPECT_EQ(s.Snapshot().rexxOptions.history, 64);
+  EXPECT_EQ(s.Snapshot().rexxOptions.stdinColor, -1);
+  EXPECT_EQ(s.Snapshot().rexxOptions.stderrColor, 2);
+  EXPECT_EQ(s.Snapshot().rexxOptions.commandColor, 1);
+  const settings::Values v = s.Snapshot();
+  const auto saveList = v.SavePathList(), openList = v.OpenPathList();
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(s.savePathList[i], s.saveHistory[i].data());
-    EXPECT_EQ(s.openPathList[i], s.openHistory[i].data());
+    EXPECT_EQ(saveList[i], v.saveHistory[i].data());
+    EXPECT_EQ(openList[i], v.openHistory[i].data());
   }
-  EXPECT_EQ(s.savePathList[10], nullptr);
-  EXPECT_EQ(s.openPathList[10], nullptr);
+  EXPECT_EQ(saveList[10], nullptr);
+  EXPECT_EQ(openList[10], nullptr);
   EXPECT_STREQ(settings::kPlacementKeys[settings::PL_OPEN], "fil2mem");
   EXPECT_STREQ(settings::kPlacementKeys[settings::PL_REXX], "rexx");
 
   s.status = 5;
-  settings::CopyText(s.device, "x");
+  s.Update([](settings::Values& v) { settings::CopyText(v.device, "x"); });
   s.Reset();
   EXPECT_EQ(s.status, 0u);
-  EXPECT_EQ(TextOf(s.device), "");
+  EXPECT_EQ(TextOf(s.Snapshot().device), "");
 }
 
 TEST_F(SettingsTest, FreshSystemDefaultsAndFileCreatedAtExit) {
@@ -101,20 +104,20 @@ TEST_F(SettingsTest, FreshSystemDefaultsAndFileCreatedAtExit) {
     SCOPED_TRACE(c.mmpm);
     unlink(DefaultIni().c_str());
     auto s = Loaded(c.mmpm);
-    EXPECT_EQ(TextOf(s->iniPath), ConfigDir());
-    EXPECT_EQ(s->iniFileName, DefaultIni());
+    EXPECT_EQ(TextOf(s->Snapshot().iniPath), ConfigDir());
+    EXPECT_EQ(s->Snapshot().iniFileName, DefaultIni());
     EXPECT_EQ(s->status, c.status);
-    EXPECT_EQ(TextOf(s->device), "Waveaudio01");
+    EXPECT_EQ(TextOf(s->Snapshot().device), "Waveaudio01");
     s->MarkWelcomed();
-    s->placements[settings::PL_EDIT] = {1, 200, 300, 40, 50, 0, 0, 0, 0};
+    s->Update([](settings::Values& v) { v.placements[settings::PL_EDIT] = {1, 200, 300, 40, 50, 0, 0, 0, 0}; });
     ASSERT_TRUE(s->Save());
 
     auto t = Loaded(!c.mmpm);  // the stored status wins over the MMPM default
     EXPECT_EQ(t->status, c.status);
-    EXPECT_EQ(t->currentVersion, 294);
-    EXPECT_EQ(TextOf(t->device), "Waveaudio01");
-    EXPECT_EQ(t->placements[settings::PL_EDIT].x, 50);
-    EXPECT_EQ(t->placements[settings::PL_EDIT].cx, 300);
+    EXPECT_EQ(t->Snapshot().currentVersion, 294);
+    EXPECT_EQ(TextOf(t->Snapshot().device), "Waveaudio01");
+    EXPECT_EQ(t->Snapshot().placements[settings::PL_EDIT].x, 50);
+    EXPECT_EQ(t->Snapshot().placements[settings::PL_EDIT].cx, 300);
   }
 }
 
@@ -122,42 +125,47 @@ TEST_F(SettingsTest, EverythingRoundTripsThroughTheFile) {
   auto s = Loaded();
   s->status = 0xFFFFFFFFu;
   s->maxMemory = 32767;
-  s->currentVersion = 294;
-  settings::CopyText(s->device, "hw:0,0");
-  for (int i = 0; i < 10; ++i) {
-    settings::CopyText(s->saveHistory[i], "/save/" + std::to_string(i) + ".wav");
-    settings::CopyText(s->openHistory[i], "/open/ü " + std::to_string(i) + "=x.au");
-  }
-  for (int i = 0; i < settings::PL_COUNT; ++i)
-    s->placements[i] = {i, i + 1, i + 2, -i, -100 * i, 7, 8, 9, 10};
-  s->recordOptions = {0x212, 44100, 2, 0, 22050, 55, 1, 1};
-  s->rexxOptions = {500, 3, 4, 5, 6};
+  s->Update([](settings::Values& v) {
+    v.currentVersion = 294;
+    settings::CopyText(v.device, "hw:0,0");
+    for (int i = 0; i < 10; ++i) {
+      settings::CopyText(v.saveHistory[i], "/save/" + std::to_string(i) + ".wav");
+      settings::CopyText(v.openHistory[i], "/open/ü " + std::to_string(i) + "=x.au");
+    }
+    for (int i = 0; i < settings::PL_COUNT; ++i)
+      v.placements[i] = {i, i + 1, i + 2, -i, -100 * i, 7, 8, 9, 10};
+    v.recordOptions = {0x212, 44100, 2, 0, 22050, 55, 1, 1};
+    v.rexxOptions = {500, 3, 4, 5, 6};
+  });
   ASSERT_TRUE(s->Save());
 
   auto t = Loaded();
   EXPECT_EQ(t->status, 0xFFFFFFFFu);
   EXPECT_EQ(t->maxMemory, 32767);
-  EXPECT_EQ(t->currentVersion, 294);
-  EXPECT_EQ(TextOf(t->device), "hw:0,0");
+  const settings::Values a = s->Snapshot(), b = t->Snapshot();
+  EXPECT_EQ(b.currentVersion, 294);
+  EXPECT_EQ(TextOf(b.device), "hw:0,0");
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(TextOf(t->saveHistory[i]), TextOf(s->saveHistory[i]));
-    EXPECT_EQ(TextOf(t->openHistory[i]), TextOf(s->openHistory[i]));
+    EXPECT_EQ(TextOf(b.saveHistory[i]), TextOf(a.saveHistory[i]));
+    EXPECT_EQ(TextOf(b.openHistory[i]), TextOf(a.openHistory[i]));
   }
   for (int i = 0; i < settings::PL_COUNT; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(std::memcmp(&t->placements[i], &s->placements[i], 36), 0);
+    EXPECT_EQ(std::memcmp(&b.placements[i], &a.placements[i], 36), 0);
   }
-  EXPECT_EQ(std::memcmp(&t->recordOptions, &s->recordOptions, 28), 0);
-  EXPECT_EQ(std::memcmp(&t->rexxOptions, &s->rexxOptions, 20), 0);
+  EXPECT_EQ(std::memcmp(&b.recordOptions, &a.recordOptions, 28), 0);
+  EXPECT_EQ(std::memcmp(&b.rexxOptions, &a.rexxOptions, 20), 0);
 }
 
 TEST_F(SettingsTest, BinaryItemsAreStoredLittleEndianByteForByte) {
   auto s = Loaded();
   s->status = 0x6030F;
   s->maxMemory = 0x01020304;
-  s->placements[settings::PL_MAIN] = {0x11, 0x22, 0x33, -1, 0x0102, 0, 0, 0, 0};
-  s->recordOptions = {0x101, 0x0A0B0C0D, 2, 0, 11025, 80, 1, 0};
-  s->rexxOptions = {64, -1, -1, 2, 1};
+  s->Update([](settings::Values& v) {
+    v.placements[settings::PL_MAIN] = {0x11, 0x22, 0x33, -1, 0x0102, 0, 0, 0, 0};
+    v.recordOptions = {0x101, 0x0A0B0C0D, 2, 0, 11025, 80, 1, 0};
+    v.rexxOptions = {64, -1, -1, 2, 1};
+  });
   ASSERT_TRUE(s->Save());
 
   using B = std::vector<std::uint8_t>;
@@ -184,7 +192,7 @@ TEST_F(SettingsTest, StatusStoredAsZeroStaysZero) {
   WriteIni(DefaultIni(), {{"status", {0, 0, 0, 0}}});
   auto s = Loaded(true);
   EXPECT_EQ(s->status, 0u);
-  EXPECT_EQ(TextOf(s->device), "Waveaudio01");  // device absent: still defaulted
+  EXPECT_EQ(TextOf(s->Snapshot().device), "Waveaudio01");  // device absent: still defaulted
 }
 
 TEST_F(SettingsTest, RexxHistoryIsAtLeast64) {
@@ -204,8 +212,8 @@ TEST_F(SettingsTest, RexxHistoryIsAtLeast64) {
     rec[12] = 9;  // stderr colour travels with it
     WriteIni(DefaultIni(), {{"rexx Options", rec}});
     auto s = Loaded();
-    EXPECT_EQ(s->rexxOptions.history, c.loaded);
-    EXPECT_EQ(s->rexxOptions.stderrColor, 9);
+    EXPECT_EQ(s->Snapshot().rexxOptions.history, c.loaded);
+    EXPECT_EQ(s->Snapshot().rexxOptions.stderrColor, 9);
   }
 }
 
@@ -262,16 +270,20 @@ TEST_F(SettingsTest, UnsetSaveFlagsKeepTheOlderLists) {
     unlink(DefaultIni().c_str());
     {
       auto s = Loaded();
-      Settings::AddToHistory(s->openHistory, "/old/open.wav");
-      Settings::AddToHistory(s->saveHistory, "/old/save.wav");
-      s->placements[settings::PL_TOOLS].x = 11;
+      s->Update([](settings::Values& v) {
+        Settings::AddToHistory(v.openHistory, "/old/open.wav");
+        Settings::AddToHistory(v.saveHistory, "/old/save.wav");
+        v.placements[settings::PL_TOOLS].x = 11;
+      });
       ASSERT_TRUE(s->Save());
     }
     {
       auto s = Loaded();
-      Settings::AddToHistory(s->openHistory, "/new/open.wav");
-      Settings::AddToHistory(s->saveHistory, "/new/save.wav");
-      s->placements[settings::PL_TOOLS].x = 22;
+      s->Update([](settings::Values& v) {
+        Settings::AddToHistory(v.openHistory, "/new/open.wav");
+        Settings::AddToHistory(v.saveHistory, "/new/save.wav");
+        v.placements[settings::PL_TOOLS].x = 22;
+      });
       s->SetFlag(c.flag, 0);
       ASSERT_TRUE(s->Save());
     }
@@ -279,10 +291,10 @@ TEST_F(SettingsTest, UnsetSaveFlagsKeepTheOlderLists) {
     bool open = c.flag == settings::SF_SAVE_OPEN_PATHS;
     bool save = c.flag == settings::SF_SAVE_SAVE_PATHS;
     bool place = c.flag == settings::SF_SAVE_PLACEMENTS;
-    EXPECT_EQ(TextOf(s->openHistory[0]), open ? "/old/open.wav" : "/new/open.wav");
-    EXPECT_EQ(TextOf(s->openHistory[1]), open ? "" : "/old/open.wav");
-    EXPECT_EQ(TextOf(s->saveHistory[0]), save ? "/old/save.wav" : "/new/save.wav");
-    EXPECT_EQ(s->placements[settings::PL_TOOLS].x, place ? 11 : 22);
+    EXPECT_EQ(TextOf(s->Snapshot().openHistory[0]), open ? "/old/open.wav" : "/new/open.wav");
+    EXPECT_EQ(TextOf(s->Snapshot().openHistory[1]), open ? "" : "/old/open.wav");
+    EXPECT_EQ(TextOf(s->Snapshot().saveHistory[0]), save ? "/old/save.wav" : "/new/save.wav");
+    EXPECT_EQ(s->Snapshot().placements[settings::PL_TOOLS].x, place ? 11 : 22);
     EXPECT_EQ(s->TestFlag(c.flag), 0);  // the status itself is always written
   }
 }
@@ -300,15 +312,15 @@ TEST_F(SettingsTest, DamagedItemsKeepTheirConstructedValues) {
            {{"device", "null"}});
   auto s = Loaded(true);
   EXPECT_EQ(s->status, 0u);
-  EXPECT_EQ(s->recordOptions.volume, 80);
-  EXPECT_EQ(s->recordOptions.flags, 0);
-  EXPECT_EQ(s->rexxOptions.history, 64);
-  EXPECT_EQ(s->rexxOptions.stderrColor, 2);
-  EXPECT_EQ(s->placements[settings::PL_MAIN].x, 0);
-  EXPECT_EQ(s->placements[settings::PL_OPEN].x, 0x01010101);
+  EXPECT_EQ(s->Snapshot().recordOptions.volume, 80);
+  EXPECT_EQ(s->Snapshot().recordOptions.flags, 0);
+  EXPECT_EQ(s->Snapshot().rexxOptions.history, 64);
+  EXPECT_EQ(s->Snapshot().rexxOptions.stderrColor, 2);
+  EXPECT_EQ(s->Snapshot().placements[settings::PL_MAIN].x, 0);
+  EXPECT_EQ(s->Snapshot().placements[settings::PL_OPEN].x, 0x01010101);
   EXPECT_EQ(s->maxMemory, 0);
-  EXPECT_EQ(s->currentVersion, 294);
-  EXPECT_EQ(TextOf(s->device), "null");
+  EXPECT_EQ(s->Snapshot().currentVersion, 294);
+  EXPECT_EQ(TextOf(s->Snapshot().device), "null");
 }
 
 TEST_F(SettingsTest, GarbageAndTruncatedFilesNeverCrash) {
@@ -336,7 +348,7 @@ TEST_F(SettingsTest, GarbageAndTruncatedFilesNeverCrash) {
     WriteFileBytes(DefaultIni(), c.text.data(), c.text.size());
     auto s = Loaded();
     EXPECT_EQ(s->status, c.status);
-    EXPECT_FALSE(TextOf(s->device).empty());
+    EXPECT_FALSE(TextOf(s->Snapshot().device).empty());
     EXPECT_TRUE(s->Save());  // and what was read can be written back
     auto t = Loaded();
     EXPECT_EQ(t->status, c.status);
@@ -349,7 +361,7 @@ TEST_F(SettingsTest, UnreadableIniLeavesEverythingOff) {
   mkdir(DefaultIni().c_str(), 0700);
   auto s = Loaded(true);
   EXPECT_EQ(s->status, 0u);
-  EXPECT_EQ(TextOf(s->device), "");
+  EXPECT_EQ(TextOf(s->Snapshot().device), "");
   EXPECT_FALSE(s->Save());
 }
 
@@ -371,8 +383,10 @@ TEST_F(SettingsTest, FailedWriteLeavesTheOldFileIntact) {
   }
   const auto before = ReadFileBytes(DefaultIni());
   auto s = Loaded();
-  for (int i = 0; i < 10; ++i)
-    Settings::AddToHistory(s->openHistory, "/a/long/path/" + std::string(200, 'x') + std::to_string(i));
+  s->Update([](settings::Values& v) {
+    for (int i = 0; i < 10; ++i)
+      Settings::AddToHistory(v.openHistory, "/a/long/path/" + std::string(200, 'x') + std::to_string(i));
+  });
 
   // A file-size limit makes the write fail halfway, even for root.
   rlimit old {};
@@ -402,7 +416,7 @@ TEST_F(SettingsTest, IniPathFromTheUserProfile) {
   mkdir(other.c_str(), 0700);
   {
     auto s = Loaded();
-    settings::CopyText(s->iniPath, other);
+    s->Update([&](settings::Values& v) { settings::CopyText(v.iniPath, other); });
     ASSERT_TRUE(s->WriteIniPath());
     s->maxMemory = 256;
     ASSERT_TRUE(s->Save());  // the new location takes effect for this exit already
@@ -411,12 +425,12 @@ TEST_F(SettingsTest, IniPathFromTheUserProfile) {
   EXPECT_NE(access(DefaultIni().c_str(), F_OK), 0);
 
   auto s = Loaded();
-  EXPECT_EQ(TextOf(s->iniPath), other);
+  EXPECT_EQ(TextOf(s->Snapshot().iniPath), other);
   EXPECT_EQ(s->IniFile(), other + "varnek.ini");
   EXPECT_EQ(s->maxMemory, 256);
 
   // An INI path in a directory that does not exist: nothing loads, nothing is saved.
-  settings::CopyText(s->iniPath, home_.path() + "/missing/");
+  s->Update([&](settings::Values& v) { settings::CopyText(v.iniPath, home_.path() + "/missing/"); });
   ASSERT_TRUE(s->WriteIniPath());
   auto t = Loaded();
   EXPECT_EQ(t->status, 0u);
@@ -427,11 +441,11 @@ TEST_F(SettingsTest, IniPathFromTheUserProfile) {
 TEST_F(SettingsTest, OverlongIniPathIsRefused) {
   auto s = Loaded();
   std::string dir = "/" + std::string(248, 'd') + "/";  // 250 + "varnek.ini" = 260
-  settings::CopyText(s->iniPath, dir);
+  s->Update([&](settings::Values& v) { settings::CopyText(v.iniPath, dir); });
   EXPECT_FALSE(s->WriteIniPath());
   EXPECT_EQ(s->IniFile(), dir + "varnek.ini");  // no overrun, just refused
 
-  settings::CopyText(s->iniPath, "/" + std::string(247, 'd') + "/");  // exactly 259
+  s->Update([&](settings::Values& v) { settings::CopyText(v.iniPath, "/" + std::string(247, 'd') + "/"); });  // exactly 259
   EXPECT_TRUE(s->WriteIniPath());
   os::Profile user;
   ASSERT_TRUE(user.Open(ConfigDir() + "user.ini", false));
@@ -449,6 +463,33 @@ TEST(SettingsText, CopyTextTruncatesAndTerminates) {
   EXPECT_EQ(t[6], '\0');  // no tail of the old text behind the new one
   settings::CopyText(t, std::string("a\0b", 3));
   EXPECT_EQ(TextOf(t), "a");
+}
+
+// A reader on another thread sees each change whole: a text is one of those written, never
+// a mix, and two values changed together are seen together.
+TEST(SettingsSharing, ReadersSeeEveryChangeWhole) {
+  Settings s;
+  const std::string longText(259, 'a'), shortText = "b";
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 20000; ++i)
+      s.Update([&](settings::Values& v) {
+        settings::CopyText(v.device, i % 2 ? longText : shortText);
+        settings::CopyText(v.iniPath, i % 2 ? longText : shortText);
+      });
+    done = true;
+  });
+  int torn = 0, seen = 0;
+  while (!done) {
+    const settings::Values v = s.Snapshot();
+    const std::string device = TextOf(v.device), path = TextOf(v.iniPath);
+    bool whole = device.empty() || device == longText || device == shortText;
+    if (!whole || device != path) ++torn;
+    ++seen;
+  }
+  writer.join();
+  EXPECT_EQ(torn, 0) << "of " << seen;
+  EXPECT_EQ(TextOf(s.Snapshot().device), longText);  // the last change
 }
 
 TEST(SettingsGlobal, OneInstance) { EXPECT_EQ(&settings::Global(), &settings::Global()); }

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "formats/loadsave.h"
 #include "ids.h"
@@ -28,6 +32,16 @@ constexpr int kIconPhases = PTR_REXX_LAST - PTR_REXX_FIRST + 1;
 constexpr LONG kScrollBarSize = 16;
 constexpr int kMaxLeft = 256;
 constexpr const char* kStarterClass = "REXX starter";
+// One console call of the script thread, waiting for the window thread. Both hold it, so
+// either may walk away: the window when it is destroyed, the script when it is stopped
+// during a read; what the other side still writes lands here, never in a dead frame.
+struct ConsoleCall {
+  ULONG cmd = 0;
+  std::string text;
+  MessageRecord box;             // RXOUT_MESSAGEBOX: the box, and its answer
+  char line[kResultSize] = {};   // RXOUT_READ: the line typed
+  bool done = false;
+};
 
 struct HistoryLine {
   char text[256];
@@ -52,17 +66,16 @@ struct Output {
   HPOINTER icons[kIconPhases] = {};
   int iconFrame = 0;
   std::string path;
+  std::shared_ptr<ConsoleCall> readCall;  // the read being typed
 };
 Output g_out;
 // The hidden window that starts scripts for other threads (its client gets the request).
 std::atomic<HWND> g_starterFrame{0};
 std::atomic<HWND> g_starter{0};
 
-// Window-thread half of the console reads: cleared by the window when the line is done.
-std::atomic<bool> g_waiting{false};
-
 LONG ColorOf(LineKind kind) {
-  const settings::RexxOptions& o = settings::Global().rexxOptions;
+  const settings::RexxOptions o =
+      settings::Global().Read([](const settings::Values& v) { return v.rexxOptions; });
   switch (kind) {
     case LineKind::Input: return o.stdinColor;
     case LineKind::Output: return o.stdoutColor;
@@ -72,44 +85,90 @@ LONG ColorOf(LineKind kind) {
   return CLR_BLACK;
 }
 
+// The script's console. Its calls never use a blocking send: the script posts its call and
+// waits for the window to finish it, or for the window to close. So the window thread never
+// has to serve or wait for the script while the window is destroyed.
 class WindowConsole : public Console {
  public:
+  // Window thread: the window opens, or is destroyed (every waiting call returns).
+  void Open() {
+    std::lock_guard<std::mutex> lock(m_);
+    open_ = true;
+  }
+  void Close() {
+    std::lock_guard<std::mutex> lock(m_);
+    open_ = false;
+    pending_.reset();
+    cv_.notify_all();
+  }
+  // Window thread: the call to serve (null when its caller walked away), and its end.
+  std::shared_ptr<ConsoleCall> Take() {
+    std::lock_guard<std::mutex> lock(m_);
+    return std::move(pending_);
+  }
+  void Finish(const std::shared_ptr<ConsoleCall>& c) {
+    std::lock_guard<std::mutex> lock(m_);
+    c->done = true;
+    cv_.notify_all();
+  }
+
   void AddLine(LineKind kind, const std::string& text) override {
     ULONG cmd = kind == LineKind::Output    ? RXOUT_SAY
                 : kind == LineKind::Command ? RXOUT_ECHO
                 : text == kHaltedText       ? RXOUT_HALTED
                                             : RXOUT_ERROR;
-    Send(cmd, text);
+    Ask(NewCall(cmd, text), false);
   }
   bool ReadLine(std::string& line) override {
-    std::memset(buf_, 0, sizeof buf_);
-    g_waiting = true;
-    WinSendMsg(g_out.frame, WM_COMMAND, MPFROM2SHORT(RXOUT_READ, sizeof buf_), MPFROMP(buf_));
-    while (g_waiting) {
-      if (TheHost().Stopping() || !WinIsWindow(g_out.frame)) {
-        g_waiting = false;
-        return false;
-      }
-      os::Sleep(100);
-    }
-    line = buf_;
+    auto c = NewCall(RXOUT_READ, {});
+    if (!Ask(c, true)) return false;
+    line = c->line;
     return true;
   }
   ULONG ShowMessage(MessageRecord& m) override {
-    WinSendMsg(g_out.frame, WM_COMMAND, MPFROM2SHORT(RXOUT_MESSAGEBOX, 0), MPFROMP(&m));
+    auto c = NewCall(RXOUT_MESSAGEBOX, {});
+    c->box = m;
+    if (Ask(c, false)) m.result = c->box.result;
     return m.result;
   }
-  void RequestExit(const std::string& text) override { Send(RXOUT_EXIT, text); }
+  void RequestExit(const std::string& text) override { Ask(NewCall(RXOUT_EXIT, text), false); }
   void Ended() override {
     WinPostMsg(g_out.frame, WM_COMMAND, MPFROM2SHORT(RXOUT_END, 0), 0);
   }
 
  private:
-  void Send(ULONG cmd, const std::string& text) {
-    int len = static_cast<int>(std::min<std::size_t>(text.size(), 0xFFFF));
-    WinSendMsg(g_out.frame, WM_COMMAND, MPFROM2SHORT(cmd, len), MPFROMP(text.c_str()));
+  static std::shared_ptr<ConsoleCall> NewCall(ULONG cmd, const std::string& text) {
+    auto c = std::make_shared<ConsoleCall>();
+    c->cmd = cmd;
+    c->text = text;
+    return c;
   }
-  char buf_[kResultSize];
+  // True once the window finished the call; false when the window went first or, for a
+  // read (stoppable), when the script is being stopped before the line is complete.
+  bool Ask(const std::shared_ptr<ConsoleCall>& c, bool stoppable) {
+    std::unique_lock<std::mutex> lock(m_);
+    if (!open_) return false;
+    pending_ = c;
+    lock.unlock();
+    bool posted = WinPostMsg(g_out.frame, UM_CONSOLE_CALL, 0, 0);
+    lock.lock();
+    if (!posted) {
+      if (pending_ == c) pending_.reset();
+      return false;
+    }
+    while (!c->done && open_) {
+      // A user's interrupt sets no condition: reads look at it now and then.
+      if (stoppable && TheHost().Stopping()) break;
+      cv_.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    if (pending_ == c) pending_.reset();
+    return c->done;
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = false;
+  std::shared_ptr<ConsoleCall> pending_;
 };
 WindowConsole g_console;
 
@@ -167,14 +226,36 @@ void RewriteInput() {
   Repaint();
 }
 
-void EndRead() {
+// complete: the line was entered, and the script gets it; otherwise it is dropped.
+void EndRead(bool complete) {
   g_out.readActive = false;
   g_out.inputBuf = nullptr;
   g_out.inputMax = 0;
   g_out.inputLen = 0;
   g_out.inputLine = -1;
   TheHost().errorShown = false;
-  g_waiting = false;
+  std::shared_ptr<ConsoleCall> c = std::move(g_out.readCall);
+  if (c && complete) g_console.Finish(c);
+}
+
+// The script's call: answered by the window's own commands, as a send would have been.
+void ServeConsoleCall() {
+  std::shared_ptr<ConsoleCall> c = g_console.Take();
+  HWND frame = g_out.frame;
+  if (!c || !frame) return;
+  if (c->cmd == RXOUT_READ) {
+    // Finished when the line is entered (EndRead).
+    g_out.readCall = c;
+    WinSendMsg(frame, WM_COMMAND, MPFROM2SHORT(RXOUT_READ, sizeof c->line), MPFROMP(c->line));
+    return;
+  }
+  if (c->cmd == RXOUT_MESSAGEBOX) {
+    WinSendMsg(frame, WM_COMMAND, MPFROM2SHORT(RXOUT_MESSAGEBOX, 0), MPFROMP(&c->box));
+  } else {
+    int len = static_cast<int>(std::min<std::size_t>(c->text.size(), 0xFFFF));
+    WinSendMsg(frame, WM_COMMAND, MPFROM2SHORT(c->cmd, len), MPFROMP(c->text.c_str()));
+  }
+  g_console.Finish(c);
 }
 
 void AdvanceIcon() {
@@ -284,12 +365,14 @@ MRESULT Char(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 }
 
 bool CreateHistory(HWND hwnd) {
-  EndRead();
+  EndRead(false);
   if (g_out.lines) {
     os::ReleaseMemory(g_out.lines, g_out.bytes);
     g_out.lines = nullptr;
   }
-  int n = static_cast<std::int16_t>(settings::Global().rexxOptions.history & 0xFFFF);
+  int n = settings::Global().Read([](const settings::Values& v) {
+    return static_cast<std::int16_t>(v.rexxOptions.history & 0xFFFF);
+  });
   if (n < 64) n = 64;
   g_out.n = n;
   g_out.bytes = static_cast<std::size_t>(n) * sizeof(HistoryLine);
@@ -312,10 +395,10 @@ bool CreateHistory(HWND hwnd) {
 void Destroyed() {
   HWND frame = g_out.frame;
   if (frame) shell::StorePlacement(frame, settings::PL_REXX);
-  // The script may be waiting on a send to this thread: answer it while it stops.
-  TheHost().Stop([] { WinProcessPending(0); });
-  TheHost().Release();
-  g_waiting = false;
+  // The script stops waiting for this window and is asked to stop; it ends on its own
+  // thread with nothing more to ask of this one, and is joined later.
+  g_console.Close();
+  TheHost().Detach();
   g_out.frame = 0;
   g_out.client = 0;
   shell::Windows().rexxOutput = 0;
@@ -324,7 +407,7 @@ void Destroyed() {
     if (p) WinDestroyPointer(p);
     p = 0;
   }
-  EndRead();
+  EndRead(false);
   if (g_out.lines) os::ReleaseMemory(g_out.lines, g_out.bytes);
   g_out.lines = nullptr;
   g_out.n = 0;
@@ -371,10 +454,10 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           g_out.readActive = g_out.inputBuf != nullptr;
           TheHost().errorShown = false;
           AddLine("", 0, LineKind::Input);
-          if (!g_out.readActive) g_waiting = false;
+          if (!g_out.readActive) EndRead(true);
           return 0;
         }
-        case RXOUT_READ_DONE: EndRead(); return 0;
+        case RXOUT_READ_DONE: EndRead(true); return 0;
         case RXOUT_MESSAGEBOX: {
           auto* m = static_cast<MessageRecord*>(PVOIDFROMMP(mp2));
           if (m) m->result = WinMessageBox(hwnd, m->text, m->title, m->icon | m->buttons | m->flags);
@@ -409,7 +492,7 @@ MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     USHORT cmd = static_cast<USHORT>(SHORT1FROMMP(mp1));
     if (cmd == RXOUT_END) {
       WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
-      if (g_out.readActive) EndRead();
+      if (g_out.readActive) EndRead(false);
       Host& h = TheHost();
       if (!h.errorShown && !h.keepWindow) {
         WinDestroyWindow(hwnd);
@@ -418,6 +501,10 @@ MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     if ((cmd >= RXOUT_ERROR && cmd <= RXOUT_HALTED) || cmd == CMD_HELP)
       return WinSendMsg(g_out.client, msg, mp1, mp2);
+  }
+  if (msg == UM_CONSOLE_CALL) {
+    ServeConsoleCall();
+    return 0;
   }
   if (msg == WM_CLOSE) {
     WinDestroyWindow(hwnd);
@@ -455,7 +542,7 @@ void Register() {
 
 bool StartScriptWindow(const std::string& path) {
   Host& h = TheHost();
-  if (h.Running() || h.Attached() || g_out.frame) return false;
+  if (h.Busy() || h.Attached() || g_out.frame) return false;
   Register();
   ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_TASKLIST;
   HWND client = 0;
@@ -483,7 +570,7 @@ bool StartScriptWindow(const std::string& path) {
   g_out.iconFrame = 0;
   if (g_out.icons[0]) WinSetIcon(frame, g_out.icons[0]);
 
-  const settings::WindowPlacement& wp = settings::Global().placements[settings::PL_REXX];
+  const settings::WindowPlacement wp = settings::Global().PlacementOf(settings::PL_REXX);
   if (wp.cx || wp.cy) {
     WinSetWindowPos(frame, 0, wp.x, wp.y, wp.cx, wp.cy, SWP_SHOW | SWP_MOVE | SWP_SIZE);
   } else {
@@ -496,6 +583,7 @@ bool StartScriptWindow(const std::string& path) {
     WinSetWindowPos(frame, 0, x, y, cx, cy, SWP_SHOW | SWP_MOVE | SWP_SIZE);
   }
   WinSetWindowText(frame, full);
+  g_console.Open();
   if (!h.Start(full, &g_console)) {
     WinDestroyWindow(frame);
     return false;
@@ -505,7 +593,9 @@ bool StartScriptWindow(const std::string& path) {
 
 void StopScripts() {
   if (HWND f = g_out.frame) WinDestroyWindow(f);
-  else TheHost().Release();
+  // The script has no window to wait for any more, and at exit no worker waits for the
+  // window thread: the script ends without this thread's help.
+  TheHost().Release();
 }
 
 HWND OutputFrame() { return g_out.frame; }
@@ -522,7 +612,7 @@ void InstallWindowScriptRunner() {
   }
   formats::SetScriptRunner([](const std::string& dir, const std::string& name) {
     // A script can never start a second one: answer at once instead of asking the window.
-    if (TheHost().Running() || TheHost().Attached()) return 1;
+    if (TheHost().Busy() || TheHost().Attached()) return 1;
     std::string path = dir + name;
     if (WinIsWindowThread()) return StartScriptWindow(path) ? 0 : 1;
     return WinSendMsg(g_starter, UM_START_SCRIPT, MPFROMP(&path), 0) ? 0 : 1;

@@ -40,7 +40,7 @@ std::uint32_t DismissFlag(const FileDialog& d) {
 }
 
 std::vector<std::string> HistoryOf(int kind) {
-  auto& s = settings::Global();
+  const settings::Values s = settings::Global().Snapshot();
   const auto& list = kind == FILE_DIALOG_SAVE ? s.saveHistory : s.openHistory;
   std::vector<std::string> v;
   for (const auto& t : list) v.push_back(settings::TextOf(t));

@@ -155,7 +155,7 @@ void CloseEditorAction() {
 
 void OpenAction() {
   std::string dir, name;
-  std::string first = settings::TextOf(S().openHistory[0]);
+  std::string first = settings::TextOf(S().Snapshot().openHistory[0]);
   if (!first.empty()) SplitDirName(first, dir, name);
   if (Hooks().openFileDialog) Hooks().openFileDialog(FILE_DIALOG_OPEN, g_main.frame, dir, name);
 }
@@ -255,7 +255,7 @@ void OnCreate(HWND client) {
   WinAcceptDrops(client, TRUE);
 
   if (g_greeting == 0) {
-    if (S().currentVersion >= settings::Settings::kWelcomedVersion) {
+    if (S().Snapshot().currentVersion >= settings::Settings::kWelcomedVersion) {
       if (Hooks().openAbout) Hooks().openAbout(HWND_DESKTOP, false);
       g_greeting = 1;
     } else {
@@ -342,7 +342,8 @@ void OnLoadDone(MPARAM origin) {
     formats::ShowFileError(g_loadReq.result, g_loadReq.path, "Open File");
     Refresh(1, 1);
   } else {
-    if (origin == formats::ORIGIN_DIALOG) settings::Settings::AddToHistory(S().openHistory, g_loadReq.path);
+    if (origin == formats::ORIGIN_DIALOG)
+      S().Update([](settings::Values& v) { settings::Settings::AddToHistory(v.openHistory, g_loadReq.path); });
     Refresh(1, 1);
     if (S().TestFlag(settings::SF_MMPM) && S().TestFlag(settings::SF_PLAY_ON_LOAD)) AudioAction();
     if (S().TestFlag(settings::SF_AUTO_DISMISS_OPEN) && Windows().openDialog)
@@ -359,7 +360,7 @@ void OnSaveDone() {
   if (g_saveReq.result != formats::FE_OK) {
     formats::ShowFileError(g_saveReq.result, g_saveReq.path, "Save File");
   } else {
-    settings::Settings::AddToHistory(S().saveHistory, g_saveReq.path);
+    S().Update([](settings::Values& v) { settings::Settings::AddToHistory(v.saveHistory, g_saveReq.path); });
     WinSetWindowText(g_main.frame, FileNameOf(g_saveReq.path));
     if (S().TestFlag(settings::SF_AUTO_DISMISS_SAVE) && Windows().saveDialog)
       WinPostMsg(Windows().saveDialog, WM_CLOSE, 0, 0);

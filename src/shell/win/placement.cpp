@@ -3,7 +3,7 @@
 namespace shell {
 
 void MoveToPlacement(pm::HWND hwnd, settings::Placement which, bool clampNegative) {
-  const settings::WindowPlacement& wp = settings::Global().placements[which];
+  const settings::WindowPlacement wp = settings::Global().PlacementOf(which);
   pm::SWP swp;
   pm::WinQueryWindowPos(hwnd, &swp);
   pm::LONG x = wp.x, y = wp.y;
@@ -34,12 +34,14 @@ void StorePlacement(pm::HWND hwnd, settings::Placement which) {
     pm::WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, pm::SWP_RESTORE);
     pm::WinQueryWindowPos(hwnd, &swp);
   }
-  settings::WindowPlacement& wp = settings::Global().placements[which];
-  wp.fl = static_cast<std::int32_t>(swp.fl);
-  wp.cy = swp.cy;
-  wp.cx = swp.cx;
-  wp.y = swp.y;
-  wp.x = swp.x;
+  settings::Global().Update([&](settings::Values& v) {
+    settings::WindowPlacement& wp = v.placements[which];
+    wp.fl = static_cast<std::int32_t>(swp.fl);
+    wp.cy = swp.cy;
+    wp.cx = swp.cx;
+    wp.y = swp.y;
+    wp.x = swp.x;
+  });
 }
 
 }  // namespace shell

@@ -102,7 +102,8 @@ void CommandLineThread() {
 
 void PlaceMainFrame(HWND frame, HWND client) {
   settings::Settings& s = settings::Global();
-  settings::WindowPlacement& wp = s.placements[settings::PL_MAIN];
+  const settings::Values values = s.Snapshot();
+  const settings::WindowPlacement& wp = values.placements[settings::PL_MAIN];
   LONG F = QueryMainWindow().F;
   LONG H = 0, T = 0, V = 0;
   auto measure = [&] {
@@ -115,7 +116,7 @@ void PlaceMainFrame(HWND frame, HWND client) {
   };
   measure();
   ULONG show = IsHeadless() ? 0 : SWP_SHOW;
-  if (wp.cx != 0 && s.currentVersion != 0) {
+  if (wp.cx != 0 && values.currentVersion != 0) {
     LONG d = wp.cx / 5 - 2;
     WinSetWindowPos(frame, 0, wp.x, wp.y, wp.cx, d + F + T + V + 29, SWP_MOVE | SWP_SIZE | show);
     WinProcessPending(0);
@@ -134,7 +135,7 @@ void PlaceMainFrame(HWND frame, HWND client) {
   SWP f;
   if (WinQueryDesktopRect(&desk) && WinQueryWindowPos(frame, &f)) {
     if (f.x > desk.xRight || f.x + f.cx < desk.xLeft || f.y < desk.yBottom || f.y + f.cy > desk.yTop) {
-      wp = settings::WindowPlacement{};
+      s.Update([](settings::Values& v) { v.placements[settings::PL_MAIN] = settings::WindowPlacement{}; });
       WinSetWindowPos(frame, 0, 0, 0, 0, 0, SWP_MOVE | show);
     }
   }

@@ -62,12 +62,11 @@ TEST_F(OutputWindow, ClosesWhenAQuietScriptEnds) {
   ASSERT_TRUE(PumpUntil([] { return OutputFrame() == 0; }));
   EXPECT_FALSE(rexx::TheHost().Attached());
   // The position is kept for the next window.
-  EXPECT_NE(settings::Global().placements[settings::PL_REXX].cx, 0);
+  EXPECT_NE(settings::Global().PlacementOf(settings::PL_REXX).cx, 0);
 }
 
 TEST_F(OutputWindow, StaysOpenAndColoursLinesByKind) {
-  settings::RexxOptions& o = settings::Global().rexxOptions;
-  o.stdoutColor = CLR_DARKGREEN;
+  settings::Global().Update([](settings::Values& v) { v.rexxOptions.stdoutColor = CLR_DARKGREEN; });
   ASSERT_TRUE(Start("'VARNEK CLOSE NO'\nsay 'hello'\nreturn 'result'\n"));
   ASSERT_TRUE(PumpUntil(ScriptDone));
   WinProcessPending(50);
@@ -111,7 +110,7 @@ TEST_F(OutputWindow, ConsoleReadWithEditingKeys) {
   auto lines = HistoryLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().text, "hi !");
-  EXPECT_EQ(lines.back().color, settings::Global().rexxOptions.stdinColor);
+  EXPECT_EQ(lines.back().color, settings::Global().Snapshot().rexxOptions.stdinColor);
   WinSendMsg(client, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(13, VK_ENTER));
   ASSERT_TRUE(PumpUntil(ScriptDone));
   WinProcessPending(50);
@@ -141,6 +140,43 @@ TEST_F(OutputWindow, ClosingTheWindowStopsARunningScript) {
   EXPECT_EQ(OutputFrame(), 0u);
   EXPECT_FALSE(rexx::TheHost().Running());
   EXPECT_FALSE(rexx::TheHost().Attached());
+}
+
+// The window's destruction only asks the script to stop: it handles no other message
+// meanwhile (a message pump inside it would run them while the window is half gone).
+TEST_F(OutputWindow, ClosingTheWindowHandlesNoOtherMessageMeanwhile) {
+  static int handled = 0;
+  handled = 0;
+  WinRegisterClass("marker", [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+    if (msg == WM_USER) ++handled;
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }, 0, 0);
+  ULONG fl = 0;
+  HWND client = 0;
+  HWND marker = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "marker", "", 0, 0, &client);
+  ASSERT_NE(client, 0u);
+  struct Row {
+    const char* body;
+    bool read;  // the script waits in a console read
+  } rows[] = {{"do forever; say 'a'; end\n", false},
+              {"signal on halt\ndo forever; say 'b'; end\nhalt: do forever; say 'c'; end\n", false},
+              {"pull x\n", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.body);
+    handled = 0;
+    ASSERT_TRUE(Start(r.body));
+    if (r.read) ASSERT_TRUE(PumpUntil([] { return rexx::win::ReadActive(); }));
+    else WinProcessPending(100);
+    ASSERT_TRUE(rexx::TheHost().Running());
+    ASSERT_TRUE(WinPostMsg(client, WM_USER, 0, 0));
+    WinSendMsg(OutputFrame(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(OutputFrame(), 0u);
+    EXPECT_EQ(handled, 0);
+    EXPECT_FALSE(rexx::TheHost().Running());
+    // The script ends by itself, even one that traps the first halt.
+    ASSERT_TRUE(PumpUntil([] { return !rexx::TheHost().Busy() && handled == 1; }));
+  }
+  WinDestroyWindow(marker);
 }
 
 TEST_F(OutputWindow, ClosingDuringAReadStopsTheScript) {
@@ -184,10 +220,11 @@ TEST_F(OutputWindow, MessageBoxIsOwnedByTheOutputWindow) {
 }
 
 TEST_F(OutputWindow, TheFrameAnswersTheOutputCommandsByTheirNumbers) {
-  settings::RexxOptions& o = settings::Global().rexxOptions;
-  o.stdoutColor = CLR_DARKGREEN;
-  o.stderrColor = CLR_RED;
-  o.commandColor = CLR_BLUE;
+  settings::Global().Update([](settings::Values& v) {
+    v.rexxOptions.stdoutColor = CLR_DARKGREEN;
+    v.rexxOptions.stderrColor = CLR_RED;
+    v.rexxOptions.commandColor = CLR_BLUE;
+  });
   ASSERT_TRUE(Start("'VARNEK CLOSE NO'\n'VARNEK OUTPUT YES'\n"));
   ASSERT_TRUE(PumpUntil(ScriptDone));
   WinProcessPending(50);

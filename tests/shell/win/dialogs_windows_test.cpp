@@ -160,7 +160,8 @@ TEST_F(Dialogs, OpenDialogBrowsesFiltersAndHandsOverPathAndType) {
 }
 
 TEST_F(Dialogs, AutoFormatSendsTypeZeroAndHistoryBrowsesWithoutFiltering) {
-  settings::Settings::AddToHistory(settings::Global().openHistory, dir_ + "abc.voc");
+  settings::Global().Update(
+      [&](settings::Values& v) { settings::Settings::AddToHistory(v.openHistory, dir_ + "abc.voc"); });
   shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, "", "");
   HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_OPEN);
   ASSERT_NE(dlg, 0u);
@@ -244,13 +245,15 @@ TEST_F(Dialogs, FileDialogsOpenAtTheirOwnPlacesAndKeepThem) {
   } cases[] = {{shell::FILE_DIALOG_OPEN, settings::PL_OPEN, settings::PL_SAVE},
                {shell::FILE_DIALOG_SAVE, settings::PL_SAVE, settings::PL_OPEN}};
   for (const auto& c : cases) {
-    auto& pl = settings::Global().placements;
-    pl[c.place] = {};
-    pl[c.place].x = -20;  // off screen to the left: comes back to the edge
-    pl[c.place].y = 30;
-    pl[c.other] = {};
-    pl[c.other].x = 300;
-    pl[c.other].y = 300;
+    settings::Global().Update([&](settings::Values& v) {
+      auto& pl = v.placements;
+      pl[c.place] = {};
+      pl[c.place].x = -20;  // off screen to the left: comes back to the edge
+      pl[c.place].y = 30;
+      pl[c.other] = {};
+      pl[c.other].x = 300;
+      pl[c.other].y = 300;
+    });
     shell::OpenFileDialog(c.kind, frame_, dir_, "");
     HWND dlg = shell::FileDialogWindow(c.kind);
     ASSERT_NE(dlg, 0u);
@@ -260,6 +263,7 @@ TEST_F(Dialogs, FileDialogsOpenAtTheirOwnPlacesAndKeepThem) {
     EXPECT_EQ(swp.y, 30) << c.kind;
     WinSetWindowPos(dlg, 0, 50, 60, 0, 0, SWP_MOVE);
     WinSendMsg(dlg, WM_CLOSE, 0, 0);
+    const auto pl = settings::Global().Snapshot().placements;
     EXPECT_EQ(pl[c.place].x, 50) << c.kind;
     EXPECT_EQ(pl[c.place].y, 60) << c.kind;
     EXPECT_EQ(pl[c.other].x, 300) << "the other dialog's place is not touched";
@@ -343,8 +347,8 @@ TEST_F(Dialogs, RatePromptRules) {
   // The position is kept for the next prompt.
   WinSetWindowPos(dlg, 0, 40, 50, 0, 0, SWP_MOVE);
   WinDestroyWindow(dlg);
-  EXPECT_EQ(settings::Global().placements[settings::PL_RATE].x, 40);
-  EXPECT_EQ(settings::Global().placements[settings::PL_RATE].y, 50);
+  EXPECT_EQ(settings::Global().PlacementOf(settings::PL_RATE).x, 40);
+  EXPECT_EQ(settings::Global().PlacementOf(settings::PL_RATE).y, 50);
 
   RatePrompt p8;
   p8.bits = 8;
@@ -549,13 +553,13 @@ TEST_F(Dialogs, AboutAndWelcomeBoxes) {
   HWND welcome = shell::Windows().about;
   ASSERT_NE(welcome, 0u);
   EXPECT_EQ(WinQueryWindowText(welcome), "Welcome");
-  EXPECT_EQ(settings::Global().currentVersion, 294);
+  EXPECT_EQ(settings::Global().Snapshot().currentVersion, 294);
   shell::OpenAbout(frame_, true);
   EXPECT_EQ(shell::Windows().about, welcome) << "only one box at a time";
   WinSetWindowPos(welcome, 0, 30, 20, 0, 0, SWP_MOVE);
   WinSendMsg(welcome, WM_COMMAND, MPFROMSHORT(ids::ID_ABOUT_CANCEL), 0);
   EXPECT_EQ(shell::Windows().about, 0u);
-  EXPECT_EQ(settings::Global().placements[settings::PL_ABOUT].x, 30);
+  EXPECT_EQ(settings::Global().PlacementOf(settings::PL_ABOUT).x, 30);
 
   shell::OpenAbout(0, false);
   HWND banner = shell::Windows().about;

@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, FirstRunWelcomesAndShowsTheFirstHelpPanelOneTickLater) {
   Start();
   EXPECT_EQ(shell::GreetingState(), 3);
   EXPECT_NE(shell::Windows().about, 0u);
-  EXPECT_EQ(settings::Global().currentVersion, 294);
+  EXPECT_EQ(settings::Global().Snapshot().currentVersion, 294);
   EXPECT_EQ(WinQueryWindowText(frame_), "Varnek 1.38");
   EXPECT_TRUE(WinIsWindowVisible(frame_));
   shell::MainWindowInfo info = shell::QueryMainWindow();
@@ -236,24 +236,24 @@ TEST_F(MainWindowTest, LoadAndSaveCompletions) {
   auto boxes = BoxesWith("Open File");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, formats::FileErrorMessage(3, "/nowhere/bad.wav"));
-  EXPECT_EQ(settings::TextOf(settings::Global().openHistory[0]), "");
+  EXPECT_EQ(settings::TextOf(settings::Global().Snapshot().openHistory[0]), "");
   // A real load from the Open dialog's message: title and history.
   std::string a = File("tune.wav", Wave(30));
   WinSendMsg(frame_, ids::UM_LOAD_FILE, MPFROMP(a.c_str()), 0);
   ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "tune.wav"; }));
-  EXPECT_EQ(settings::TextOf(settings::Global().openHistory[0]), a);
+  EXPECT_EQ(settings::TextOf(settings::Global().Snapshot().openHistory[0]), a);
   EXPECT_EQ(sample::Shared().Current().count, 30);
   EXPECT_EQ(shell::CurrentPointer(), shell::Pointers().PointerFor(100));
   // A dropped file is loaded but leaves the history alone.
   load.result = 0;
   load.path = "/dropped/x.wav";
   WinSendMsg(frame_, WM_COMMAND, ids::CMD_LOAD_DONE, formats::ORIGIN_DROP);
-  EXPECT_EQ(settings::TextOf(settings::Global().openHistory[0]), a);
+  EXPECT_EQ(settings::TextOf(settings::Global().Snapshot().openHistory[0]), a);
   // A save: history and the saved file's name in the title.
   std::string out = dir_.File("out.au");
   WinSendMsg(frame_, ids::UM_SAVE_FILE, MPFROMP(out.c_str()), 0);
   ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "out.au"; }));
-  EXPECT_EQ(settings::TextOf(settings::Global().saveHistory[0]), out);
+  EXPECT_EQ(settings::TextOf(settings::Global().Snapshot().saveHistory[0]), out);
   EXPECT_FALSE(testing_support::ReadFileBytes(out).empty());
   // A save result that failed shows the save box.
   shell::MainSaveRequest().result = 2;
