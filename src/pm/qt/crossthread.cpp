@@ -23,11 +23,16 @@ namespace {
 const QEvent::Type kPostType = static_cast<QEvent::Type>(QEvent::User + 417);
 const QEvent::Type kCallType = static_cast<QEvent::Type>(QEvent::User + 418);
 
+// Qt's event queue hands the event over under its own locks, which the thread sanitizer
+// cannot see; the release and acquire on `ready` state the hand-off in the program's terms.
 struct PostEvent : QEvent {
-  PostEvent(HWND h, ULONG m, MPARAM a, MPARAM b) : QEvent(kPostType), hwnd(h), msg(m), mp1(a), mp2(b) {}
+  PostEvent(HWND h, ULONG m, MPARAM a, MPARAM b) : QEvent(kPostType), hwnd(h), msg(m), mp1(a), mp2(b) {
+    ready.store(true, std::memory_order_release);
+  }
   HWND hwnd;
   ULONG msg;
   MPARAM mp1, mp2;
+  std::atomic<bool> ready{false};
 };
 
 struct CallState {
@@ -40,8 +45,11 @@ struct CallState {
 };
 
 struct CallEvent : QEvent {
-  explicit CallEvent(std::shared_ptr<CallState> s) : QEvent(kCallType), state(std::move(s)) {}
+  explicit CallEvent(std::shared_ptr<CallState> s) : QEvent(kCallType), state(std::move(s)) {
+    ready.store(true, std::memory_order_release);
+  }
   std::shared_ptr<CallState> state;
+  std::atomic<bool> ready{false};  // as PostEvent's
 };
 
 class Dispatcher : public QObject {
@@ -49,6 +57,7 @@ class Dispatcher : public QObject {
   bool event(QEvent* e) override {
     if (e->type() == kPostType) {
       auto* p = static_cast<PostEvent*>(e);
+      (void)p->ready.load(std::memory_order_acquire);
       if (p->msg == WM_QUIT) {
         quitCode = static_cast<int>(p->mp1);
         quitRequested = true;
@@ -59,7 +68,9 @@ class Dispatcher : public QObject {
       return true;
     }
     if (e->type() == kCallType) {
-      CallState& c = *static_cast<CallEvent*>(e)->state;
+      auto* call = static_cast<CallEvent*>(e);
+      (void)call->ready.load(std::memory_order_acquire);
+      CallState& c = *call->state;
       {
         std::lock_guard<std::mutex> g(c.m);
         if (c.abandoned) return true;
