@@ -23,17 +23,23 @@ namespace {
 const QEvent::Type kPostType = static_cast<QEvent::Type>(QEvent::User + 417);
 const QEvent::Type kCallType = static_cast<QEvent::Type>(QEvent::User + 418);
 
-// Qt's event queue hands the event over under its own locks, which the thread sanitizer
-// cannot see; the release and acquire on `ready` state the hand-off in the program's terms.
 struct PostEvent : QEvent {
-  PostEvent(HWND h, ULONG m, MPARAM a, MPARAM b) : QEvent(kPostType), hwnd(h), msg(m), mp1(a), mp2(b) {
-    ready.store(true, std::memory_order_release);
-  }
+  PostEvent(HWND h, ULONG m, MPARAM a, MPARAM b) : QEvent(kPostType), hwnd(h), msg(m), mp1(a), mp2(b) {}
   HWND hwnd;
   ULONG msg;
   MPARAM mp1, mp2;
-  std::atomic<bool> ready{false};
 };
+
+// Qt's event queue hands an event over under its own locks, which the thread sanitizer
+// cannot see. Every event for the dispatcher is released here before it is posted and
+// acquired before the dispatcher reads it, which states the same order in the program's
+// own terms.
+std::atomic<unsigned> g_handoff{0};
+
+void Post(QObject* to, QEvent* e) {
+  g_handoff.fetch_add(1, std::memory_order_release);
+  QCoreApplication::postEvent(to, e);
+}
 
 struct CallState {
   std::function<void()> fn;
@@ -45,19 +51,16 @@ struct CallState {
 };
 
 struct CallEvent : QEvent {
-  explicit CallEvent(std::shared_ptr<CallState> s) : QEvent(kCallType), state(std::move(s)) {
-    ready.store(true, std::memory_order_release);
-  }
+  explicit CallEvent(std::shared_ptr<CallState> s) : QEvent(kCallType), state(std::move(s)) {}
   std::shared_ptr<CallState> state;
-  std::atomic<bool> ready{false};  // as PostEvent's
 };
 
 class Dispatcher : public QObject {
  public:
   bool event(QEvent* e) override {
+    (void)g_handoff.load(std::memory_order_acquire);
     if (e->type() == kPostType) {
       auto* p = static_cast<PostEvent*>(e);
-      (void)p->ready.load(std::memory_order_acquire);
       if (p->msg == WM_QUIT) {
         quitCode = static_cast<int>(p->mp1);
         quitRequested = true;
@@ -68,9 +71,7 @@ class Dispatcher : public QObject {
       return true;
     }
     if (e->type() == kCallType) {
-      auto* call = static_cast<CallEvent*>(e);
-      (void)call->ready.load(std::memory_order_acquire);
-      CallState& c = *call->state;
+      CallState& c = *static_cast<CallEvent*>(e)->state;
       {
         std::lock_guard<std::mutex> g(c.m);
         if (c.abandoned) return true;
@@ -118,7 +119,7 @@ void EnsureDispatcher() {
 bool PostMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (!g_dispatcher) return false;
   if (msg != WM_QUIT && !Exists(hwnd)) return false;
-  QCoreApplication::postEvent(g_dispatcher, new PostEvent(hwnd, msg, mp1, mp2));
+  Post(g_dispatcher, new PostEvent(hwnd, msg, mp1, mp2));
   return true;
 }
 
@@ -131,7 +132,7 @@ bool RunOnWindowThread(const std::function<void()>& fn) {
   if (g_shutdown) return false;
   auto state = std::make_shared<CallState>();
   state->fn = fn;
-  QCoreApplication::postEvent(g_dispatcher, new CallEvent(state));
+  Post(g_dispatcher, new CallEvent(state));
   std::unique_lock<std::mutex> lk(state->m);
   while (!state->done) {
     state->cv.wait_for(lk, std::chrono::milliseconds(20));
@@ -175,7 +176,7 @@ int WinRunMessageLoop() {
 
 void WinPostQuitMsg(int code) {
   if (!g_dispatcher) return;
-  QCoreApplication::postEvent(g_dispatcher, new PostEvent(0, WM_QUIT, code, 0));
+  Post(g_dispatcher, new PostEvent(0, WM_QUIT, code, 0));
 }
 
 bool WinIsWindowThread() { return OnWindowThread(); }
