@@ -41,8 +41,9 @@ bool PrepareThread(FileRequest& req) {
   return true;
 }
 
-// The load works on a private copy of the record and puts it back when done, so nobody sees
-// a half-read sample; the previous one is already the undo copy (or gone) while it reads.
+// The load reads into a private copy of the record and puts it back only when it succeeded,
+// so nobody sees a half-read sample, and a failed or aborted load changes nothing: the
+// previous sample stays current with its name, type and modified flag.
 void LoadWorker(FileRequest& req) {
   sample::SharedSample& shared = sample::Shared();
   std::shared_ptr<FileRequest::Io> io = req.io;
@@ -58,23 +59,27 @@ void LoadWorker(FileRequest& req) {
   if (!stopped) {
     std::uint32_t flags =
         settings::Global().TestFlag(settings::SF_REQUIRE_AU_HEADER) ? 0 : LOAD_HEADERLESS_AU;
-    shared.Replace(sample::SampleFormat{}, 0, nullptr, nullptr);
     sample::SampleStore store = shared.Snapshot();
+    // With undo on the previous sample becomes the undo copy of the new one.
+    sample::Replace(store, sample::SampleFormat{}, 0, nullptr, nullptr);
     code = LoadDispatch(store, io->stream, req.type, req.path, flags, req.rate, req.channels,
                         req.byteOrder);
-    if (os::StopRequested()) {
-      code = FE_HEADER;  // an aborted load ends as if the file had ended there
-    } else {
+    const bool aborted = os::StopRequested();
+    if (aborted) code = FE_HEADER;  // an aborted load ends as if the file had ended there
+    if (!aborted && req.background) os::Sleep(100);
+    if (code == FE_OK) {
       sample::SetName(store, req.path);
-      if (req.background) os::Sleep(100);
-      if (code == FE_OK && store.current.count == 0) {
+      // An empty file is a sample without values, which the program does not keep.
+      if (store.current.count == 0) {
         ErrorBox("The sound file has no data.  Aborting.", "File Read");
         sample::Clear(store);
       }
+      shared.Commit(std::move(store));
+    } else if (code == FE_HEADER && sample::UndoAvailable(store) && store.current.HasData()) {
+      // What a file cut short gave stays reachable as the undo copy.
+      sample::SampleBuffer partial = std::move(store.current);
+      shared.Update([&partial](sample::SampleStore& s) { s.undo = std::move(partial); });
     }
-    // The previous sample comes back before anyone else can see the failed one.
-    if (code != FE_OK && sample::UndoAvailable(store)) sample::Undo(store);
-    shared.Commit(std::move(store));
     process::Lock().Release();
   }
   req.result = code;
@@ -144,9 +149,8 @@ void SaveWorker(FileRequest& req) {
     // Nothing can be written without a writer; that is no success.
     if (code == FE_NOT_WRITABLE) code = FE_WRITE_FAILED;
     if (code == FE_OK) code = WriteBeside(req.path, store, plan);
-    // Every save attempt names the sample after its target; a cancelled question or an
-    // abort leaves the name alone.
-    if (code != FE_CANCELLED && !os::StopRequested()) sample::SetName(store, req.path);
+    // Only a save that wrote its file names the sample after it.
+    if (code == FE_OK) sample::SetName(store, req.path);
     shared.Commit(std::move(store));
     process::Lock().Release();
   }

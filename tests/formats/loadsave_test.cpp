@@ -86,23 +86,63 @@ TEST_F(LoadSave, BackgroundLoadPostsProgressThenDoneWithOrigin) {
   EXPECT_EQ(process::Lock().Query(0), 0);
 }
 
-TEST_F(LoadSave, FailedLoadsAndUndo) {
-  settings::Global().SetFlag(settings::SF_UNDO, 1);
-  InstallSample({9, 9}, 8000, 1, sample::STYLE_SIGNED, 16);
-  // Data ends early: the previous sample comes back.
-  Bytes shortWav = MonoWave16Of({1, 2});
+// A load that fails, whatever its code and with or without undo, loses nothing: the
+// previous sample stays current with its name, type and modified flag.
+TEST_F(LoadSave, FailedLoadsLeaveThePreviousSampleAsItWas) {
+  Bytes shortWav = MonoWave16Of({1, 2});  // data ends early: code 1
   shortWav.resize(shortWav.size() - 2);
   shortWav[40] = 8;
   WriteFileBytes(dir.File("short.wav"), shortWav);
-  EXPECT_EQ(formats::StartLoad(0, 0, dir.path() + "/", "short.wav", 0, 3, 0, 0, 0, req), 1);
-  EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{9, 9}));
-  // Unknown content clears the store: no sample at all.
-  WriteFileBytes(dir.File("junk.xyz"), Bytes(40, 0x11));
-  EXPECT_EQ(formats::StartLoad(0, 0, dir.path() + "/", "junk.xyz", 0, 3, 0, 0, 0, req), 3);
-  EXPECT_FALSE(sample::Shared().Current().HasData());
-  EXPECT_FALSE(sample::UndoAvailable(sample::Shared()));
+  WriteFileBytes(dir.File("junk.xyz"), Bytes(40, 0x11));  // not a sound file: code 3
+  Bytes wide = MonoWave16Of({1, 2});  // 32-bit values: code 4
+  wide[34] = 32;
+  WriteFileBytes(dir.File("wide.wav"), wide);
+  struct Case { const char* name; int code; } cases[] = {
+      {"short.wav", 1}, {"junk.xyz", 3}, {"wide.wav", 4}};
+  for (int undo : {0, 1}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (undo ? " with undo" : " without undo"));
+      settings::Global().SetFlag(settings::SF_UNDO, undo);
+      sample::Shared().Clear();
+      WriteFileBytes(dir.File("before.wav"), MonoWave16Of({9, 8, 7}));
+      ASSERT_EQ(formats::StartLoad(0, 0, dir.path() + "/", "before.wav", 0, 3, 0, 0, 0, req), 0);
+      sample::Shared().Update([](sample::SampleStore& s) { s.current.modified = 1; });
+      EXPECT_EQ(formats::StartLoad(0, 0, dir.path() + "/", c.name, 0, 3, 0, 0, 0, req), c.code);
+      const sample::SampleStore after = sample::Shared().Snapshot();
+      EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{9, 8, 7}));
+      EXPECT_EQ(sample::Name(after), dir.File("before.wav"));
+      EXPECT_EQ(after.loadedType, formats::FT_WAV);
+      EXPECT_EQ(after.current.modified, 1);
+      // What a file cut short gave is the undo copy; nothing else replaced it.
+      const bool partialKept = undo && c.code == 1;
+      EXPECT_EQ(after.undo.HasData(), partialKept);
+      if (partialKept) {
+        EXPECT_EQ(after.undo.data[0], 1);
+      }
+    }
+  }
   // Synchronous loads have no notify window: no completion is posted anywhere.
   for (const auto& m : ws.Messages()) EXPECT_NE(m.mp1, pm::MPARAM(ids::CMD_LOAD_DONE));
+}
+
+TEST_F(LoadSave, AnAbortedLoadLeavesThePreviousSampleAsItWas) {
+  const std::size_t values = 20'000'000;
+  Bytes big = MonoWave16Of({});
+  big.resize(44 + values * 2, 0x01);
+  for (int i = 0; i < 4; ++i) big[40 + i] = std::uint8_t((values * 2) >> (8 * i));
+  WriteFileBytes(dir.File("big.wav"), big);
+  big.clear();
+  InstallSample({4, 5}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
+  sample::SetName(sample::Shared(), "/kept/name.wav");
+  ASSERT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "big.wav", 0, 1, 0, 0, 0, req), 0);
+  while (!process::Lock().Query(0) && req.Running()) std::this_thread::yield();
+  EXPECT_EQ(formats::AbortLoad(req), 0);
+  ASSERT_TRUE(WaitFor(ids::CMD_LOAD_DONE));
+  if (req.result == 1) {  // the abort came before the end of the file
+    EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{4, 5}));
+    EXPECT_EQ(sample::Shared().Name(), "/kept/name.wav");
+    EXPECT_EQ(sample::Shared().Current().modified, 1);
+  }
 }
 
 TEST_F(LoadSave, WaveWithoutDataSaysSoAndLeavesNoSample) {
@@ -180,8 +220,8 @@ TEST_F(LoadSave, FailedSaveKeepsTheOldFileAndLeavesNoPartialFile) {
   ASSERT_TRUE(WaitFor(ids::CMD_SAVE_DONE));
   req.thread->Join();
   EXPECT_EQ(req.result, 2);
-  // The attempt still names the sample after its target.
-  EXPECT_EQ(sample::Name(sample::Shared()), dir.File("old.wav"));
+  // Only a save that wrote its file renames the sample.
+  EXPECT_EQ(sample::Name(sample::Shared()), "/loaded/from.wav");
   EXPECT_EQ(ReadFileBytes(dir.File("old.wav")), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(DirEntries(), (std::vector<std::string>{"old.wav"}));
   EXPECT_EQ(sample::Shared().Current().modified, 1);

@@ -261,6 +261,21 @@ TEST_F(MainWindowTest, LoadAndSaveCompletions) {
   EXPECT_EQ(BoxesWith("Save File").size(), 1u);
 }
 
+TEST_F(MainWindowTest, AFailedLoadKeepsTheSampleAndTheTitle) {
+  Start();
+  std::string good = File("tune.wav", Wave(30));
+  WinSendMsg(frame_, ids::UM_LOAD_FILE, MPFROMP(good.c_str()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "tune.wav"; }));
+  qt::ClearShownBoxes();
+  std::string bad = File("x.wav", std::vector<unsigned char>(64, 0x11));
+  WinSendMsg(frame_, ids::UM_LOAD_FILE, MPFROMP(bad.c_str()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !BoxesWith("Open File").empty(); }));
+  WinProcessPending(20);
+  EXPECT_EQ(WinQueryWindowText(frame_), "tune.wav");
+  EXPECT_EQ(sample::Shared().Current().count, 30);
+  EXPECT_EQ(sample::Shared().Name(), good);
+}
+
 TEST_F(MainWindowTest, SaveWithoutASampleIsRefused) {
   Start();
   qt::ClearShownBoxes();
