@@ -10,6 +10,7 @@
 
 #include "formats/dispatch.h"
 #include "ids.h"
+#include "os/path.h"
 #include "sample/sample.h"
 #include "sample/stream.h"
 #include "settings/settings.h"
@@ -184,7 +185,8 @@ int StartLoad(pm::HWND notify, int background, const std::string& dir, const std
   if (!PrepareThread(req)) return 1;
   std::string path = dir + name;
   auto io = std::make_shared<FileRequest::Io>();
-  if (!io->stream.Open(path, "rb")) {
+  // A directory opens for reading here, but it is no file to load.
+  if (os::IsDirectory(path) || !io->stream.Open(path, "rb")) {
     ErrorBox("The specified file was not found.\n\n" + path, "Open File");
     return 1;
   }

@@ -276,8 +276,19 @@ void FileBrowser::MaskChanged(const std::string& text) {
 
 void FileBrowser::DirectoryActivated(const std::string& name) {
   if (refreshing_ || name.empty() || name.find('/') != std::string::npos) return;
+  EnterDirectory(os::WithSlash(dir_ + name));
+}
+
+bool FileBrowser::EnterTypedDirectory() {
+  if (refreshing_) return false;
+  std::string path = RequestPath();
+  if (path.empty() || !os::IsDirectory(path)) return false;
+  EnterDirectory(os::WithSlash(path));
+  return true;
+}
+
+void FileBrowser::EnterDirectory(const std::string& dir) {
   refreshing_ = true;
-  std::string dir = os::WithSlash(dir_ + name);
   // The process follows the browser, as it always has: relative names typed later mean
   // the directory on show.
   if (::chdir(dir.c_str()) != 0) {

@@ -64,6 +64,9 @@ class FileBrowser {
   // Enter or double-click on a directory; changes the process's current directory.
   void DirectoryActivated(const std::string& name);
   void FileSelected(const std::string& name);
+  // OK or Enter with a folder's path in "Full Filename:": browses into the folder as a
+  // double-click on it would and returns true; any other text is a request (false).
+  bool EnterTypedDirectory();
 
   // What OK hands to the main window: the "Full Filename:" text (a name without a
   // directory is taken as being in the directory shown) and the chosen type.
@@ -90,6 +93,7 @@ class FileBrowser {
   std::string ResolveDir(const std::string& dir);
   std::string CurrentMask() const;
   void SelectPlaceFor(const std::string& dir);
+  void EnterDirectory(const std::string& dir);
 
   Config cfg_;
   std::vector<Place> places_;

@@ -67,6 +67,40 @@ TEST_F(LoadSave, MissingFileIsReportedAtOnceWithoutCompletion) {
   EXPECT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "", 0, 1, 0, 0, 0, req), 1);
 }
 
+TEST_F(LoadSave, ADirectoryIsRefusedAsNotFoundAndChangesNothing) {
+  const char* const names[] = {"deeper", "tools.cmd"};  // a script's name is no exception
+  for (const char* n : names) std::filesystem::create_directory(dir.File(n));
+  InstallSample({4, 5, 6}, 8000, 1, sample::STYLE_SIGNED, 16);
+  sample::SetName(sample::Shared(), dir.File("kept.wav"));
+  settings::Global().SetFlag(settings::SF_UNDO, 1);
+  int scripts = 0;
+  formats::SetScriptRunner([&](const std::string&, const std::string&) {
+    ++scripts;
+    return 0;
+  });
+  // In the background or not, by name or with a type chosen.
+  std::vector<std::string> expected;
+  for (const char* n : names)
+    for (int background : {1, 0})
+      for (std::int32_t type : {formats::FT_AUTO, formats::FT_WAV}) {
+        EXPECT_EQ(formats::StartLoad(kNotify, background, dir.path() + "/", n, type, 1, 0, 0, 0, req), 1)
+            << n << " " << background << " " << type;
+        expected.push_back("The specified file was not found.\n\n" + dir.File(n));
+      }
+  std::vector<std::string> texts;
+  for (const auto& box : ws.Boxes()) {
+    texts.push_back(box.text);
+    EXPECT_EQ(box.caption, "Open File");
+  }
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(scripts, 0);
+  EXPECT_TRUE(NotifyMessages().empty());
+  EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{4, 5, 6}));
+  EXPECT_EQ(sample::Name(sample::Shared()), dir.File("kept.wav"));
+  EXPECT_FALSE(sample::UndoAvailable(sample::Shared()));
+  EXPECT_EQ(process::Lock().Query(0), 0);
+}
+
 TEST_F(LoadSave, BackgroundLoadPostsProgressThenDoneWithOrigin) {
   WriteFileBytes(dir.File("a.wav"), MonoWave16Of({1, 2, 3}));
   ASSERT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "a.wav", 0, formats::ORIGIN_DROP,

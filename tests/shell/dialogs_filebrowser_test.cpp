@@ -144,6 +144,45 @@ TEST_F(Browser, DirectoryDoubleClickFollowsDotDotAndMovesTheProcess) {
   EXPECT_EQ(b.directoryText(), root_ + "sub/../");
 }
 
+TEST_F(Browser, OkOnAFoldersPathBrowsesIntoItAndAFileIsARequest) {
+  struct Case {
+    std::string typed;
+    bool entered;
+    std::string dir;  // directory on show afterwards
+  } cases[] = {
+      {root_ + "sub", true, root_ + "sub/"},
+      {root_ + "sub/", true, root_ + "sub/"},
+      {"sub", true, root_ + "sub/"},  // relative: the directory on show
+      {root_ + "sub/..", true, root_ + "sub/../"},
+      {root_ + "ab.wav", false, root_},
+      {root_ + "gone", false, root_},
+      {root_ + "a", false, root_},
+      {"", false, root_},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(chdir("/"), 0);
+    FileBrowser b = Make(root_);
+    b.FullNameChanged(c.typed, false);
+    EXPECT_EQ(b.EnterTypedDirectory(), c.entered) << c.typed;
+    if (c.entered) {
+      EXPECT_EQ(b.directoryText(), c.dir) << c.typed;
+      EXPECT_EQ(b.fullNameText(), c.dir + "*.*") << c.typed;
+      EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(c.dir).lexically_normal().parent_path())
+          << c.typed;
+      EXPECT_EQ(b.placeIndex(), 1) << c.typed;
+    } else {
+      EXPECT_EQ(b.fullNameText(), c.typed) << "a request keeps what was typed";
+      EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path("/")) << c.typed;
+    }
+  }
+  FileBrowser b = Make(root_);
+  b.FullNameChanged(root_ + "sub", false);
+  ASSERT_TRUE(b.EnterTypedDirectory());
+  EXPECT_EQ(b.files(), Strings{"inner.WAV"});
+  EXPECT_EQ(b.directories(), Strings{".."});
+  EXPECT_EQ(b.RequestPath(), root_ + "sub/*.*");
+}
+
 TEST_F(Browser, FileSelectionFillsTheFullName) {
   FileBrowser b = Make(root_);
   b.FileSelected("xy.wav");

@@ -31,6 +31,9 @@ QWidget* CreateCombo(Win* w, const std::string& text, QWidget* parent) {
   c->setInsertPolicy(QComboBox::NoInsert);
   c->setMaxVisibleItems(12);
   if (editable) {
+    // The entry field holds what the user typed or picked from the list, nothing else:
+    // Qt's completer would insert the rest of a matching list entry.
+    c->setCompleter(nullptr);
     c->lineEdit()->setMaxLength(w->textLimit);
     c->lineEdit()->setText(QString::fromStdString(text));
     QObject::connect(c->lineEdit(), &QLineEdit::textEdited, [h] { Notify(h, CBN_EFCHANGE); });

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -110,6 +111,10 @@ static void DestroyAllWindows() {
 
 void EnsureDispatcher() {
   if (!g_dispatcher) {
+    // The loop ends with WM_QUIT only. A box shown while the main frame is hidden (a file
+    // of the command line that fails to load) is the last visible window; closing it must
+    // not end the program.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     g_dispatcher = new Dispatcher;
     g_windowThread = QThread::currentThreadId();
     qAddPostRoutine(DestroyAllWindows);

@@ -150,6 +150,12 @@ void ShowHelp(const FileDialog& d) {
 
 void PressOk(HWND dlg, FileDialog& d) {
   if (!WinIsControlEnabled(dlg, ID_FILE_OK)) return;  // its request is still running
+  // A folder is browsed into, as in every desktop file dialog; it is never loaded or
+  // saved over.
+  if (d.browser.EnterTypedDirectory()) {
+    Sync(dlg, d, SYNC_LISTS | SYNC_NAME | SYNC_PLACES);
+    return;
+  }
   if (process::Lock().Query(process::SampleLock::kShowInUse, IsOpenKind(d) ? "Open" : "Save")) {
     WinAlarm();
     return;

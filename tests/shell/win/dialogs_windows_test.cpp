@@ -8,6 +8,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 #include "common/scripted_ws.h"
 #include "formats/loadsave.h"
 #include "formats/prompts.h"
@@ -188,6 +193,72 @@ TEST_F(Dialogs, DirectoryDoubleClickGoesUpWithDotDot) {
   Strings places = Items(dlg, ids::ID_FILE_DRIVE);
   for (const auto& p : places) EXPECT_EQ(std::count(places.begin(), places.end(), p), 1) << p;
   EXPECT_EQ(places.front(), "/");
+}
+
+// Keys as the user presses them, to the control that has the focus.
+void Press(QWidget* w, int key, const QString& text = {}) {
+  QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &down);
+  QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &up);
+}
+void TypeKeys(QWidget* w, const std::string& text) {
+  for (char ch : text) Press(w, QChar(ch).toUpper().unicode(), QString(QChar(ch)));
+}
+
+TEST_F(Dialogs, TypingIsNeverCompletedAndEnterOnAFolderBrowsesIntoIt) {
+  // History entries that begin with what is typed below.
+  settings::Global().Update([&](settings::Values& v) {
+    settings::Settings::AddToHistory(v.openHistory, dir_ + "xy.wav");
+    settings::Settings::AddToHistory(v.openHistory, dir_ + "sub/../sub/inner.wav");
+    v.saveHistory = v.openHistory;
+  });
+  for (int kind : {shell::FILE_DIALOG_OPEN, shell::FILE_DIALOG_SAVE}) {
+    ASSERT_EQ(chdir(cwd_.c_str()), 0);
+    shell::OpenFileDialog(kind, frame_, dir_, "");
+    HWND dlg = shell::FileDialogWindow(kind);
+    ASSERT_NE(dlg, 0u);
+    auto* combo = qobject_cast<QComboBox*>(qt::WidgetOf(WinWindowFromID(dlg, ids::ID_FILE_FULLNAME)));
+    ASSERT_NE(combo, nullptr);
+    std::string& request = kind == shell::FILE_DIALOG_OPEN ? g_main.loadPath : g_main.savePath;
+    // The field has the focus, as when the user types into it.
+    combo->window()->activateWindow();
+    combo->setFocus();
+    for (int i = 0; i < 100 && QApplication::focusWidget() != combo; ++i) WinProcessPending(5);
+    ASSERT_EQ(QApplication::focusWidget(), combo);
+
+    // What was typed stays as typed; the file list narrows; the first Enter is OK.
+    combo->lineEdit()->clear();
+    TypeKeys(combo, dir_ + "x");
+    EXPECT_EQ(WinQueryDlgItemText(dlg, ids::ID_FILE_FULLNAME), dir_ + "x") << kind;
+    EXPECT_FALSE(combo->lineEdit()->hasSelectedText());
+    EXPECT_EQ(Items(dlg, ids::ID_FILE_FILES), Strings{"xy.wav"});
+    Press(combo, Qt::Key_Return);
+    EXPECT_EQ(request, dir_ + "x") << kind;
+    EXPECT_EQ(WinQueryDlgItemText(dlg, ids::ID_FILE_FULLNAME), dir_ + "x");
+    WinSendMsg(dlg, ids::UM_REFRESH, 0, 0);
+    ASSERT_TRUE(WinIsControlEnabled(dlg, ids::ID_FILE_OK));
+
+    // A folder's path: Enter browses into it and nothing is sent.
+    request.clear();
+    combo->lineEdit()->clear();
+    TypeKeys(combo, dir_ + "sub");
+    EXPECT_EQ(WinQueryDlgItemText(dlg, ids::ID_FILE_FULLNAME), dir_ + "sub") << kind;
+    Press(combo, Qt::Key_Return);
+    EXPECT_EQ(request, "") << kind;
+    EXPECT_EQ(WinQueryDlgItemText(dlg, ids::ID_FILE_DIRTEXT), dir_ + "sub/");
+    EXPECT_EQ(WinQueryDlgItemText(dlg, ids::ID_FILE_FULLNAME), dir_ + "sub/*.*");
+    EXPECT_EQ(Items(dlg, ids::ID_FILE_DIRS), Strings{".."});
+    EXPECT_TRUE(Items(dlg, ids::ID_FILE_FILES).empty());
+    EXPECT_TRUE(WinIsControlEnabled(dlg, ids::ID_FILE_OK)) << "no request is running";
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir_ + "sub"));
+    // The OK button does the same with a folder typed without its slash.
+    Type(dlg, ids::ID_FILE_FULLNAME, dir_ + "sub/..");
+    WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(ids::ID_FILE_OK), 0);
+    EXPECT_EQ(request, "");
+    EXPECT_EQ(WinQueryDlgItemText(dlg, ids::ID_FILE_DIRTEXT), dir_ + "sub/../");
+    shell::DestroyFileDialog(kind);
+  }
 }
 
 TEST_F(Dialogs, SaveDialogHasNoAbortAndOnlyWritableFormats) {

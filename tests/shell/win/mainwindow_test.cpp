@@ -2,6 +2,11 @@
 // geometry and the resize rule, the message table, requests from other threads, exit.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <cstring>
@@ -175,6 +180,64 @@ TEST_F(MainWindowTest, ACommandLineFileThatFailsIsReportedAndTheRestStillLoads) 
   EXPECT_NE(boxes[1].text.find(junk), std::string::npos);
   EXPECT_EQ(sample::Shared().Current().count, 7);
   EXPECT_EQ(shell::FailedLoads() >= 2, true);
+}
+
+// Sees the toolkit's own requests to end the program, and keeps them from ending the loop
+// so that the test goes on to see what the program does next.
+struct QuitWatch : QObject {
+  int quits = 0;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o != QCoreApplication::instance() || e->type() != QEvent::Quit) return false;
+    ++quits;
+    return true;
+  }
+};
+
+TEST_F(MainWindowTest, ClosingTheBoxOfAFailedCommandLineFileLeavesTheProgramRunning) {
+  // A 32-bit WAVE file, which the program does not read.
+  std::vector<unsigned char> wave = testing_support::MonoWave16Of({1, 2});
+  wave[28] = 0x00, wave[29] = 0x7D, wave[32] = 4, wave[34] = 32;
+  std::string broken = File("broken.wav", wave);
+  // The box is the only window on the screen, as on the desktop.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    ASSERT_FALSE(w->isVisible()) << w->metaObject()->className() << " left by another test";
+  qt::AutoAnswerBoxes(false);
+  QuitWatch watch;
+  QCoreApplication::instance()->installEventFilter(&watch);
+  Start({broken});
+
+  std::string boxText;
+  bool frameHiddenUnderBox = false, frameShownAfterBox = false, finished = false;
+  int ticks = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxText = box->text().toStdString();
+      frameHiddenUnderBox = !WinIsWindowVisible(frame_);
+      box->defaultButton()->click();
+    } else if (!boxText.empty() && WinIsWindowVisible(frame_)) {
+      frameShownAfterBox = finished = true;
+      poll.stop();
+      WinPostMsg(frame_, WM_CLOSE, 0, 0);  // the user closes the main window
+    } else if (++ticks > 2000) {
+      finished = true;
+      poll.stop();
+      WinPostQuitMsg(99);  // never hang: the program did not come back
+    }
+  });
+  poll.start(10);
+  int status;
+  do {
+    // A quit that an earlier test posted while no loop ran ends the first run at once.
+    status = WinRunMessageLoop();
+  } while (!finished);
+  QCoreApplication::instance()->removeEventFilter(&watch);
+
+  EXPECT_EQ(boxText, "The \"Size\" of the data in the specified file is unsupported.\n\n" + broken);
+  EXPECT_TRUE(frameHiddenUnderBox);
+  EXPECT_EQ(watch.quits, 0) << "closing the box asked the program to end";
+  EXPECT_TRUE(frameShownAfterBox);
+  EXPECT_EQ(status, 0) << "ended by closing the main window";
 }
 
 TEST_F(MainWindowTest, ButtonsAreSquareAndStaySquareWhenTheFrameIsDragged) {
