@@ -47,8 +47,10 @@ class PmCombo : public QComboBox {
     p.drawControl(QStyle::CE_ComboBoxLabel, opt);
   }
   void showPopup() override {
-    int wide = view()->sizeHintForColumn(0) + 2 * view()->frameWidth() + 24;
-    view()->setMinimumWidth(std::max(width(), wide));
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) widest = std::max(widest, view()->fontMetrics().horizontalAdvance(itemText(i)));
+    // Room for the items' margins and a scroll bar.
+    view()->setMinimumWidth(std::max(width(), widest + 2 * view()->frameWidth() + 32));
     QComboBox::showPopup();
   }
 };

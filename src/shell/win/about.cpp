@@ -42,7 +42,7 @@ const DLGTEMPLATE& AboutTemplate() {
 // The banner of a later start has no buttons, and no empty strip where they would be.
 const DLGTEMPLATE& BannerTemplate() {
   static const DLGTEMPLATE t = [] {
-    constexpr SHORT kButtonStrip = 22;
+    constexpr SHORT kButtonStrip = 16;  // whole lines of text, so no rounding moves the rest
     DLGTEMPLATE d = AboutTemplate();
     d.cy = static_cast<SHORT>(d.cy - kButtonStrip);
     for (DLGITEM& it : d.items)

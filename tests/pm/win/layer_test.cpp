@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -642,6 +644,20 @@ TEST_F(Dialog, ComboBoxesTellListChoicesApartFromTyping) {
   EXPECT_EQ(WinQueryWindowText(d), "RIFF Sound (*.WAV)");
   EXPECT_EQ(Codes(ID_DDLIST), std::vector<int>{CBN_LBSELECT});
   EXPECT_EQ(WinQueryLboxSelectedItem(d), 1);
+}
+
+TEST_F(Dialog, ADropDownListOpensAsWideAsItsLongestChoice) {
+  HWND h = WinWindowFromID(dlg_, ID_DDLIST);
+  WinInsertLboxItem(h, LIT_END, "/");
+  WinInsertLboxItem(h, LIT_END, "Home (/home/a-rather-long-user-name/with/more/folders/)");
+  WinShowWindow(dlg_, TRUE);
+  auto* combo = qobject_cast<QComboBox*>(qt::WidgetOf(h));
+  ASSERT_NE(combo, nullptr);
+  int longest = combo->view()->fontMetrics().horizontalAdvance(combo->itemText(1));
+  ASSERT_GT(longest, combo->width()) << "the choice is longer than the box";
+  combo->showPopup();
+  EXPECT_GE(combo->view()->width(), longest);
+  combo->hidePopup();
 }
 
 TEST_F(Dialog, SpinButtonsAndSliders) {
