@@ -27,6 +27,7 @@ class PmCheck : public QCheckBox {
     if (autoToggle) QCheckBox::nextCheckState();
   }
 };
+
 std::vector<Win*> RadioGroup(Win* w);
 
 QRadioButton* RadioOf(Win* w) { return qobject_cast<QRadioButton*>(w->widget.data()); }
@@ -40,7 +41,8 @@ void SetGroupTabStop(const std::vector<Win*>& group) {
   for (Win* o : group)
     if (QRadioButton* r = RadioOf(o); !stop && r && r->isEnabled()) stop = r;
   for (Win* o : group)
-    if (QRadioButton* r = RadioOf(o)) r->setFocusPolicy(r == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    if (QRadioButton* r = RadioOf(o))
+      r->setFocusPolicy(r == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 class PmRadio : public QRadioButton {
@@ -61,17 +63,20 @@ class PmRadio : public QRadioButton {
       case Qt::Key_Down: case Qt::Key_Right: step = 1; break;
       default: break;
     }
-    Win* me = step && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ? Find(HandleOf(this)) : nullptr;
-    if (!me) {
+    bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    Win* me = step && plain ? Find(HandleOf(this)) : nullptr;
+    std::vector<QRadioButton*> reachable;
+    if (me)
+      for (Win* o : RadioGroup(me))
+        if (QRadioButton* r = RadioOf(o);
+            r && (r == this || (r->isEnabled() && r->isVisibleTo(window()))))
+          reachable.push_back(r);
+    auto at = std::find(reachable.begin(), reachable.end(), this) - reachable.begin();
+    auto n = static_cast<std::ptrdiff_t>(reachable.size());
+    if (at == n) {
       QRadioButton::keyPressEvent(e);
       return;
     }
-    std::vector<QRadioButton*> reachable;
-    for (Win* o : RadioGroup(me))
-      if (QRadioButton* r = RadioOf(o); r && (r == this || (r->isEnabled() && r->isVisibleTo(window()))))
-        reachable.push_back(r);
-    auto at = std::find(reachable.begin(), reachable.end(), this) - reachable.begin();
-    auto n = static_cast<std::ptrdiff_t>(reachable.size());
     QRadioButton* next = reachable[static_cast<size_t>(((at + step) % n + n) % n)];
     e->accept();
     if (next == this) return;

@@ -42,13 +42,15 @@ class PmCombo : public QComboBox {
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
     p.drawComplexControl(QStyle::CC_ComboBox, opt);
-    QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
     opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideMiddle, field.width());
     p.drawControl(QStyle::CE_ComboBoxLabel, opt);
   }
   void showPopup() override {
     int widest = 0;
-    for (int i = 0; i < count(); ++i) widest = std::max(widest, view()->fontMetrics().horizontalAdvance(itemText(i)));
+    for (int i = 0; i < count(); ++i)
+      widest = std::max(widest, view()->fontMetrics().horizontalAdvance(itemText(i)));
     // Room for the items' margins and a scroll bar.
     view()->setMinimumWidth(std::max(width(), widest + 2 * view()->frameWidth() + 32));
     QComboBox::showPopup();

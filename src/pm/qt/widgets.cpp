@@ -1,11 +1,11 @@
 // The widgets behind frames, clients and dialogs: Qt's events become the window's messages.
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QApplication>
-#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
