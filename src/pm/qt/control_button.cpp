@@ -1,5 +1,6 @@
 // Buttons: push buttons, check boxes and radio buttons with their groups.
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
@@ -26,6 +27,24 @@ class PmCheck : public QCheckBox {
     if (autoToggle) QCheckBox::nextCheckState();
   }
 };
+
+std::vector<Win*> RadioGroup(Win* w);
+
+QRadioButton* RadioOf(Win* w) { return qobject_cast<QRadioButton*>(w->widget.data()); }
+
+// One Tab stop per group, as on every desktop: the checked button, or the first that can
+// take the focus when none is checked; the arrow keys reach the others.
+void SetGroupTabStop(const std::vector<Win*>& group) {
+  QRadioButton* stop = nullptr;
+  for (Win* o : group)
+    if (QRadioButton* r = RadioOf(o); r && r->isChecked() && r->isEnabled()) stop = r;
+  for (Win* o : group)
+    if (QRadioButton* r = RadioOf(o); !stop && r && r->isEnabled()) stop = r;
+  for (Win* o : group)
+    if (QRadioButton* r = RadioOf(o))
+      r->setFocusPolicy(r == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
 class PmRadio : public QRadioButton {
  public:
   using QRadioButton::QRadioButton;
@@ -34,6 +53,35 @@ class PmRadio : public QRadioButton {
  protected:
   void nextCheckState() override {
     if (autoToggle) setChecked(true);
+  }
+  // The arrow keys move the check within the group (wrapping), as a click on the next
+  // button would: an auto button checks itself, a plain one tells its owner.
+  void keyPressEvent(QKeyEvent* e) override {
+    int step = 0;
+    switch (e->key()) {
+      case Qt::Key_Up: case Qt::Key_Left: step = -1; break;
+      case Qt::Key_Down: case Qt::Key_Right: step = 1; break;
+      default: break;
+    }
+    bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    Win* me = step && plain ? Find(HandleOf(this)) : nullptr;
+    std::vector<QRadioButton*> reachable;
+    if (me)
+      for (Win* o : RadioGroup(me))
+        if (QRadioButton* r = RadioOf(o);
+            r && (r == this || (r->isEnabled() && r->isVisibleTo(window()))))
+          reachable.push_back(r);
+    auto at = std::find(reachable.begin(), reachable.end(), this) - reachable.begin();
+    auto n = static_cast<std::ptrdiff_t>(reachable.size());
+    if (at == n) {
+      QRadioButton::keyPressEvent(e);
+      return;
+    }
+    QRadioButton* next = reachable[static_cast<size_t>(((at + step) % n + n) % n)];
+    e->accept();
+    if (next == this) return;
+    next->setFocus(Qt::TabFocusReason);
+    next->click();
   }
 };
 
@@ -61,12 +109,18 @@ std::vector<Win*> RadioGroup(Win* w) {
 }
 
 void CheckRadio(Win* w) {
-  for (Win* o : RadioGroup(w)) {
-    auto* rb = qobject_cast<QRadioButton*>(o->widget.data());
+  std::vector<Win*> group = RadioGroup(w);
+  for (Win* o : group) {
+    auto* rb = RadioOf(o);
     if (!rb) continue;
     QSignalBlocker b(rb);
     rb->setChecked(o == w);
   }
+  SetGroupTabStop(group);
+}
+
+void RadioDialogLoaded(Win* w) {
+  if (RadioOf(w)) SetGroupTabStop(RadioGroup(w));
 }
 
 QWidget* Create(Win* w, const std::string& text, QWidget* parent) {
@@ -110,7 +164,8 @@ Win* Ctl(HWND dlg, ULONG id) { return Find(WinWindowFromID(dlg, id)); }
 
 }  // namespace
 
-const ControlKind kButtonControl{.cls = WC_BUTTON, .create = Create, .setText = SetText};
+const ControlKind kButtonControl{
+    .cls = WC_BUTTON, .create = Create, .setText = SetText, .dialogLoaded = RadioDialogLoaded};
 
 HWND DefaultButtonOf(Win* dlg) {
   for (HWND c : dlg->children) {
@@ -131,7 +186,13 @@ BOOL WinCheckButton(HWND dlg, ULONG id, int state) {
   if (!w || w->control != &kButtonControl) return 0;
   if (auto* r = qobject_cast<QRadioButton*>(w->widget.data())) {
     if (state) CheckRadio(w);
-    else { QSignalBlocker b(r); r->setChecked(false); }
+    else {
+      {
+        QSignalBlocker b(r);
+        r->setChecked(false);
+      }
+      SetGroupTabStop(RadioGroup(w));
+    }
     return 1;
   }
   if (auto* c = qobject_cast<QCheckBox*>(w->widget.data())) {

@@ -1,7 +1,10 @@
 // List boxes and combo boxes, and the item calls they share.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStylePainter>
+#include <algorithm>
 
 #include "pm/qt/controls.h"
 #include "pm/qt/widgets.h"
@@ -23,9 +26,40 @@ QWidget* CreateList(Win* w, const std::string&, QWidget* parent) {
   return l;
 }
 
+// A choice longer than the box shows its start and end (a place's name and its folder's
+// name), and the open list is as wide as its longest choice.
+class PmCombo : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (isEditable()) {
+      QComboBox::paintEvent(e);
+      return;
+    }
+    QStylePainter p(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    p.drawComplexControl(QStyle::CC_ComboBox, opt);
+    QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideMiddle, field.width());
+    p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+  }
+  void showPopup() override {
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+      widest = std::max(widest, view()->fontMetrics().horizontalAdvance(itemText(i)));
+    // Room for the items' margins and a scroll bar.
+    view()->setMinimumWidth(std::max(width(), widest + 2 * view()->frameWidth() + 32));
+    QComboBox::showPopup();
+  }
+};
+
 QWidget* CreateCombo(Win* w, const std::string& text, QWidget* parent) {
   HWND h = w->hwnd;
-  auto* c = new QComboBox(parent);
+  auto* c = new PmCombo(parent);
   bool editable = !(w->style & CBS_DROPDOWNLIST);
   c->setEditable(editable);
   c->setInsertPolicy(QComboBox::NoInsert);

@@ -160,6 +160,11 @@ HWND WinCreateStdWindow(HWND parent, ULONG style, ULONG* flCreateFlags, const ch
     w->hasSysMenu = true;
     w->sysMenu = DefaultSysMenu(flags);
     fw->SetMenuStrip(true);
+    // The menu button is the frame's system menu window, so it can be hooked like one.
+    HWND menu;
+    Win* mw = NewWin(Kind::Control, h, h, FID_SYSMENU, WS_VISIBLE, &menu);
+    mw->cls = "#4";  // WC_MENU
+    mw->widget = fw->MenuButton();
   }
   if ((flags & FCF_ICON) && resId) {
     HPOINTER icon = WinLoadPointer(HWND_DESKTOP, 0, resId);

@@ -10,7 +10,7 @@ namespace qt {
 
 std::vector<MENUITEM> DefaultSysMenu(ULONG flags) {
   std::vector<MENUITEM> m;
-  m.push_back({"~Restore\tAlt+F5", SC_RESTORE, true});
+  m.push_back({"Res~tore\tAlt+F5", SC_RESTORE, true});  // R is the main window's Reset Size
   m.push_back({"~Move\tAlt+F7", SC_MOVE, true});
   if (flags & FCF_SIZEBORDER) m.push_back({"~Size\tAlt+F8", SC_SIZE, true});
   if (flags & FCF_MINBUTTON) m.push_back({"Mi~nimize\tAlt+F9", SC_MINIMIZE, true});

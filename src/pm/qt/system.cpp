@@ -49,21 +49,22 @@ struct ButtonSpec {
   QMessageBox::ButtonRole role;
 };
 
+// The labels carry the mnemonics every desktop's boxes offer (Alt+Y or just Y for Yes).
 std::vector<ButtonSpec> ButtonsOf(ULONG style) {
   using R = QMessageBox::ButtonRole;
   switch (style & MB_BUTTONMASK) {
-    case MB_OKCANCEL: return {{"OK", MBID_OK, R::AcceptRole}, {"Cancel", MBID_CANCEL, R::RejectRole}};
-    case MB_RETRYCANCEL: return {{"Retry", MBID_RETRY, R::AcceptRole}, {"Cancel", MBID_CANCEL, R::RejectRole}};
+    case MB_OKCANCEL: return {{"&OK", MBID_OK, R::AcceptRole}, {"&Cancel", MBID_CANCEL, R::RejectRole}};
+    case MB_RETRYCANCEL: return {{"&Retry", MBID_RETRY, R::AcceptRole}, {"&Cancel", MBID_CANCEL, R::RejectRole}};
     case MB_ABORTRETRYIGNORE:
-      return {{"Abort", MBID_ABORT, R::RejectRole}, {"Retry", MBID_RETRY, R::AcceptRole},
-              {"Ignore", MBID_IGNORE, R::AcceptRole}};
-    case MB_YESNO: return {{"Yes", MBID_YES, R::YesRole}, {"No", MBID_NO, R::NoRole}};
+      return {{"&Abort", MBID_ABORT, R::RejectRole}, {"&Retry", MBID_RETRY, R::AcceptRole},
+              {"&Ignore", MBID_IGNORE, R::AcceptRole}};
+    case MB_YESNO: return {{"&Yes", MBID_YES, R::YesRole}, {"&No", MBID_NO, R::NoRole}};
     case MB_YESNOCANCEL:
-      return {{"Yes", MBID_YES, R::YesRole}, {"No", MBID_NO, R::NoRole}, {"Cancel", MBID_CANCEL, R::RejectRole}};
-    case MB_CANCEL: return {{"Cancel", MBID_CANCEL, R::RejectRole}};
-    case MB_ENTER: return {{"Enter", MBID_ENTER, R::AcceptRole}};
-    case MB_ENTERCANCEL: return {{"Enter", MBID_ENTER, R::AcceptRole}, {"Cancel", MBID_CANCEL, R::RejectRole}};
-    default: return {{"OK", MBID_OK, R::AcceptRole}};
+      return {{"&Yes", MBID_YES, R::YesRole}, {"&No", MBID_NO, R::NoRole}, {"&Cancel", MBID_CANCEL, R::RejectRole}};
+    case MB_CANCEL: return {{"&Cancel", MBID_CANCEL, R::RejectRole}};
+    case MB_ENTER: return {{"&Enter", MBID_ENTER, R::AcceptRole}};
+    case MB_ENTERCANCEL: return {{"&Enter", MBID_ENTER, R::AcceptRole}, {"&Cancel", MBID_CANCEL, R::RejectRole}};
+    default: return {{"&OK", MBID_OK, R::AcceptRole}};
   }
 }
 
@@ -110,9 +111,12 @@ ULONG ShowBox(HWND owner, const std::string& text, const std::string& caption, U
   size_t def = (style & MB_DEFBUTTON3) ? 2 : (style & MB_DEFBUTTON2) ? 1 : 0;
   if (def >= buttons.size()) def = 0;
   box.setDefaultButton(buttons[def]);
-  for (size_t i = 0; i < specs.size(); ++i)
-    if (specs[i].id == MBID_CANCEL) box.setEscapeButton(buttons[i]);
-  if (specs.size() == 1) box.setEscapeButton(buttons[0]);
+  // Escape is Cancel, else No (a Yes/No question), else the only button.
+  QPushButton* escape = specs.size() == 1 ? buttons[0] : nullptr;
+  for (ULONG id : {MBID_NO, MBID_CANCEL})
+    for (size_t i = 0; i < specs.size(); ++i)
+      if (specs[i].id == id) escape = buttons[i];
+  if (escape) box.setEscapeButton(escape);
   box.exec();
   for (size_t i = 0; i < buttons.size(); ++i)
     if (box.clickedButton() == buttons[i]) return specs[i].id;

@@ -1,5 +1,7 @@
 // The widgets behind frames, clients and dialogs: Qt's events become the window's messages.
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -8,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "pm/qt/qtws.h"
 #include "pm/qt/widgets.h"
@@ -90,6 +93,9 @@ void FrameWidget::SetMenuStrip(bool on) {
     connect(b, &QToolButton::clicked, this, [this, b] {
       PopupSysMenu(hwnd_, b->mapToGlobal(QPoint(0, b->height())));
     });
+    // The button stands for the system menu window: the pointer over it is its mouse move.
+    b->setMouseTracking(true);
+    b->installEventFilter(this);
     menuButton_ = b;
   }
   Layout();
@@ -153,6 +159,16 @@ void FrameWidget::moveEvent(QMoveEvent* e) {
   // A move that comes with a resize is judged by the resize.
   if (!lastGeometry_.isValid() || geometry().size() == lastGeometry_.size())
     lastGeometry_ = geometry();
+}
+
+bool FrameWidget::eventFilter(QObject* o, QEvent* e) {
+  if (o == menuButton_ && (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove)) {
+    if (HWND menu = WinWindowFromID(hwnd_, FID_SYSMENU)) {
+      QPoint p = menuButton_->mapFromGlobal(QCursor::pos());
+      Dispatch(menu, WM_MOUSEMOVE, MPFROM2SHORT(p.x(), menuButton_->height() - 1 - p.y()), 0);
+    }
+  }
+  return QWidget::eventFilter(o, e);
 }
 
 void FrameWidget::closeEvent(QCloseEvent* e) {
@@ -233,6 +249,32 @@ void ClientWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 void ClientWidget::mouseDoubleClickEvent(QMouseEvent* e) {
   SendMouse(hwnd_, this, e->button() == Qt::RightButton ? WM_BUTTON2DBLCLK : WM_BUTTON1DBLCLK, e);
+}
+
+// PM has no wheel message: each notch is the platform's number of scroll bar line steps,
+// the message the window's own scroll bar sends.
+void ClientWidget::wheelEvent(QWheelEvent* e) {
+  wheelRest_ += e->angleDelta();
+  int lines = std::max(1, QApplication::wheelScrollLines());
+  auto steps = [&](int& rest, ULONG msg, USHORT back, USHORT forth) {
+    for (; rest >= 120; rest -= 120)
+      for (int i = 0; i < lines; ++i) Dispatch(hwnd_, msg, 0, MPFROM2SHORT(0, back));
+    for (; rest <= -120; rest += 120)
+      for (int i = 0; i < lines; ++i) Dispatch(hwnd_, msg, 0, MPFROM2SHORT(0, forth));
+  };
+  steps(wheelRest_.ry(), WM_VSCROLL, SB_LINEUP, SB_LINEDOWN);
+  steps(wheelRest_.rx(), WM_HSCROLL, SB_LINELEFT, SB_LINERIGHT);
+  e->accept();
+}
+
+// The pointer went to another window (a child, the frame, elsewhere): the client hears one
+// last move, at the pointer's place, so what it shows for the place under the pointer follows.
+void ClientWidget::leaveEvent(QEvent* e) {
+  QWidget::leaveEvent(e);
+  if (QApplication::mouseButtons() != Qt::NoButton) return;
+  QPoint p = mapFromGlobal(QCursor::pos());
+  if (rect().contains(p) && !childAt(p)) p = QPoint(-1, -1);
+  Dispatch(hwnd_, WM_MOUSEMOVE, MPFROM2SHORT(p.x(), height() - 1 - p.y()), 0);
 }
 
 void ClientWidget::keyPressEvent(QKeyEvent* e) {

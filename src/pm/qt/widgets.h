@@ -18,6 +18,7 @@ class FrameWidget : public QWidget {
   explicit FrameWidget(HWND h);
   QWidget* Body() const { return body_; }
   void SetMenuStrip(bool on);
+  QWidget* MenuButton() const { return menuButton_; }
   int StripHeight() const;
   void Layout();
   void SetApplying(bool on) {
@@ -26,6 +27,7 @@ class FrameWidget : public QWidget {
   }
 
  protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -54,6 +56,8 @@ class ClientWidget : public QWidget {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void leaveEvent(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -67,6 +71,7 @@ class ClientWidget : public QWidget {
  private:
   HWND hwnd_;
   QPainter* painter_ = nullptr;
+  QPoint wheelRest_;  // eighths of a degree short of a whole notch
 };
 
 class DialogWidget : public QWidget {

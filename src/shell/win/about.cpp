@@ -39,6 +39,19 @@ const DLGTEMPLATE& AboutTemplate() {
   return t;
 }
 
+// The banner of a later start has no buttons, and no empty strip where they would be.
+const DLGTEMPLATE& BannerTemplate() {
+  static const DLGTEMPLATE t = [] {
+    constexpr SHORT kButtonStrip = 16;  // whole lines of text, so no rounding moves the rest
+    DLGTEMPLATE d = AboutTemplate();
+    d.cy = static_cast<SHORT>(d.cy - kButtonStrip);
+    for (DLGITEM& it : d.items)
+      if (it.cls != WC_BUTTON) it.y = static_cast<SHORT>(it.y - kButtonStrip);
+    return d;
+  }();
+  return t;
+}
+
 const DLGTEMPLATE& WelcomeTemplate() {
   static const DLGTEMPLATE t = [] {
     DLGTEMPLATE d;
@@ -118,7 +131,9 @@ void OpenBox(HWND owner, const DLGTEMPLATE& t, bool withButtons) {
 
 }  // namespace
 
-void OpenAbout(HWND owner, bool withButtons) { OpenBox(owner, AboutTemplate(), withButtons); }
+void OpenAbout(HWND owner, bool withButtons) {
+  OpenBox(owner, withButtons ? AboutTemplate() : BannerTemplate(), withButtons);
+}
 
 void OpenWelcome(HWND owner) {
   if (Windows().about && WinIsWindow(Windows().about)) return;

@@ -199,6 +199,15 @@ void PressButton(ButtonIndex i) {
   }
 }
 
+// The hook on the frame's system menu window: the footnote names it while the pointer is on it.
+PFNWP g_oldSysMenuProc = nullptr;
+
+MRESULT EXPENTRY SYSMENUHOOKPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_MOUSEMOVE)
+    WinPostMsg(g_main.frame, WM_COMMAND, CMD_FOOTNOTE, MPFROMP(kFootnoteSysMenu));
+  return (g_oldSysMenuProc ? g_oldSysMenuProc : WinDefWindowProc)(hwnd, msg, mp1, mp2);
+}
+
 // ---- Messages ------------------------------------------------------------------------------
 
 void OnCreate(HWND client) {
@@ -248,6 +257,8 @@ void OnCreate(HWND client) {
                                       WS_VISIBLE | SS_TEXT | DT_LEFT | DT_BOTTOM, 5, 5, 1, g_main.F,
                                       frame, HWND_TOP, ID_FOOTNOTE);
   }
+  if (HWND sysMenu = WinWindowFromID(frame, FID_SYSMENU))
+    g_oldSysMenuProc = WinSubclassWindow(sysMenu, SYSMENUHOOKPROC);
 
   Pointers().Load();
   SetCurrentPointer(Pointers().PointerFor(kPercentDone));

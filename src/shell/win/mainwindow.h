@@ -13,6 +13,7 @@ namespace shell {
 constexpr const char* kMainClass = "Varnek 1.00";
 constexpr const char* kProgramTitle = "Varnek " VARNEK_VERSION;
 constexpr const char* kFootnoteWelcome = "Welcome to Varnek";
+constexpr const char* kFootnoteSysMenu = "Pull down the Varnek system menu";
 
 constexpr pm::ULONG kMainTimer = 1;
 

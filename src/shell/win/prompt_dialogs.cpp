@@ -16,6 +16,12 @@ constexpr ULONG kRadio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
 constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
 constexpr ULONG kExplain = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_TOP | DT_WORDBREAK;
 
+// The prompts stand alone on the desktop, so they carry the program's icon.
+void ShowProgramIcon(HWND dlg) {
+  static HPOINTER icon = WinLoadPointer(HWND_DESKTOP, 0, PTR_PROGRAM);
+  if (icon) WinSetIcon(dlg, icon);
+}
+
 void Check(HWND dlg, int id) {
   if (id) WinCheckButton(dlg, static_cast<ULONG>(id), 1);
 }
@@ -111,6 +117,7 @@ MRESULT EXPENTRY SAMPLINGRATEDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
       p = static_cast<RatePrompt*>(PVOIDFROMMP(mp2));
       WinSetWindowPtr(hwnd, QWL_USER, p);
       if (!p) return 0;
+      ShowProgramIcon(hwnd);
       MoveToPlacement(hwnd, settings::PL_RATE, false);
       RatePromptView v = InitialRateView(*p);
       WinSetDlgItemText(hwnd, ID_PROMPT_TEXT, v.explanation);
@@ -153,6 +160,7 @@ MRESULT EXPENTRY SAMPLINGSWAPDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
       p = static_cast<SwapPrompt*>(PVOIDFROMMP(mp2));
       WinSetWindowPtr(hwnd, QWL_USER, p);
       if (!p) return 0;
+      ShowProgramIcon(hwnd);
       MoveToPlacement(hwnd, settings::PL_SWAP, false);
       SwapPromptView v = InitialSwapView(*p);
       WinSetDlgItemText(hwnd, ID_PROMPT_TEXT, v.explanation);

@@ -2,8 +2,15 @@
 // notifications, message boxes from workers, timers, painting geometry and frames.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <atomic>
 #include <thread>
@@ -307,6 +314,117 @@ TEST_F(Layer, HeadlessBoxesGoToStandardErrorWithTheirDefaultButton) {
   SetHeadless(false);
 }
 
+TEST_F(Layer, MessageBoxesAnswerTheirMnemonicsEnterAndEscape) {
+  qt::AutoAnswerBoxes(false);
+  struct Case { ULONG style; int key; ULONG answer; };
+  const Case cases[] = {
+      {MB_YESNO, Qt::Key_N, MBID_NO},
+      {MB_YESNO | MB_DEFBUTTON2, Qt::Key_Y, MBID_YES},
+      {MB_YESNO, Qt::Key_Escape, MBID_NO},
+      {MB_YESNO | MB_DEFBUTTON2, Qt::Key_Return, MBID_NO},
+      {MB_YESNOCANCEL, Qt::Key_Escape, MBID_CANCEL},
+      {MB_YESNOCANCEL, Qt::Key_C, MBID_CANCEL},
+      {MB_OKCANCEL | MB_DEFBUTTON2, Qt::Key_O, MBID_OK},
+      {MB_OKCANCEL, Qt::Key_Escape, MBID_CANCEL},
+      {MB_OKCANCEL, Qt::Key_Return, MBID_OK},
+      {MB_OK, Qt::Key_Escape, MBID_OK},
+      {MB_RETRYCANCEL, Qt::Key_R, MBID_RETRY},
+  };
+  for (const Case& c : cases) {
+    bool pressed = false;
+    // The key reaches the box once its own loop runs.
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      // Each button's letter also works with Alt, as a shortcut.
+      for (QAbstractButton* b : box->buttons()) {
+        QKeySequence k = b->shortcut();
+        EXPECT_TRUE(!k.isEmpty() && k[0].keyboardModifiers() == Qt::AltModifier) << b->text().toStdString();
+      }
+      QKeyEvent down(QEvent::KeyPress, c.key, Qt::NoModifier);
+      QApplication::sendEvent(box, &down);
+      // A mnemonic presses its button at once (it lets go a moment later); Enter and
+      // Escape end the box. A key the box ignores must not leave the test waiting.
+      bool taken = !box->isVisible();
+      for (QAbstractButton* b : box->buttons()) taken = taken || b->isDown();
+      pressed = taken;
+      if (!taken) box->done(-1);
+    });
+    EXPECT_EQ(WinMessageBox(frame_, "Overwrite?", "Save File", c.style | MB_QUERY), c.answer)
+        << "style " << c.style << " key " << c.key;
+    EXPECT_TRUE(pressed);
+  }
+  // What is recorded stays the text and the caption.
+  auto boxes = qt::ShownBoxes();
+  ASSERT_EQ(boxes.size(), std::size(cases));
+  EXPECT_EQ(boxes[0].text, "Overwrite?");
+  EXPECT_EQ(boxes[0].caption, "Save File");
+}
+
+TEST_F(Layer, WheelNotchesAreScrollBarLineSteps) {
+  QWidget* client = qt::WidgetOf(client_);
+  ASSERT_NE(client, nullptr);
+  const int lines = QApplication::wheelScrollLines();
+  auto wheel = [&](QPoint angle) {
+    QWheelEvent e(QPointF(5, 5), client->mapToGlobal(QPointF(5, 5)), QPoint(), angle, Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(client, &e);
+  };
+  auto steps = [](ULONG msg) {
+    std::vector<int> out;
+    for (auto& s : Of(msg)) out.push_back(SHORT2FROMMP(s.mp2));
+    return out;
+  };
+  struct Case { QPoint angle; ULONG msg; int step; int count; };
+  const Case cases[] = {
+      {{0, -120}, WM_VSCROLL, SB_LINEDOWN, lines},
+      {{0, 240}, WM_VSCROLL, SB_LINEUP, 2 * lines},
+      {{0, -60}, WM_VSCROLL, SB_LINEDOWN, 0},  // half a notch waits for the other half
+      {{0, -60}, WM_VSCROLL, SB_LINEDOWN, lines},
+      {{120, 0}, WM_HSCROLL, SB_LINELEFT, lines},
+      {{-120, 0}, WM_HSCROLL, SB_LINERIGHT, lines},
+  };
+  for (const Case& c : cases) {
+    g_seen.clear();
+    wheel(c.angle);
+    EXPECT_EQ(steps(c.msg), std::vector<int>(static_cast<size_t>(c.count), c.step))
+        << c.angle.x() << "," << c.angle.y();
+    EXPECT_TRUE(Of(c.msg == WM_VSCROLL ? WM_HSCROLL : WM_VSCROLL).empty());
+  }
+}
+
+TEST_F(Layer, LeavingAClientIsItsLastMouseMoveAndTheMenuButtonIsTheSystemMenuWindow) {
+  WinSetWindowPos(frame_, 0, 100, 100, 300, 200, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+  QWidget* client = qt::WidgetOf(client_);
+  ASSERT_NE(client, nullptr);
+  QCursor::setPos(client->mapToGlobal(QPoint(-20, 10)));
+  g_seen.clear();
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(client, &leave);
+  auto moves = Of(WM_MOUSEMOVE);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].hwnd, client_);
+  EXPECT_EQ(SHORT1FROMMP(moves[0].mp1), -20);
+  EXPECT_EQ(SHORT2FROMMP(moves[0].mp1), client->height() - 1 - 10);
+  // The menu button is the frame's FID_SYSMENU window: a hook on it hears the pointer.
+  HWND menu = WinWindowFromID(frame_, FID_SYSMENU);
+  ASSERT_NE(menu, 0u);
+  QWidget* button = qt::WidgetOf(menu);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->objectName(), "pmMenuButton");
+  static std::vector<HWND> heard;
+  static PFNWP old = nullptr;
+  heard.clear();
+  old = WinSubclassWindow(menu, [](HWND h, ULONG m, MPARAM a, MPARAM b) -> MRESULT {
+    if (m == WM_MOUSEMOVE) heard.push_back(h);
+    return old(h, m, a, b);
+  });
+  QCursor::setPos(button->mapToGlobal(QPoint(3, 3)));
+  QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), button->mapToGlobal(QPointF(3, 3)));
+  QApplication::sendEvent(button, &enter);
+  EXPECT_EQ(heard, std::vector<HWND>{menu});
+}
+
 // ---- Dialogs and controls --------------------------------------------------------------
 
 enum : ULONG {
@@ -429,6 +547,45 @@ TEST_F(Dialog, CheckBoxesAndRadioGroups) {
   EXPECT_EQ(WinQueryButtonCheckstate(dlg_, ID_R3), 1);
 }
 
+TEST_F(Dialog, ArrowKeysMoveTheCheckWithinTheGroupWhichIsOneTabStop) {
+  WinShowWindow(dlg_, TRUE);
+  auto radio = [&](ULONG id) { return qt::WidgetOf(WinWindowFromID(dlg_, id)); };
+  auto tabStop = [&](ULONG id) { return (radio(id)->focusPolicy() & Qt::TabFocus) != 0; };
+  // Before any check the group's first button is its stop.
+  EXPECT_TRUE(tabStop(ID_R1));
+  EXPECT_FALSE(tabStop(ID_R2));
+  EXPECT_FALSE(tabStop(ID_R3));
+  EXPECT_TRUE(tabStop(ID_S1));
+  WinCheckButton(dlg_, ID_S2, 1);
+  struct Case { ULONG from; int key; bool r2Enabled; ULONG checked; };
+  const Case cases[] = {
+      {ID_R1, Qt::Key_Down, true, ID_R2},  {ID_R2, Qt::Key_Right, true, ID_R3},
+      {ID_R3, Qt::Key_Down, true, ID_R1},  {ID_R1, Qt::Key_Up, true, ID_R3},
+      {ID_R2, Qt::Key_Left, true, ID_R1},  {ID_R1, Qt::Key_Down, false, ID_R3},
+      {ID_R3, Qt::Key_Up, false, ID_R1},
+  };
+  for (const Case& c : cases) {
+    WinEnableControl(dlg_, ID_R2, c.r2Enabled);
+    WinCheckButton(dlg_, c.from, 1);
+    radio(c.from)->setFocus();
+    g_seen.clear();
+    QKeyEvent down(QEvent::KeyPress, c.key, Qt::NoModifier);
+    QApplication::sendEvent(radio(c.from), &down);
+    EXPECT_EQ(WinQueryCheckedRadio(dlg_, ID_R1), c.checked) << c.from << " key " << c.key;
+    EXPECT_EQ(Codes(c.checked), std::vector<int>{BN_CLICKED});
+    EXPECT_EQ(qt::WidgetOf(dlg_)->focusWidget(), radio(c.checked));
+    for (ULONG id : {ID_R1, ID_R2, ID_R3}) EXPECT_EQ(tabStop(id), id == c.checked) << id;
+    // The other group keeps its check and its stop.
+    EXPECT_EQ(WinQueryCheckedRadio(dlg_, ID_S1), ID_S2);
+    EXPECT_TRUE(tabStop(ID_S2));
+    EXPECT_FALSE(tabStop(ID_S1));
+  }
+  // Unchecking the stop leaves the group reachable through its first button.
+  WinCheckButton(dlg_, ID_S2, 0);
+  EXPECT_TRUE(tabStop(ID_S1));
+  EXPECT_FALSE(tabStop(ID_S2));
+}
+
 TEST_F(Dialog, EntryFieldsTakeThirtyTwoCharactersUntilTheLimitIsSet) {
   HWND e = WinWindowFromID(dlg_, ID_ENTRY);
   std::string longText(300, 'x');
@@ -487,6 +644,20 @@ TEST_F(Dialog, ComboBoxesTellListChoicesApartFromTyping) {
   EXPECT_EQ(WinQueryWindowText(d), "RIFF Sound (*.WAV)");
   EXPECT_EQ(Codes(ID_DDLIST), std::vector<int>{CBN_LBSELECT});
   EXPECT_EQ(WinQueryLboxSelectedItem(d), 1);
+}
+
+TEST_F(Dialog, ADropDownListOpensAsWideAsItsLongestChoice) {
+  HWND h = WinWindowFromID(dlg_, ID_DDLIST);
+  WinInsertLboxItem(h, LIT_END, "/");
+  WinInsertLboxItem(h, LIT_END, "Home (/home/a-rather-long-user-name/with/more/folders/)");
+  WinShowWindow(dlg_, TRUE);
+  auto* combo = qobject_cast<QComboBox*>(qt::WidgetOf(h));
+  ASSERT_NE(combo, nullptr);
+  int longest = combo->view()->fontMetrics().horizontalAdvance(combo->itemText(1));
+  ASSERT_GT(longest, combo->width()) << "the choice is longer than the box";
+  combo->showPopup();
+  EXPECT_GE(combo->view()->width(), longest);
+  combo->hidePopup();
 }
 
 TEST_F(Dialog, SpinButtonsAndSliders) {

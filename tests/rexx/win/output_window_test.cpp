@@ -1,10 +1,14 @@
 // The output window driven by real scripts on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWheelEvent>
+#include <QWidget>
 #include <chrono>
 #include <functional>
 
 #include "common/scripted_ws.h"
+#include "ids.h"
 #include "pm/pm.h"
 #include "pm/qt/qtws.h"
 #include "rexx/host.h"
@@ -81,6 +85,31 @@ TEST_F(OutputWindow, StaysOpenAndColoursLinesByKind) {
   EXPECT_EQ(lines[3].text, "");  // the end of the script
   // A new script is refused while this window is open.
   EXPECT_FALSE(rexx::win::StartScriptWindow(path));
+}
+
+TEST_F(OutputWindow, TheWheelScrollsTheLines) {
+  ASSERT_TRUE(Start("'VARNEK CLOSE NO'\ndo i = 1 to 60; say i; end\n"));
+  ASSERT_TRUE(PumpUntil(ScriptDone));
+  WinProcessPending(50);
+  ASSERT_NE(OutputFrame(), 0u);
+  QWidget* client = qt::WidgetOf(rexx::win::OutputClient());
+  ASSERT_NE(client, nullptr);
+  HWND bar = WinWindowFromID(rexx::win::OutputClient(), ids::ID_REXX_VSCROLL);
+  ASSERT_NE(bar, 0u);
+  const LONG lines = QApplication::wheelScrollLines();
+  auto wheel = [&](int notches) {
+    QWheelEvent e(QPointF(5, 5), client->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120 * notches),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(client, &e);
+  };
+  WinSendMsg(rexx::win::OutputClient(), WM_VSCROLL, ids::ID_REXX_VSCROLL, MPFROM2SHORT(0, SB_SLIDERPOSITION));
+  ASSERT_EQ(WinQueryScrollPos(bar), 0);
+  struct Case { int notches; LONG top; };
+  const Case cases[] = {{-1, lines}, {-2, 3 * lines}, {1, 2 * lines}, {5, 0}};
+  for (const Case& c : cases) {
+    wheel(c.notches);
+    EXPECT_EQ(WinQueryScrollPos(bar), c.top) << c.notches;
+  }
 }
 
 TEST_F(OutputWindow, AnErrorKeepsTheWindowOpenInTheErrorColour) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWheelEvent>
+#include <QWidget>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -396,6 +399,7 @@ TEST_F(Dialogs, RatePromptRules) {
   HWND dlg = LoadRate(p);
   ASSERT_NE(dlg, 0u);
   EXPECT_EQ(WinQueryWindowText(dlg), "Sampling Rate");
+  EXPECT_FALSE(qt::WidgetOf(dlg)->windowIcon().isNull()) << "the program's icon";
   EXPECT_EQ(WinQueryDlgItemText(dlg, ids::ID_RATE_ENTRY), "0");
   EXPECT_FALSE(WinIsControlEnabled(dlg, ids::ID_PROMPT_OK));
   EXPECT_EQ(WinQueryButtonCheckstate(dlg, ids::ID_ORDER_BIG), 1);
@@ -454,6 +458,7 @@ TEST_F(Dialogs, PromptsAsTheWindowSystemRunsThem) {
   HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, shell::SAMPLINGSWAPDLGPROC, shell::SwapDialogTemplate(), &s);
   ASSERT_NE(dlg, 0u);
   EXPECT_EQ(WinQueryWindowText(dlg), "Byte Order");
+  EXPECT_FALSE(qt::WidgetOf(dlg)->windowIcon().isNull()) << "the program's icon";
   EXPECT_EQ(WinQueryButtonCheckstate(dlg, ids::ID_ORDER_BIG), 1);
   EXPECT_TRUE(WinIsControlEnabled(dlg, ids::ID_PROMPT_OK));
   WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(ids::ID_ORDER_LITTLE, BN_CLICKED), 0);
@@ -608,6 +613,42 @@ TEST_F(Dialogs, HelpHostShowsPanelsAndFollowsLinks) {
   EXPECT_NE(shell::Help().Viewer(), 0u);
 }
 
+TEST_F(Dialogs, TheWheelScrollsTheHelpViewer) {
+  std::string hlp = "VARNEK HELP 1\n:panel 24620 Long\n";
+  for (int i = 0; i < 120; ++i) hlp += "Paragraph " + std::to_string(i) + ".\n\n";
+  testing_support::WriteFileBytes(dir_ + "varnek.hlp", hlp.data(), hlp.size());
+  const char* old = std::getenv("HELP");
+  std::string keep = old ? old : "";
+  setenv("HELP", tmp_.path().c_str(), 1);
+  shell::Help().Create(frame_);
+  if (old) setenv("HELP", keep.c_str(), 1); else unsetenv("HELP");
+  ASSERT_EQ(WinDisplayHelp(24620), 1);
+  HWND client = shell::Help().ViewerClient();
+  QWidget* view = qt::WidgetOf(client);
+  HWND bar = WinWindowFromID(client, ids::ID_HELP_SCROLL);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(bar, 0u);
+  ASSERT_EQ(WinQueryScrollPos(bar), 0);
+  // One notch is the platform's lines, each the viewer's line step (the arrow key's).
+  WinSendMsg(client, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, VK_DOWN));
+  const LONG step = WinQueryScrollPos(bar);
+  ASSERT_GT(step, 0);
+  WinSendMsg(client, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, VK_HOME));
+  const LONG notch = step * QApplication::wheelScrollLines();
+  auto wheel = [&](int notches) {
+    QWheelEvent e(QPointF(50, 80), view->mapToGlobal(QPointF(50, 80)), QPoint(), QPoint(0, 120 * notches),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &e);
+  };
+  struct Case { int notches; LONG pos; };
+  const Case cases[] = {{-1, notch}, {-2, 3 * notch}, {1, 2 * notch}, {4, 0}};
+  for (const Case& c : cases) {
+    wheel(c.notches);
+    EXPECT_EQ(WinQueryScrollPos(bar), c.pos) << c.notches;
+  }
+  shell::Help().Destroy();
+}
+
 TEST_F(Dialogs, NoHelpFileSaysSoOnceAndHelpDoesNothing) {
   SetHeadless(true);
   testing::internal::CaptureStderr();
@@ -640,10 +681,26 @@ TEST_F(Dialogs, AboutAndWelcomeBoxes) {
   SWP swp;
   WinQueryWindowPos(banner, &swp);
   EXPECT_EQ(swp.x, 30) << "opens at the saved position";
+  // The picture's margins: below it, above it.
+  auto margins = [](HWND box) {
+    RECTL r;
+    SWP pic;
+    WinQueryWindowRect(box, &r);
+    WinQueryWindowPos(WinWindowFromID(box, ids::ID_ABOUT_PICTURE), &pic);
+    return std::pair<LONG, LONG>{pic.y, r.yTop - (pic.y + pic.cy)};
+  };
+  auto bannerMargins = margins(banner);
   shell::DestroyAbout();
   EXPECT_FALSE(WinIsWindow(banner));
   shell::OpenAbout(frame_, true);
   EXPECT_TRUE(WinIsWindowVisible(WinWindowFromID(shell::Windows().about, ids::ID_ABOUT_HELP)));
+  // Without its buttons the banner has no strip for them: only the margin of the top.
+  SWP help;
+  WinQueryWindowPos(WinWindowFromID(shell::Windows().about, ids::ID_ABOUT_HELP), &help);
+  auto aboutMargins = margins(shell::Windows().about);
+  EXPECT_EQ(bannerMargins.second, aboutMargins.second);
+  EXPECT_GT(aboutMargins.first, help.y + help.cy);
+  EXPECT_LT(bannerMargins.first, help.y + help.cy);
 }
 
 TEST_F(Dialogs, ProgressPointersByPercentage) {

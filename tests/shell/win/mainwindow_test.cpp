@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <cctype>
+#include <set>
+#include <functional>
 #include <cstring>
 #include <thread>
 
@@ -43,6 +48,8 @@ bool PumpUntil(P pred, int ms = 3000) {
   return pred();
 }
 
+const QPoint kAway(-1000, -1000);
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,6 +73,7 @@ class MainWindowTest : public ::testing::Test {
     shell::ProgramOptions o;
     o.programPath = dir_.path() + "/varnek";
     o.arguments = std::move(args);
+    QCursor::setPos(kAway);  // the pointer rests on no window unless a test puts it there
     ASSERT_TRUE(shell::StartUp(o));
     started_ = true;
     frame_ = MainFrame();
@@ -460,6 +468,60 @@ TEST_F(MainWindowTest, ExitReportsUnbalancedMemory) {
   EXPECT_TRUE(boxes[0].style & MB_SYSTEMMODAL);
   process::Memory().Free(leak, 100);
   EXPECT_FALSE(WinIsWindow(frame_));
+}
+
+TEST_F(MainWindowTest, TheFootnoteFollowsThePointerOffTheButtonsAndOntoTheMenuButton) {
+  Start();
+  shell::MainWindowInfo info = shell::QueryMainWindow();
+  ASSERT_NE(info.footnote, 0u);
+  QWidget* client = qt::WidgetOf(client_);
+  QWidget* menuButton = qt::WidgetOf(WinWindowFromID(frame_, FID_SYSMENU));
+  ASSERT_NE(client, nullptr);
+  ASSERT_NE(menuButton, nullptr);
+  auto overButton = [&](int i) {
+    const shell::MainButtonInfo& b = info.buttons[i];
+    WinSendMsg(client_, WM_MOUSEMOVE, MPFROM2SHORT(b.x + b.side / 2, b.y + b.side / 2), 0);
+  };
+  auto leaveClientTo = [&](QPoint global) {
+    QCursor::setPos(global);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(client, &leave);
+  };
+  auto ontoMenuButton = [&] {
+    leaveClientTo(menuButton->mapToGlobal(QPoint(4, 4)));
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), menuButton->mapToGlobal(QPointF(4, 4)));
+    QApplication::sendEvent(menuButton, &enter);
+  };
+  struct Step { std::function<void()> act; const char* shown; };
+  const Step steps[] = {
+      {[&] { overButton(0); }, "Read samples from a file"},
+      {[&] { leaveClientTo(kAway); }, "Welcome to Varnek"},
+      {[&] { overButton(4); }, "Tools for special effects"},
+      {[&] { leaveClientTo(client->mapToGlobal(QPoint(client->width() / 2, -3))); }, "Welcome to Varnek"},
+      {[&] { overButton(1); }, "Save samples to a file"},
+      {ontoMenuButton, "Pull down the Varnek system menu"},
+      {[&] { overButton(3); }, "Edit samples in memory"},
+      // Onto the footnote line, which lies over the client's bottom.
+      {[&] { leaveClientTo(client->mapToGlobal(QPoint(10, client->height() - 3))); }, "Welcome to Varnek"},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_TRUE(PumpUntil([&] { return WinQueryWindowText(info.footnote) == s.shown; }))
+        << s.shown << " / " << WinQueryWindowText(info.footnote);
+  }
+}
+
+TEST_F(MainWindowTest, EveryWindowMenuItemHasALetterOfItsOwn) {
+  Start();
+  std::set<char> letters;
+  for (const MENUITEM& item : WinQuerySysMenu(frame_)) {
+    if (item.text.empty()) continue;
+    auto tilde = item.text.find('~');
+    ASSERT_NE(tilde, std::string::npos) << item.text;
+    char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(item.text[tilde + 1])));
+    EXPECT_TRUE(letters.insert(letter).second) << item.text << " repeats " << letter;
+  }
+  EXPECT_GE(letters.size(), 6u);
 }
 
 }  // namespace
