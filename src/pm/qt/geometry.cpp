@@ -85,9 +85,8 @@ QRect FrameRectOf(QWidget* widget) {
 }
 
 // A window of a kind never framed before may still be off by its decoration: once the
-// window manager has framed it, the position and size asked for are set again, unless
-// the window was sized meanwhile.
-// Only the latest request of a window is settled.
+// window manager has framed it, the latest position and size asked for are set again,
+// unless the window was sized meanwhile.
 void SettleOnceFramed(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy, ULONG fl, QSize set, int request,
                       int tries) {
   QWidget* widget = WidgetOf(hwnd);
