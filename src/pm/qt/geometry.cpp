@@ -6,7 +6,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "pm/qt/qtws.h"
 #include "pm/qt/widgets.h"
@@ -43,22 +46,64 @@ static QRect WorkArea(QWidget* w) {
 }
 
 // The window manager's decoration is known only once it has framed a window; until then a
-// new window is taken to get the decoration the program's earlier windows got, so a frame
-// placed by its saved lower-left corner does not come up a title bar lower each time.
+// new window is taken to get the decoration the program's earlier windows of its kind got
+// (a sizeable frame has a handle a fixed dialog lacks), so a window placed by its saved
+// lower-left corner or sized to its saved frame comes up exactly where it was.
 namespace {
-QSize g_decoration;
+// Platforms without a window manager never decorate nor drag a frame.
+bool HasWindowManager() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != "offscreen" && platform != "minimal";
+}
+
+using DecorationKind = std::pair<int, bool>;  // window flags, fixed size
+std::map<DecorationKind, QSize> g_decorations;
+QSize g_lastDecoration;
+
+DecorationKind KindOf(const QWidget* widget) {
+  return {static_cast<int>(widget->windowFlags()), widget->minimumSize() == widget->maximumSize()};
+}
+
+bool Framed(const QWidget* widget) {
+  QSize margins = widget->frameGeometry().size() - widget->size();
+  return margins.width() > 0 || margins.height() > 0;
+}
 
 QRect FrameRectOf(QWidget* widget) {
   QRect fg = widget->frameGeometry();
   QSize margins = fg.size() - widget->size();
   if (margins.width() > 0 || margins.height() > 0) {
     widget->setProperty("pmFramed", true);
-    g_decoration = margins;
+    g_decorations[KindOf(widget)] = margins;
+    g_lastDecoration = margins;
     return fg;
   }
   if (widget->property("pmFramed").toBool() || (widget->windowFlags() & Qt::FramelessWindowHint))
     return fg;
-  return QRect(fg.topLeft(), fg.size() + g_decoration);
+  auto it = g_decorations.find(KindOf(widget));
+  return QRect(fg.topLeft(), fg.size() + (it != g_decorations.end() ? it->second : g_lastDecoration));
+}
+
+// A window of a kind never framed before may still be off by its decoration: once the
+// window manager has framed it, the latest position and size asked for are set again,
+// unless the window was sized meanwhile.
+void SettleOnceFramed(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy, ULONG fl, QSize set, int request,
+                      int tries) {
+  QWidget* widget = WidgetOf(hwnd);
+  if (!widget || !widget->isVisible() || widget->size() != set ||
+      widget->property("pmRequest").toInt() != request)
+    return;
+  if (!Framed(widget)) {
+    if (tries > 0)
+      QTimer::singleShot(10, widget,
+                         [=] { SettleOnceFramed(hwnd, x, y, cx, cy, fl, set, request, tries - 1); });
+    return;
+  }
+  SWP now;
+  if (!WinQueryWindowPos(hwnd, &now)) return;
+  bool moved = (fl & SWP_MOVE) && (now.x != x || now.y != y);
+  bool sized = (fl & SWP_SIZE) && (now.cx != cx || now.cy != cy);
+  if (moved || sized) WinSetWindowPos(hwnd, 0, x, y, cx, cy, fl);
 }
 }  // namespace
 
@@ -68,6 +113,14 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
   QWidget* widget = w->widget;
   auto* fw = dynamic_cast<FrameWidget*>(widget);
   if (fw) fw->SetApplying(true);
+  const bool framedBefore = widget->isWindow() && Framed(widget);
+  const bool keepTopLeft = fw && fw->KeepsTopLeft();
+  if (fw && fw->Tracking() && (fl & SWP_SIZE) && !(fl & SWP_MOVE) && HasWindowManager()) {
+    fw->DeferSize(QSize(cx, cy));
+    fl &= ~SWP_SIZE;
+  } else if (fw && (fl & SWP_SIZE) && !fw->Tracking()) {
+    fw->DropDeferredSize();
+  }
   if (widget->isWindow()) {
     QRect fg = FrameRectOf(widget);
     QSize margins = fg.size() - widget->size();
@@ -77,8 +130,10 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
     if (fl & SWP_MOVE) {
       QRect area = WorkArea(widget);
       widget->move(area.x() + x, area.y() + area.height() - y - fcy);
-    } else if (fl & SWP_SIZE) {
-      // PM keeps the lower-left corner when only the size changes.
+    } else if ((fl & SWP_SIZE) && !keepTopLeft) {
+      // PM keeps the lower-left corner when only the size changes. Not so while the user
+      // drags an edge: the window manager is still sizing the frame, and the corner it
+      // keeps is the top-left one the user left where it was.
       int bottom = fg.y() + fg.height();
       widget->move(fg.x(), bottom - fcy);
     }
@@ -107,6 +162,13 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
     widget->activateWindow();
   }
   if (fw) fw->SetApplying(false);
+  if (widget->isWindow() && (fl & (SWP_MOVE | SWP_SIZE))) {
+    const int request = widget->property("pmRequest").toInt() + 1;
+    widget->setProperty("pmRequest", request);
+    if (!framedBefore && widget->isVisible() && !(widget->windowFlags() & Qt::FramelessWindowHint) &&
+        HasWindowManager())
+      SettleOnceFramed(hwnd, x, y, cx, cy, fl & (SWP_MOVE | SWP_SIZE), widget->size(), request, 100);
+  }
   return 1;
 }
 
@@ -160,9 +222,7 @@ BOOL WinQueryDesktopRect(RECTL* rect) {
 BOOL WinWaitForFrame(HWND frame, int milliseconds) {
   QWidget* w = WidgetOf(frame);
   if (!w || !w->isWindow() || !w->isVisible()) return 0;
-  // Platforms without a window manager never decorate.
-  const QString platform = QGuiApplication::platformName();
-  if (platform == "offscreen" || platform == "minimal") return 0;
+  if (!HasWindowManager()) return 0;
   QElapsedTimer t;
   t.start();
   for (;;) {

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -119,6 +120,7 @@ void FrameWidget::resizeEvent(QResizeEvent* e) {
   // Edges are judged on the window without its decoration: a window manager that adds or
   // changes the title bar after the window is shown moves no edge the user dragged.
   // The window system's late echo of a size the program set is not a drag either.
+  bool drag = false;
   if (!applyingPos_ && e->oldSize().isValid() && isVisible() && lastGeometry_.isValid() &&
       geometry() != requested_) {
     QRect now = geometry();
@@ -147,11 +149,35 @@ void FrameWidget::resizeEvent(QResizeEvent* e) {
         applyingPos_ = true;
         setGeometry(before);
         applyingPos_ = false;
+      } else {
+        drag = true;
       }
     }
   }
   lastGeometry_ = geometry();
+  // The frame's own answer to the drag resizes it again, inside this call.
+  const bool outer = tracking_;
+  tracking_ = outer || drag;
   Layout();
+  tracking_ = outer;
+}
+
+void FrameWidget::DeferSize(QSize frameSize) {
+  deferred_ = frameSize;
+  if (!settle_) {
+    settle_ = new QTimer(this);
+    settle_->setSingleShot(true);
+    connect(settle_, &QTimer::timeout, this, [this] {
+      settling_ = true;
+      WinSetWindowPos(hwnd_, 0, 0, 0, deferred_.width(), deferred_.height(), SWP_SIZE);
+      settling_ = false;
+    });
+  }
+  settle_->start(250);
+}
+
+void FrameWidget::DropDeferredSize() {
+  if (settle_ && !settling_) settle_->stop();
 }
 
 void FrameWidget::moveEvent(QMoveEvent* e) {
@@ -179,6 +205,14 @@ void FrameWidget::closeEvent(QCloseEvent* e) {
 
 void FrameWidget::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+    // A frame without a maximize button is not maximized, whatever the window manager
+    // offers (a title double-click, its own button): it goes back to its size.
+    Win* w = Find(hwnd_);
+    if (w && !(w->frameFlags & FCF_MAXBUTTON)) {
+      QTimer::singleShot(0, this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); });
+    }
+  }
   if (e->type() == QEvent::ActivationChange) {
     Win* w = Find(hwnd_);
     if (w) Dispatch(TargetOf(w), WM_ACTIVATE, isActiveWindow() ? 1 : 0, 0);

@@ -6,6 +6,7 @@
 #include "pm/qt/qtws.h"
 
 class QPainter;
+class QTimer;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDragLeaveEvent;
@@ -25,6 +26,15 @@ class FrameWidget : public QWidget {
     applyingPos_ = on;
     if (!on) lastGeometry_ = requested_ = geometry();
   }
+  // True while the window hears of a size the user is dragging.
+  bool Tracking() const { return tracking_; }
+  // A size set in answer to a drag keeps the frame's top-left corner.
+  bool KeepsTopLeft() const { return tracking_ || settling_; }
+  // A window manager still sizing the frame overrides a size set meanwhile; the frame
+  // takes this size once the drag has come to rest.
+  void DeferSize(QSize frameSize);
+  // The program's own sizing supersedes an answer to a drag still waiting.
+  void DropDeferredSize();
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;
@@ -41,6 +51,10 @@ class FrameWidget : public QWidget {
   QWidget* strip_ = nullptr;
   QWidget* menuButton_ = nullptr;
   bool applyingPos_ = false;
+  bool tracking_ = false;
+  bool settling_ = false;
+  QTimer* settle_ = nullptr;
+  QSize deferred_;
   QRect lastGeometry_;
   QRect requested_;  // the geometry the program last set
 };

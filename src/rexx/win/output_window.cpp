@@ -573,6 +573,7 @@ bool StartScriptWindow(const std::string& path) {
   const settings::WindowPlacement wp = settings::Global().PlacementOf(settings::PL_REXX);
   if (wp.cx || wp.cy) {
     WinSetWindowPos(frame, 0, wp.x, wp.y, wp.cx, wp.cy, SWP_SHOW | SWP_MOVE | SWP_SIZE);
+    shell::KeepOnScreen(frame);
   } else {
     RECTL desk;
     LONG cx = 520, cy = 320, x = 40, y = 40;

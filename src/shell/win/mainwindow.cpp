@@ -439,6 +439,7 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case CMD_RESET_SIZE:
       MeasureOverheads();
       WinSetWindowPos(g_main.frame, 0, 0, 0, g_main.H + 330, g_main.F + g_main.T + g_main.V + 68, SWP_SIZE);
+      KeepOnScreen(g_main.frame);
       return 0;
     case CMD_FOOTNOTE: {
       const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));

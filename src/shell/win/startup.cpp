@@ -15,6 +15,7 @@
 #include "process/process.h"
 #include "shell/win/hooks.h"
 #include "shell/win/mainwindow.h"
+#include "shell/win/placement.h"
 
 namespace shell {
 
@@ -139,6 +140,8 @@ void PlaceMainFrame(HWND frame, HWND client) {
       WinSetWindowPos(frame, 0, 0, 0, 0, 0, SWP_MOVE | show);
     }
   }
+  // A frame that would still stick out (a smaller screen than last time) comes up whole.
+  KeepOnScreen(frame);
 }
 
 void AtExit() {

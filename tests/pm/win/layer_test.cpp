@@ -827,6 +827,74 @@ TEST_F(Layer, UserResizeAsksTheFrameHookWhichEdgesMoved) {
   EXPECT_EQ(flags.size(), 2u);
 }
 
+// The client answers a size it hears during a drag as the main window does: it sets the
+// frame's height from the width (a size-only set-position), and nothing else.
+MRESULT EXPENTRY SQUAREPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_SIZE) {
+    static bool inside = false;
+    HWND frame = WinQueryWindow(hwnd, QW_PARENT);
+    SWP f;
+    if (!inside && WinQueryWindowPos(frame, &f)) {
+      inside = true;
+      WinSetWindowPos(frame, 0, 0, 0, f.cx, f.cx / 2, SWP_SIZE);
+      inside = false;
+    }
+    return 0;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Layer, ASizeSetInAnswerToADragKeepsTheTopLeftCorner) {
+  WinRegisterClass("Square Window", SQUAREPROC, 0, 0);
+  ULONG fl = FCF_TITLEBAR | FCF_SIZEBORDER;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "Square Window", "sq", 0, 0, &client);
+  ASSERT_NE(frame, 0u);
+  WinSetWindowPos(frame, 0, 100, 100, 300, 150, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+  QWidget* fw = qt::WidgetOf(frame);
+  struct Case { int dx, dy; } drags[] = {{40, 0}, {-60, 0}, {100, 0}, {0, 30}};
+  for (const auto& c : drags) {
+    const QPoint topLeft = fw->frameGeometry().topLeft();
+    fw->resize(fw->width() + c.dx, fw->height() + c.dy);  // the right or the bottom edge
+    SWP swp;
+    ASSERT_TRUE(WinQueryWindowPos(frame, &swp));
+    EXPECT_EQ(swp.cy, swp.cx / 2) << c.dx << "," << c.dy;
+    EXPECT_EQ(fw->frameGeometry().topLeft(), topLeft) << c.dx << "," << c.dy;
+  }
+  WinDestroyWindow(frame);
+}
+
+TEST_F(Layer, OnlyAFrameWithAMaximizeButtonCanBeMaximized) {
+  struct Case { ULONG flags; bool maximizes; } cases[] = {
+      {FCF_TITLEBAR | FCF_SIZEBORDER | FCF_MINBUTTON, false},
+      {FCF_TITLEBAR | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON, true}};
+  for (const auto& c : cases) {
+    ULONG fl = c.flags;
+    HWND client = 0;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "Test Window", "max", 0, 0, &client);
+    ASSERT_NE(frame, 0u);
+    WinSetWindowPos(frame, 0, 100, 100, 300, 150, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+    QWidget* fw = qt::WidgetOf(frame);
+    EXPECT_EQ((fw->windowFlags() & Qt::WindowMaximizeButtonHint) != 0, c.maximizes);
+    SWP before;
+    ASSERT_TRUE(WinQueryWindowPos(frame, &before));
+    // What a title double-click or the window manager's own button asks for.
+    fw->setWindowState(fw->windowState() | Qt::WindowMaximized);
+    if (c.maximizes) {
+      EXPECT_TRUE(fw->isMaximized());
+    } else {
+      EXPECT_TRUE(PumpUntil([&] { return !fw->isMaximized(); }));
+      SWP after;
+      ASSERT_TRUE(PumpUntil([&] {
+        return WinQueryWindowPos(frame, &after) && after.cx == before.cx && after.cy == before.cy;
+      }));
+      EXPECT_EQ(after.x, before.x);
+      EXPECT_EQ(after.y, before.y);
+    }
+    WinDestroyWindow(frame);
+  }
+}
+
 TEST_F(Layer, ClipboardWaveDataUnderEitherName) {
   std::vector<unsigned char> riff = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
   ASSERT_TRUE(WinPutClipboardData("audio/wav", riff));

@@ -35,6 +35,7 @@
 #include "shell/win/hooks.h"
 #include "shell/win/mainwindow.h"
 #include "shell/win/pictures.h"
+#include "shell/win/placement.h"
 
 using namespace pm;
 using formats::RatePrompt;
@@ -342,6 +343,54 @@ TEST_F(Dialogs, FileDialogsOpenAtTheirOwnPlacesAndKeepThem) {
     EXPECT_EQ(pl[c.place].y, 60) << c.kind;
     EXPECT_EQ(pl[c.other].x, 300) << "the other dialog's place is not touched";
   }
+}
+
+TEST_F(Dialogs, ASavedPlacementOffTheScreenComesBackWhole) {
+  RECTL desk;
+  ASSERT_TRUE(WinQueryDesktopRect(&desk));
+  ULONG fl = FCF_TITLEBAR;
+  HWND win = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, nullptr, "placed", 0, 0, nullptr);
+  ASSERT_NE(win, 0u);
+  WinSetWindowPos(win, 0, 0, 0, 200, 100, SWP_SIZE | SWP_SHOW);
+  SWP size;
+  ASSERT_TRUE(WinQueryWindowPos(win, &size));
+  const LONG right = desk.xRight - size.cx, top = desk.yTop - size.cy;
+  // Stored x, y (as a smaller screen or an old maximized frame leaves them) and where the
+  // window comes back; a position that fits is kept as it was.
+  struct Case { LONG x, y, wantX, wantY; bool clampNegative; } cases[] = {
+      {50, 60, 50, 60, false},
+      {-30, 60, 0, 60, false},
+      {desk.xRight - 20, 60, right, 60, false},
+      {50, -25, 50, 0, false},
+      {50, desk.yTop - 10, 50, top, true},
+      {desk.xRight + 500, desk.yTop + 500, right, top, true},
+      {-500, -500, 0, 0, true}};
+  for (const auto& c : cases) {
+    settings::Global().Update([&](settings::Values& v) {
+      v.placements[settings::PL_TOOLS] = {};
+      v.placements[settings::PL_TOOLS].x = c.x;
+      v.placements[settings::PL_TOOLS].y = c.y;
+    });
+    shell::MoveToPlacement(win, settings::PL_TOOLS, c.clampNegative);
+    SWP swp;
+    ASSERT_TRUE(WinQueryWindowPos(win, &swp));
+    EXPECT_EQ(swp.x, c.wantX) << c.x << "," << c.y;
+    EXPECT_EQ(swp.y, c.wantY) << c.x << "," << c.y;
+    // Closing stores exactly where it is; the next opening comes back there.
+    shell::StorePlacement(win, settings::PL_TOOLS);
+    const settings::WindowPlacement stored = settings::Global().PlacementOf(settings::PL_TOOLS);
+    EXPECT_EQ(stored.x, swp.x);
+    EXPECT_EQ(stored.y, swp.y);
+    EXPECT_EQ(stored.cx, swp.cx);
+    EXPECT_EQ(stored.cy, swp.cy);
+    shell::MoveToPlacement(win, settings::PL_TOOLS, c.clampNegative);
+    SWP again;
+    ASSERT_TRUE(WinQueryWindowPos(win, &again));
+    EXPECT_EQ(again.x, swp.x);
+    EXPECT_EQ(again.y, swp.y);
+    EXPECT_EQ(again.cy, swp.cy);
+  }
+  WinDestroyWindow(win);
 }
 
 // Lets a background load of the main window's request run to its end.

@@ -157,6 +157,41 @@ TEST_F(MainWindowTest, LaterRunShowsTheAboutBannerUntilTheFirstTick) {
   EXPECT_TRUE(g_help.empty());
 }
 
+TEST_F(MainWindowTest, TheMainFrameStaysWholeOnTheScreen) {
+  Start();
+  Stop();  // a later run uses the saved placement
+  RECTL desk;
+  ASSERT_TRUE(WinQueryDesktopRect(&desk));
+  // Saved partly right of the screen (a smaller screen than last time): it comes back whole.
+  settings::Global().Update([&](settings::Values& v) {
+    v.placements[settings::PL_MAIN] = {};
+    v.placements[settings::PL_MAIN].x = desk.xRight - 100;
+    v.placements[settings::PL_MAIN].y = 40;
+    v.placements[settings::PL_MAIN].cx = 430;
+  });
+  ASSERT_TRUE(settings::Global().Save());
+  settings::Global().Reset();
+  shell::Windows() = shell::Holders{};
+  Start();
+  SWP swp;
+  ASSERT_TRUE(WinQueryWindowPos(frame_, &swp));
+  EXPECT_EQ(swp.cx, 430);
+  EXPECT_EQ(swp.x, desk.xRight - 430);
+  EXPECT_EQ(swp.y, 40);
+  // "~Reset Size" of a frame whose top touches the screen's top leaves it whole on the screen.
+  QWidget* fw = qt::WidgetOf(frame_);
+  fw->resize(fw->width() - 100, fw->height());  // a smaller frame: the right edge dragged
+  ASSERT_TRUE(WinQueryWindowPos(frame_, &swp));
+  WinSetWindowPos(frame_, 0, desk.xRight - swp.cx, desk.yTop - swp.cy, 0, 0, SWP_MOVE);
+  WinSendMsg(frame_, WM_COMMAND, ids::CMD_RESET_SIZE, 0);
+  EXPECT_EQ(ClientRect().xRight, 330);
+  ASSERT_TRUE(WinQueryWindowPos(frame_, &swp));
+  EXPECT_GE(swp.x, desk.xLeft);
+  EXPECT_GE(swp.y, desk.yBottom);
+  EXPECT_LE(swp.x + swp.cx, desk.xRight);
+  EXPECT_LE(swp.y + swp.cy, desk.yTop);
+}
+
 TEST_F(MainWindowTest, ArgumentsLoadInOrderAndAScriptEndsTheList) {
   std::vector<std::string> scripts;
   std::string a = File("a.wav", Wave(10));
