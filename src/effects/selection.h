@@ -13,4 +13,10 @@ struct Selection {
 // The one process-wide selection. It outlives the editor dialog.
 Selection& CurrentSelection();
 
+// What an operation or effect may use of a selection on a sample of `frames` frames and
+// `channels` channels: a reversed range in order, both ends within 0..frames, a channel
+// beyond the sample's last one limited to it (a negative one means all). A selection kept
+// from an older sample, or typed by a script, can never reach outside the block.
+Selection Clamped(Selection s, std::int32_t frames, std::int32_t channels);
+
 }  // namespace effects
