@@ -296,13 +296,12 @@ bool ReadWavImage(const std::uint8_t* image, std::size_t size, sample::SampleBuf
       std::int64_t count = chunk / static_cast<std::uint32_t>(bytes);
       if (count > INT32_MAX) return refuse();
       b.count = static_cast<std::int32_t>(count);
+      // Without memory for the values the count stays, so the caller can say what failed.
       if (b.count > 0 && sample::AllocateData(b) == 0) {
         // Decoded from the image itself: the chunk was checked to lie within it.
         sample::DecodeBlock(image + body, b.data.Mutable(), std::size_t(count),
                             words ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED, words ? 16 : 8,
                             false);
-      } else {
-        b.count = 0;
       }
       haveData = true;
       in.Seek(body + chunk);

@@ -57,6 +57,38 @@ pm::ULONG ScriptedWindowSystem::MessageBox(pm::HWND owner, const std::string& te
   answers_.pop_front();
   return a;
 }
+bool ScriptedWindowSystem::ClipboardHasSound() {
+  std::lock_guard<std::mutex> g(m_);
+  return clipboard_.has_value();
+}
+bool ScriptedWindowSystem::PutSoundOnClipboard(const std::vector<std::uint8_t>& image) {
+  std::lock_guard<std::mutex> g(m_);
+  if (refuseClipboard_) return false;
+  clipboard_ = image;
+  return true;
+}
+bool ScriptedWindowSystem::ReadSoundFromClipboard(std::vector<std::uint8_t>& image) {
+  std::lock_guard<std::mutex> g(m_);
+  if (!clipboard_) return false;
+  image = *clipboard_;
+  return true;
+}
+void ScriptedWindowSystem::EmptyClipboard() {
+  std::lock_guard<std::mutex> g(m_);
+  clipboard_.reset();
+}
+std::optional<std::vector<std::uint8_t>> ScriptedWindowSystem::ClipboardImage() {
+  std::lock_guard<std::mutex> g(m_);
+  return clipboard_;
+}
+void ScriptedWindowSystem::SetClipboardImage(std::optional<std::vector<std::uint8_t>> image) {
+  std::lock_guard<std::mutex> g(m_);
+  clipboard_ = std::move(image);
+}
+void ScriptedWindowSystem::RefuseClipboard(bool refuse) {
+  std::lock_guard<std::mutex> g(m_);
+  refuseClipboard_ = refuse;
+}
 void ScriptedWindowSystem::Alarm() {
   std::lock_guard<std::mutex> g(m_);
   ++alarms_;

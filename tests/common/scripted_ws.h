@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,16 @@ class ScriptedWindowSystem : public pm::WindowSystem {
   pm::ULONG MessageBox(pm::HWND owner, const std::string& text, const std::string& caption,
                        pm::ULONG style) override;
   void Alarm() override;
+  // An in-memory clipboard that holds one sound image (or nothing).
+  bool ClipboardHasSound() override;
+  bool PutSoundOnClipboard(const std::vector<std::uint8_t>& image) override;
+  bool ReadSoundFromClipboard(std::vector<std::uint8_t>& image) override;
+  void EmptyClipboard() override;
+  // What the clipboard holds; nullopt = nothing. Set puts an image there as another program
+  // would; RefuseClipboard makes every put fail.
+  std::optional<std::vector<std::uint8_t>> ClipboardImage();
+  void SetClipboardImage(std::optional<std::vector<std::uint8_t>> image);
+  void RefuseClipboard(bool refuse);
   int AskRate(formats::RatePrompt& p);
   int AskSwap(formats::SwapPrompt& p);
 
@@ -66,6 +77,8 @@ class ScriptedWindowSystem : public pm::WindowSystem {
   std::deque<SwapAnswer> swapAnswers_;
   std::vector<pm::HWND> windows_;
   int alarms_ = 0;
+  std::optional<std::vector<std::uint8_t>> clipboard_;
+  bool refuseClipboard_ = false;
 };
 
 // A fresh directory under the build tree's temp area, removed by the destructor.
