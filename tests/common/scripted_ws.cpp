@@ -57,38 +57,23 @@ pm::ULONG ScriptedWindowSystem::MessageBox(pm::HWND owner, const std::string& te
   answers_.pop_front();
   return a;
 }
-bool ScriptedWindowSystem::ClipboardHasSound() {
-  std::lock_guard<std::mutex> g(m_);
-  return clipboard_.has_value();
-}
+bool ScriptedWindowSystem::ClipboardHasSound() { return clipboard_.Has(); }
 bool ScriptedWindowSystem::PutSoundOnClipboard(const std::vector<std::uint8_t>& image) {
-  std::lock_guard<std::mutex> g(m_);
   if (refuseClipboard_) return false;
-  clipboard_ = image;
+  clipboard_.Put(image);
   return true;
 }
 bool ScriptedWindowSystem::ReadSoundFromClipboard(std::vector<std::uint8_t>& image) {
-  std::lock_guard<std::mutex> g(m_);
-  if (!clipboard_) return false;
-  image = *clipboard_;
-  return true;
+  return clipboard_.Read(image);
 }
-void ScriptedWindowSystem::EmptyClipboard() {
-  std::lock_guard<std::mutex> g(m_);
-  clipboard_.reset();
-}
+void ScriptedWindowSystem::EmptyClipboard() { clipboard_.Empty(); }
 std::optional<std::vector<std::uint8_t>> ScriptedWindowSystem::ClipboardImage() {
-  std::lock_guard<std::mutex> g(m_);
-  return clipboard_;
+  return clipboard_.Get();
 }
 void ScriptedWindowSystem::SetClipboardImage(std::optional<std::vector<std::uint8_t>> image) {
-  std::lock_guard<std::mutex> g(m_);
-  clipboard_ = std::move(image);
+  clipboard_.Set(std::move(image));
 }
-void ScriptedWindowSystem::RefuseClipboard(bool refuse) {
-  std::lock_guard<std::mutex> g(m_);
-  refuseClipboard_ = refuse;
-}
+void ScriptedWindowSystem::RefuseClipboard(bool refuse) { refuseClipboard_ = refuse; }
 void ScriptedWindowSystem::Alarm() {
   std::lock_guard<std::mutex> g(m_);
   ++alarms_;

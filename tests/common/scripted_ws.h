@@ -1,6 +1,7 @@
 // A window system for core tests: records every call and answers as the test says, the
 // formats' prompts included.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "formats/prompts.h"
 #include "pm/api.h"
+#include "pm/local_clipboard.h"
 
 namespace testing_support {
 
@@ -77,8 +79,8 @@ class ScriptedWindowSystem : public pm::WindowSystem {
   std::deque<SwapAnswer> swapAnswers_;
   std::vector<pm::HWND> windows_;
   int alarms_ = 0;
-  std::optional<std::vector<std::uint8_t>> clipboard_;
-  bool refuseClipboard_ = false;
+  pm::LocalClipboard clipboard_;
+  std::atomic<bool> refuseClipboard_{false};
 };
 
 // A fresh directory under the build tree's temp area, removed by the destructor.
