@@ -116,9 +116,10 @@ class AudioDevice {
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
-  // ---- The library
+  // ---- The library (at start-up and exit, while no other operation runs)
   // Loads libasound and looks its entry points up by name. 0 = bound (also when it already
-  // was), kErrNotBound when the library or an entry point is missing.
+  // was), kErrNotBound when the library or an entry point is missing. Every operation that
+  // needs the library answers kErrNotBound (CheckFormat 99) while it is not bound.
   int Bind();
   // 0 = unbound; 1 when nothing was bound. Closes the device first.
   int Unbind();
@@ -149,15 +150,18 @@ class AudioDevice {
   // A device already open is closed first. 0, 1 (no buffer), kErrCannotOpen, kErrFormat.
   // A device another program holds opens (Acquire refuses it later).
   int OpenForPlayback(pm::HWND callback, const std::string& deviceName, bool share);
-  // Takes the PCM for this program (the device thread starts, idle). 0, kErrNoDevice,
-  // kErrDeviceBusy when another program holds it, kErrCannotOpen, kErrFormat. Share is
-  // ALSA's business (dmix, PipeWire); it changes nothing here.
+  // Takes the PCM for this program (the device thread starts, idle). 0, kErrNoDevice (not
+  // opened for playback), kErrDeviceBusy when another program holds it (the panel's
+  // "Error:  Cannot Acquire"), kErrCannotOpen, kErrFormat. Share is ALSA's business (dmix,
+  // PipeWire); it changes nothing here.
   int Acquire(bool share);
   // Gives the PCM back. A play in progress keeps it until it ends or is stopped.
   int Release();
   // Plays the buffer from byte 0 at the volume, posting MM_COMMAND_DONE (kCmdPlay) at the
-  // end: the cue point first, then kNotifySuccessful. A play that a later Play replaces
-  // posts nothing of its own. Acquires the PCM when it was not. 1 without a source.
+  // end: the cue point first, then kNotifySuccessful (so a handler that restarts on the
+  // cue point sees the completion of a play that is over: compare PlayNumber). A play that
+  // a later Play replaces posts nothing of its own. Acquires the PCM when it was not:
+  // 1 without a source, else Acquire's results.
   int PlayFromStart(pm::HWND callback, int volume);
   // Plays on from the current position (from where Stop or the end left it).
   int PlayOn(pm::HWND callback);
