@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -439,8 +440,10 @@ int AudioDevice::StartRecording(pm::HWND callback, std::int32_t limitFrames, int
   if (connector != kConnectorMic && connector != kConnectorLine && connector != kConnectorCd)
     return kErrConnector;
   const int bits = target.size == 8 ? 8 : 16;
-  const std::size_t bytes =
-      static_cast<std::size_t>(limitFrames) * (bits / 8) * static_cast<std::size_t>(target.channels);
+  // What a sample can hold: its value count is 32 bits.
+  const std::size_t values = static_cast<std::size_t>(limitFrames) * static_cast<std::size_t>(target.channels);
+  if (values > static_cast<std::size_t>(INT32_MAX)) return 1;
+  const std::size_t bytes = values * (bits / 8);
   auto* block = static_cast<std::uint8_t*>(process::Memory().Allocate(bytes));
   if (!block) return 1;
   s_->buffer = block;

@@ -179,7 +179,8 @@ class AudioDevice {
   // shared), keeps the connector (kConnector...), scales by gain (0..100) and, with monitor,
   // plays the captured periods through the playback side of the same PCM when it opens.
   // Posts MM_COMMAND_DONE (kCmdRecord) when the limit is reached (kNotifySuccessful) or the
-  // input stops delivering (kNotifyInputEnded). 1: rate 0, no memory, limit not positive;
+  // input stops delivering (kNotifyInputEnded). 1: rate 0, no memory, limit not positive
+  // or more values than a sample holds;
   // kErrConnector, kErrCannotOpen, kErrFormat. On failure nothing stays open.
   int StartRecording(pm::HWND callback, std::int32_t limitFrames, int connector,
                      const sample::SampleFormat& target, int gain,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -413,6 +414,9 @@ TEST_F(AudioTest, RecordingRefusesWhatCannotBeRecorded) {
   noRate.rate = 0;
   EXPECT_EQ(dev.StartRecording(kPanel, 100, audio::kConnectorMic, noRate, 100, "", false), 1);
   EXPECT_EQ(dev.StartRecording(kPanel, 0, audio::kConnectorMic, f, 100, "", false), 1);
+  sample::SampleFormat stereo = f;
+  stereo.channels = 2;
+  EXPECT_EQ(dev.StartRecording(kPanel, INT32_MAX / 2 + 1, audio::kConnectorMic, stereo, 100, "", false), 1);
   EXPECT_EQ(dev.StartRecording(kPanel, 100, 5, f, 100, "", false), audio::kErrConnector);
   EXPECT_EQ(dev.StartRecording(kPanel, 100, audio::kConnectorMic, f, 100, "varnek-no-such-pcm", false),
             audio::kErrCannotOpen);
