@@ -139,8 +139,8 @@ class AudioDevice {
   // Converts frames [start, end) of the source into a new device buffer: 8 bits when the
   // source's size is 8 or play16as8 is set (the high byte with its top bit inverted), else
   // 16 bits copied; channel 1..channels plays that channel alone, 0 all of them. Posts
-  // CMD_PROGRESS to the main window as it goes (100 at the end). The old buffer is freed
-  // first. 0 = done (the device keeps a copy of the source's record), 1 = failed: no data,
+  // CMD_PROGRESS to the main window in tenths (100 at the end). The old buffer is freed
+  // first. 0 = done (the device has a source), 1 = failed (no buffer then): no data,
   // a size other than 8 or 16, a channel count other than 1, 2 or 4 without a channel, a
   // bad range, no memory, or a stop request of the calling os::Thread.
   int Prepare(const sample::SampleBuffer& source, std::int32_t start, std::int32_t end,
@@ -179,9 +179,9 @@ class AudioDevice {
   // shared), keeps the connector (kConnector...), scales by gain (0..100) and, with monitor,
   // plays the captured periods through the playback side of the same PCM when it opens.
   // Posts MM_COMMAND_DONE (kCmdRecord) when the limit is reached (kNotifySuccessful) or the
-  // input stops delivering (kNotifyInputEnded). 1: rate 0, no memory, limit not positive
-  // or more values than a sample holds;
-  // kErrConnector, kErrCannotOpen, kErrFormat. On failure nothing stays open.
+  // input stops delivering (kNotifyInputEnded). 1: rate 0, no memory, a limit not positive
+  // or more values than a sample holds; kErrConnector, kErrDeviceBusy, kErrCannotOpen,
+  // kErrFormat. On failure nothing stays open.
   int StartRecording(pm::HWND callback, std::int32_t limitFrames, int connector,
                      const sample::SampleFormat& target, int gain,
                      const std::string& deviceName, bool monitor);
@@ -205,7 +205,8 @@ class AudioDevice {
   std::uint16_t DeviceId() const;  // 0 = not open
   bool OpenDone() const;           // a playback open succeeded once
   std::int64_t CuePoint() const;   // byte position, −1 = none
-  // Bytes of the buffer written to the PCM by the current play (or recorded into it).
+  // The byte of the buffer the play has come to (written to the PCM; after Stop, or a pause
+  // on a PCM that cannot pause, what was heard), or the bytes recorded.
   std::uint32_t Position() const;
   bool Playing() const;    // a play runs (also while paused)
   bool Recording() const;  // a recording runs (also while paused)
