@@ -25,9 +25,9 @@ using Clock = std::chrono::steady_clock;
 std::mutex g_nameMutex;
 std::string g_libraryName = "libasound.so.2";
 
-// A device that takes no time to play or record (null, a file) is paced by the clock, so
-// that playing and recording take their real time everywhere.
-constexpr auto kStallLimit = std::chrono::seconds(2);  // a device that takes nothing this long has failed
+// A device that takes or gives no frame for this long has failed: the play or recording
+// ends with its notification instead of waiting for ever.
+constexpr auto kStallLimit = std::chrono::seconds(2);
 
 bool EqualNoCase(const std::string& a, const char* b) {
   std::size_t n = std::strlen(b);
@@ -51,7 +51,7 @@ pm::MPARAM Halves(std::uint32_t high, std::uint32_t low) {
   return static_cast<pm::MPARAM>((high & 0xFFFFu) << 16 | (low & 0xFFFFu));
 }
 
-// Scales n values (8-bit unsigned or 16-bit signed) by percent, toward zero.
+// Scales bytes of values (8-bit unsigned or 16-bit signed) by percent, toward zero.
 void Scale(std::uint8_t* p, std::size_t bytes, int bits, int percent) {
   if (percent >= 100) return;
   if (bits == 8) {
@@ -578,6 +578,8 @@ void AudioDevice::State::Run() {
   mode = kIdle;
 }
 
+// A device that takes no time to play or record (null, a file) is paced by the clock, so
+// that playing and recording take their real time everywhere; a sound card paces itself.
 void AudioDevice::State::Play(std::unique_lock<std::mutex>& lk) {
   const int frameBytes = cfg.FrameBytes();
   const long rate = cfg.rate;
