@@ -225,10 +225,13 @@ int StartSave(pm::HWND notify, int background, const std::string& dir, const std
     type = TypeFromExtension(name);
     if (std::int32_t forced = sample::Shared().SaveTypeOverride()) type = forced;
   }
+  // Movies and scripts cannot be written, nor can a sample without values or one whose
+  // rate, channels or length the format cannot hold: refuse before the file is touched.
+  const int refusal = IsWritableType(type) ? SaveRefusal(sample::Shared().Current(), type)
+                                           : FE_WRITE_FAILED;
   const std::string refused = "The operation specified cannot be performed on the file.\n\n" + path;
-  // Movies and scripts cannot be written: refuse before the file is touched.
-  if (!IsWritableType(type)) {
-    ErrorBox(refused, "Save File");
+  if (refusal != FE_OK) {
+    ErrorBox(refusal == FE_NO_DATA ? FileErrorText(refusal) : refused, "Save File");
     return 1;
   }
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {

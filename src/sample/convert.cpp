@@ -23,6 +23,19 @@ constexpr std::array<std::int16_t, 256> MakeUlawTable() {
 }
 constexpr auto kUlawExpand = MakeUlawTable();
 
+constexpr std::array<std::int16_t, 256> MakeAlawTable() {
+  std::array<std::int16_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    int a = i ^ 0x55;
+    int mantissa = (a & 0x0F) << 4;
+    int segment = (a & 0x70) >> 4;
+    int v = segment == 0 ? mantissa + 8 : (mantissa + 0x108) << (segment - 1);
+    t[i] = static_cast<std::int16_t>((a & 0x80) ? v : -v);
+  }
+  return t;
+}
+constexpr auto kAlawExpand = MakeAlawTable();
+
 constexpr std::array<std::uint8_t, 256> MakeExponentTable() {
   std::array<std::uint8_t, 256> t{};
   for (int i = 0; i < 256; ++i) {
@@ -41,6 +54,7 @@ constexpr std::size_t kBlock = 16384;
 }  // namespace
 
 std::int16_t UlawExpand(std::uint8_t u) { return kUlawExpand[u]; }
+std::int16_t AlawExpand(std::uint8_t a) { return kAlawExpand[a]; }
 
 std::uint8_t UlawCompress(std::int16_t s) {
   int sign = s < 0 ? 0x80 : 0;
@@ -104,6 +118,8 @@ void DecodeBlock(const std::uint8_t* src, std::int16_t* dst, std::size_t n, std:
                  std::int32_t size, bool bigEndian) {
   if (style == STYLE_ULAW) {
     for (std::size_t i = 0; i < n; ++i) dst[i] = kUlawExpand[src[i]];
+  } else if (style == STYLE_ALAW) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = kAlawExpand[src[i]];
   } else if (size == 8) {
     const std::uint8_t bias = style == STYLE_UNSIGNED ? 0x80 : 0;
     auto* out = reinterpret_cast<std::uint16_t*>(dst);

@@ -185,10 +185,11 @@ TEST_F(VocWrite, LayoutOfAMonoSampleWithComment) {
   const auto saved = SaveBytes(*c, st, {});
   ASSERT_EQ(saved.data, 0);
   Bytes want = VocFile().b;
+  // The extended block comes before the sound block it describes.
   const Bytes rest = {5, 3, 0, 0, 'a', 'b', 'c',
-                      1, 6, 0, 0, 211, 0, 0x80, 0x00, 0xFF, 0x80,
                       // extended block: 65536 - 256000000 / 22050 = 53927 = 0xD2A7
                       8, 4, 0, 0, 0xA7, 0xD2, 0, 0,
+                      1, 6, 0, 0, 211, 0, 0x80, 0x00, 0xFF, 0x80,
                       0};
   want.insert(want.end(), rest.begin(), rest.end());
   EXPECT_EQ(saved.bytes, want);
