@@ -105,7 +105,8 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
   int fd = mkstemp(tmpl.data());
   if (fd < 0) return FE_WRITE_FAILED;
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
+  const bool replacing = stat(path.c_str(), &st) == 0;
+  if (replacing) {
     fchmod(fd, st.st_mode & 07777);
   } else {
     mode_t mask = umask(0);
@@ -122,10 +123,14 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
     if (code == FE_OK && !written) code = FE_WRITE_FAILED;
     if (code == FE_OK && os::StopRequested()) code = FE_HEADER;
     if (code == FE_OK) {
-      int sync = open(tmpl.c_str(), O_RDONLY);
-      if (sync >= 0) {
-        fsync(sync);
-        close(sync);
+      // Only a file that replaces another has content a crash could lose: its old one.
+      // A new file is renamed into place without waiting for the disk.
+      if (replacing) {
+        int sync = open(tmpl.c_str(), O_RDONLY);
+        if (sync >= 0) {
+          fsync(sync);
+          close(sync);
+        }
       }
       if (std::rename(tmpl.c_str(), path.c_str()) != 0) code = FE_WRITE_FAILED;
     }

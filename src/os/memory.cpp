@@ -74,8 +74,10 @@ CgroupFiles FindCgroup() {
 std::int64_t MemAvailableOf(const std::string& meminfo) {
   const std::size_t at = meminfo.find("MemAvailable:");
   if (at == std::string::npos) return -1;
-  const std::int64_t kb = Number(meminfo.substr(at + 13 + meminfo.substr(at + 13).find_first_not_of(' ')));
-  return kb < 0 ? -1 : kb * 1024;
+  const char* p = meminfo.c_str() + at + 13;
+  char* end = nullptr;
+  const long long kb = std::strtoll(p, &end, 10);  // leading blanks are skipped
+  return end == p || kb < 0 ? -1 : static_cast<std::int64_t>(kb) * 1024;
 }
 
 std::int64_t CgroupRoomOf(const std::string& limit, const std::string& usage) {
