@@ -267,7 +267,8 @@ void OnCreate(HWND client) {
   if (HWND sysMenu = WinWindowFromID(frame, FID_SYSMENU))
     g_oldSysMenuProc = WinSubclassWindow(sysMenu, SYSMENUHOOKPROC);
 
-  Pointers().Load();
+  // A headless run shows no pointer: its progress needs none drawn.
+  if (!IsHeadless()) Pointers().Load();
   SetCurrentPointer(Pointers().PointerFor(kPercentDone));
   process::Lock().Release();
   WinAcceptDrops(client, TRUE);
