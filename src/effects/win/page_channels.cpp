@@ -109,8 +109,8 @@ const DLGTEMPLATE& AverageTemplate() {
         {WC_BUTTON, "Center", ID_AVG_CENTER, 58, 92, 42, 10, kRadio},
         {WC_BUTTON, "Right", ID_AVG_RIGHT, 104, 92, 42, 10, kRadio},
         {WC_STATIC, "4 Channel Source", 0, 6, 18, 144, 66, WS_VISIBLE | SS_GROUPBOX},
-        {WC_BUTTON, "4 to 2 Channels", ID_AVG_4TO2, 12, 66, 66, 10, kRadio | WS_GROUP | WS_TABSTOP},
-        {WC_BUTTON, "4 to 1 Channels", ID_AVG_4TO1, 80, 66, 66, 10, kRadio},
+        {WC_BUTTON, "4 to 2 Channels", ID_AVG_4TO2, 8, 66, 72, 10, kRadio | WS_GROUP | WS_TABSTOP},
+        {WC_BUTTON, "4 to 1 Channels", ID_AVG_4TO1, 80, 66, 70, 10, kRadio},
         {WC_STATIC, "L", 0, 84, 56, 14, 9, kCentred},
         {WC_STATIC, "R", 0, 108, 56, 14, 9, kCentred},
     };

@@ -138,8 +138,8 @@ const DLGTEMPLATE& LowpassTemplate() {
     d.flags = 0;
     d.items = {
         {kLowpassDisplayClass, "", ID_LOW_DISPLAY, 6, 56, 143, 54, WS_VISIBLE},
-        {WC_STATIC, "Center of Low Pass(Hz)", 16803, 6, 42, 84, 10, kLabel},
-        {WC_ENTRYFIELD, "", ID_LOW_CENTER, 94, 42, 55, 10, kEntry},
+        {WC_STATIC, "Center of Low Pass(Hz)", 16803, 4, 42, 98, 10, kLabel},
+        {WC_ENTRYFIELD, "", ID_LOW_CENTER, 104, 42, 46, 10, kEntry},
         {WC_STATIC, "Gain", 16804, 6, 28, 24, 10, kLabel},
         {WC_SLIDER, "", ID_LOW_GAIN, 32, 18, 117, 22, WS_VISIBLE | WS_TABSTOP | SLS_HORIZONTAL},
         {WC_BUTTON, "Global Channel", ID_GLOBAL_CHANNEL, 6, 4, 80, 10, kTicked},
@@ -221,8 +221,8 @@ const DLGTEMPLATE& BandpassTemplate() {
         {"Bandpass Width (Hz)", 16791, ID_BAND_WIDTH, 21},
     };
     for (const auto& r : rows) {
-      d.items.push_back({WC_STATIC, r.label, r.labelId, 6, r.y, 84, 10, kLabel});
-      d.items.push_back({WC_ENTRYFIELD, "", r.entryId, 94, r.y, 55, 10, kEntry | WS_DISABLED});
+      d.items.push_back({WC_STATIC, r.label, r.labelId, 4, r.y, 98, 10, kLabel});
+      d.items.push_back({WC_ENTRYFIELD, "", r.entryId, 104, r.y, 46, 10, kEntry | WS_DISABLED});
     }
     d.items.push_back({WC_BUTTON, "Add filter noise", ID_BAND_NOISE, 6, 10, 84, 10,
                        WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX});

@@ -102,8 +102,8 @@ const DLGTEMPLATE& InfoTemplate() {
     d.flags = 0;
     SHORT y = 100;
     for (const InfoRow& r : kInfoRows) {
-      d.items.push_back({WC_STATIC, r.label, 0, 6, y, 54, 10, kLabel});
-      d.items.push_back({WC_ENTRYFIELD, "", r.id, 62, y, 88, 10, kReadOnly});
+      d.items.push_back({WC_STATIC, r.label, 0, 4, y, 64, 10, kLabel});
+      d.items.push_back({WC_ENTRYFIELD, "", r.id, 70, y, 82, 10, kReadOnly});
       y = static_cast<SHORT>(y - 11);
     }
     return d;
@@ -128,13 +128,13 @@ const DLGTEMPLATE& TypeTemplate() {
     d.cx = kPageCx;
     d.cy = kPageCy;
     d.flags = 0;
-    d.items.push_back({WC_STATIC, "Save the sample as", 0, 6, 104, 140, 8, WS_VISIBLE | SS_GROUPBOX});
+    d.items.push_back({WC_STATIC, "Save the sample as", 0, 4, 18, 148, 94, WS_VISIBLE | SS_GROUPBOX});
     // Two columns of seven.
     for (std::size_t i = 0; i < std::size(kTypes); ++i) {
-      SHORT x = i < 7 ? 10 : 80;
+      SHORT x = i < 7 ? 10 : 82;
       SHORT y = static_cast<SHORT>(90 - static_cast<int>(i % 7) * 12);
       ULONG style = WS_VISIBLE | WS_DISABLED | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
-      d.items.push_back({WC_BUTTON, kTypes[i].text, kTypes[i].id, x, y, 66, 10, style});
+      d.items.push_back({WC_BUTTON, kTypes[i].text, kTypes[i].id, x, y, 68, 10, style});
     }
     d.items.push_back({WC_BUTTON, "~Apply", ID_TYPE_APPLY, 98, 2, 52, 14,
                        WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | WS_DISABLED});

@@ -21,11 +21,11 @@ RatePage g_speed;
 void RateApplyRule(HWND hwnd) { WinEnableControl(hwnd, ID_RATE_APPLY, g_rate.target != g_rate.current); }
 
 void ShowRateTarget(HWND hwnd) {
-  SetNumber(hwnd, ID_RATE_ENTRY, g_rate.target);
+  SetNumber(hwnd, ID_RATE_TARGET, g_rate.target);
   WinSetScrollBar(WinWindowFromID(hwnd, ID_RATE_SCROLL), g_rate.target / 2, 0, 32767);
 }
 
-void EnableNonStandard(HWND hwnd, bool on) { EnableAll(hwnd, {ID_RATE_SCROLL, ID_RATE_ENTRY}, on); }
+void EnableNonStandard(HWND hwnd, bool on) { EnableAll(hwnd, {ID_RATE_SCROLL, ID_RATE_TARGET}, on); }
 
 void SpeedShow(HWND hwnd) {
   SetNumber(hwnd, ID_SPEED_ENTRY, g_speed.target);
@@ -43,14 +43,14 @@ const DLGTEMPLATE& RateTemplate() {
     d.cy = kPageCy;
     d.flags = 0;
     d.items = {
-        {WC_STATIC, "Standard Rates", 0, 6, 44, 70, 66, WS_VISIBLE | SS_GROUPBOX},
+        {WC_STATIC, "Standard Rates", 0, 4, 44, 70, 66, WS_VISIBLE | SS_GROUPBOX},
         {WC_BUTTON, "~8000 Hz", ID_RATE_8000, 12, 88, 60, 10, kRadio | WS_GROUP | WS_TABSTOP},
         {WC_BUTTON, "~11025 Hz", 16658, 12, 76, 60, 10, kRadio},
         {WC_BUTTON, "~22050 Hz", 16659, 12, 64, 60, 10, kRadio},
         {WC_BUTTON, "~44100 Hz", 16660, 12, 52, 60, 10, kRadio},
-        {WC_BUTTON, "~Non-Standard", ID_RATE_NONSTANDARD, 84, 88, 66, 10, kRadio},
-        {WC_SCROLLBAR, "", ID_RATE_SCROLL, 84, 74, 65, 9, WS_VISIBLE | WS_GROUP | SBS_HORZ | WS_DISABLED},
-        {WC_ENTRYFIELD, "", ID_RATE_ENTRY, 84, 60, 65, 10,
+        {WC_BUTTON, "~Non-Standard", ID_RATE_NONSTANDARD, 80, 88, 74, 10, kRadio},
+        {WC_SCROLLBAR, "", ID_RATE_SCROLL, 80, 74, 70, 9, WS_VISIBLE | WS_GROUP | SBS_HORZ | WS_DISABLED},
+        {WC_ENTRYFIELD, "", ID_RATE_TARGET, 80, 60, 70, 10,
          WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_RIGHT | WS_DISABLED},
         {WC_BUTTON, "~Apply", ID_RATE_APPLY, 98, 2, 52, 14, kApply},
     };
@@ -91,8 +91,8 @@ MRESULT EXPENTRY RATEDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         RateApplyRule(hwnd);
       } else if (id == ID_RATE_NONSTANDARD && code == BN_CLICKED) {
         EnableNonStandard(hwnd, WinQueryButtonCheckstate(hwnd, ID_RATE_NONSTANDARD) != 0);
-      } else if (id == ID_RATE_ENTRY && code == EN_CHANGE) {
-        g_rate.target = ClampHz(ReadLong(hwnd, ID_RATE_ENTRY));
+      } else if (id == ID_RATE_TARGET && code == EN_CHANGE) {
+        g_rate.target = ClampHz(ReadLong(hwnd, ID_RATE_TARGET));
         RateApplyRule(hwnd);
       }
       return 0;

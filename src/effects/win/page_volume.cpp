@@ -66,18 +66,18 @@ const DLGTEMPLATE& FadeTemplate() {
     d.flags = 0;
     const ULONG off = WS_DISABLED;
     d.items = {
-        {WC_STATIC, "Direction", 0, 6, 58, 64, 52, WS_VISIBLE | SS_GROUPBOX},
-        {WC_BUTTON, "Fade ~IN", ID_FADE_IN, 12, 84, 54, 10, kRadio | off | WS_GROUP | WS_TABSTOP},
-        {WC_BUTTON, "Fade ~OUT", ID_FADE_OUT, 12, 68, 54, 10, kRadio | off},
-        {WC_STATIC, "Method", 0, 76, 28, 74, 82, WS_VISIBLE | SS_GROUPBOX},
-        {WC_BUTTON, "~Linear", ID_FADE_LINEAR, 82, 86, 38, 10, kRadio | off | WS_GROUP | WS_TABSTOP},
-        {WC_BUTTON, "~Slow", ID_FADE_SLOW, 82, 62, 38, 10, kRadio | off},
-        {WC_BUTTON, "~Fast", ID_FADE_FAST, 82, 38, 38, 10, kRadio | off},
-        {"FadeBitmapWindow1", "", ID_FADE_PICTURE_FIRST, 120, 80, 26, 20, WS_VISIBLE},
-        {"FadeBitmapWindow2", "", ID_FADE_PICTURE_FIRST + 1, 120, 56, 26, 20, WS_VISIBLE},
-        {"FadeBitmapWindow3", "", ID_FADE_PICTURE_FIRST + 2, 120, 32, 26, 20, WS_VISIBLE},
-        {WC_BUTTON, "Global Channel", ID_GLOBAL_CHANNEL, 6, 40, 66, 10, kTicked | WS_GROUP},
-        {WC_BUTTON, "Global Range", ID_GLOBAL_RANGE, 6, 28, 66, 10, kTicked},
+        {WC_STATIC, "Direction", 0, 4, 62, 60, 48, WS_VISIBLE | SS_GROUPBOX},
+        {WC_BUTTON, "Fade ~IN", ID_FADE_IN, 8, 86, 54, 10, kRadio | off | WS_GROUP | WS_TABSTOP},
+        {WC_BUTTON, "Fade ~OUT", ID_FADE_OUT, 8, 70, 54, 10, kRadio | off},
+        {WC_STATIC, "Method", 0, 68, 28, 84, 82, WS_VISIBLE | SS_GROUPBOX},
+        {WC_BUTTON, "~Linear", ID_FADE_LINEAR, 72, 86, 44, 10, kRadio | off | WS_GROUP | WS_TABSTOP},
+        {WC_BUTTON, "~Slow", ID_FADE_SLOW, 72, 62, 44, 10, kRadio | off},
+        {WC_BUTTON, "~Fast", ID_FADE_FAST, 72, 38, 44, 10, kRadio | off},
+        {"FadeBitmapWindow1", "", ID_FADE_PICTURE_FIRST, 120, 80, 28, 20, WS_VISIBLE},
+        {"FadeBitmapWindow2", "", ID_FADE_PICTURE_FIRST + 1, 120, 56, 28, 20, WS_VISIBLE},
+        {"FadeBitmapWindow3", "", ID_FADE_PICTURE_FIRST + 2, 120, 32, 28, 20, WS_VISIBLE},
+        {WC_BUTTON, "Global Channel", ID_GLOBAL_CHANNEL, 4, 16, 90, 10, kTicked | WS_GROUP},
+        {WC_BUTTON, "Global Range", ID_GLOBAL_RANGE, 4, 4, 90, 10, kTicked},
         {WC_BUTTON, "~Apply", ID_FADE_APPLY, 98, 2, 52, 14, kApply},
     };
     return d;

@@ -1,5 +1,6 @@
 // The curve pictures of the fade and balance pages (bitmaps 49 to 56) and the windows that
 // show them, and the registration of every window class the pages use.
+#include "editor/win/display.h"
 #include "effects/engine.h"
 #include "effects/win/filter_display.h"
 #include "effects/win/pages.h"
@@ -15,7 +16,7 @@ constexpr LONG kPaper = RGBCOLOR(0xFF, 0xFF, 0xFF);
 constexpr LONG kFrame = RGBCOLOR(0xA9, 0xB1, 0xBE);
 constexpr LONG kGrid = RGBCOLOR(0xE3, 0xE7, 0xEE);
 constexpr LONG kCurve = RGBCOLOR(0x2F, 0x6F, 0xD6);
-constexpr LONG kFill = RGBCOLOR(0x2F, 0x6F, 0xD6, 45);
+constexpr LONG kFill = RGBCOLOR(0xD2, 0xE1, 0xF7);
 
 // Method and direction of a picture: 49/50 line, 51/52 slow, 53/54 fast, 55/56 step; odd in.
 bool CurveOf(ULONG id, int& method, int& direction) {
@@ -99,6 +100,7 @@ void RegisterPageClasses() {
                           "FadeBitmapWindow3"})
     WinRegisterClass(cls, CURVEPICTUREPROC, CS_SIZEREDRAW, 0);
   RegisterDisplayClasses();
+  editor::win::RegisterWaveformClass(editor::win::kEchoDisplayClass);
 }
 
 }  // namespace effects::win

@@ -239,15 +239,15 @@ const DLGTEMPLATE& ToolsTemplate() {
     DLGTEMPLATE d;
     d.id = DLG_TOOLS;
     d.title = "Tools";
-    d.cx = 236;
-    d.cy = 178;
+    d.cx = 300;
+    d.cy = 194;
     d.flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER | FCF_MINBUTTON;
     const ULONG push = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
     d.items = {
-        {WC_NOTEBOOK, "", ID_TOOLS_NOTEBOOK, 4, 22, 228, 152,
+        {WC_NOTEBOOK, "", ID_TOOLS_NOTEBOOK, 4, 22, 292, 168,
          WS_VISIBLE | BKS_SPIRALBIND | BKS_MAJORTABRIGHT | BKS_BACKPAGESBR},
-        {WC_BUTTON, "~Abort", ID_TOOLS_ABORT, 124, 4, 52, 14, push | WS_DISABLED},
-        {WC_BUTTON, "~Help", ID_TOOLS_HELP, 180, 4, 52, 14, push},
+        {WC_BUTTON, "~Abort", ID_TOOLS_ABORT, 188, 4, 52, 14, push | WS_DISABLED},
+        {WC_BUTTON, "~Help", ID_TOOLS_HELP, 244, 4, 52, 14, push},
     };
     return d;
   }();
