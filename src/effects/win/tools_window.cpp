@@ -91,12 +91,25 @@ PageDialog DialogOf(ULONG id) {
 
 bool IsSection(ULONG id) { return id >= DLG_SECTION_CHANNELS && id <= DLG_SECTION_VOLUME; }
 
+// The engines' SamplePeak in one pass of 16-bit minimum and maximum, which vectorises: the
+// window thread measures a one-hour sample at memory speed.
+std::int32_t Peak(const sample::SampleBuffer& b) {
+  if (!b.data) return 0;
+  const std::int16_t* p = b.data.get();
+  std::int16_t lo = 0, hi = 0;
+  for (std::int32_t i = 0; i < b.count; ++i) {
+    lo = std::min(lo, p[i]);
+    hi = std::max(hi, p[i]);
+  }
+  return std::max<std::int32_t>(hi, -static_cast<std::int32_t>(lo));
+}
+
 std::int32_t PeakOf(const sample::SampleBuffer& b) {
   // The peak is a pass over every value: only a new block costs one.
   if (b.data.get() != g.peakBlock || b.count != g.peakCount) {
     g.peakBlock = b.data.get();
     g.peakCount = b.count;
-    g.peak = SamplePeak(b);
+    g.peak = Peak(b);
   }
   return g.peak;
 }

@@ -560,3 +560,77 @@ TEST_F(ToolsTest, ReverseOnOneChannelLeavesTheOtherBitIdentical) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the filter displays' mouse ------------------------------------------------------------
+
+struct Mouse {
+  HWND display;
+  void Send(ULONG msg, LONG x, LONG y) const { WinSendMsg(display, msg, MPFROM2SHORT(x, y), 0); }
+  void Click(LONG x, LONG y) const {
+    Send(WM_BUTTON1DOWN, x, y);
+    Send(WM_BUTTON1UP, x, y);
+  }
+};
+
+TEST_F(ToolsTest, TheLowPassDisplaysArrowsGraphAndLineDragStepTheCentre) {
+  Load(1, 20000, std::vector<std::int16_t>(10, 1));
+  Open();
+  HWND page = Page(DLG_LOWPASS);
+  Mouse m{WinWindowFromID(page, ID_LOW_DISPLAY)};
+  RECTL r;
+  WinQueryWindowRect(m.display, &r);
+  const LONG w = r.xRight, h = r.yTop;
+  ASSERT_GT(w, 80);
+  auto centre = [&] { return WinQueryDlgItemText(page, ID_LOW_CENTER); };
+  const struct { LONG x, y; const char* hz; } presses[] = {
+      {7, 7, "19999"},      {22, 7, "19989"},      {w - 25, 7, "19999"}, {w - 7, 7, "20000"},
+      {2, h / 2, "19000"},  {w - 2, h / 2, "20000"},
+  };
+  for (auto p : presses) {
+    m.Click(p.x, p.y);
+    EXPECT_EQ(centre(), p.hz) << p.x << "," << p.y;
+  }
+  // Dragging the line sets the centre where it is let go; leaving the window restores it.
+  const LONG line = 10000 * w / 32767;
+  m.Send(WM_BUTTON1DOWN, line + 3, h / 2);
+  m.Send(WM_MOUSEMOVE, line + 30, h / 2);
+  m.Send(WM_BUTTON1UP, line + 30, h / 2);
+  const int dropped = static_cast<int>(32767LL * (line + 30) / w) * 2;
+  EXPECT_EQ(centre(), std::to_string(dropped));
+  const LONG now = effects::win::QueryFilterDisplay(m.display).centre * w / 32767;
+  m.Send(WM_BUTTON1DOWN, now, h / 2);
+  m.Send(WM_MOUSEMOVE, now - 20, h / 2);
+  m.Send(WM_MOUSEMOVE, -5, h / 2);
+  EXPECT_EQ(centre(), std::to_string(dropped));
+  EXPECT_FALSE(effects::win::QueryFilterDisplay(m.display).dragging);
+}
+
+TEST_F(ToolsTest, TheBandPassDisplayKeepsItsLinesApartAndStepsEachHalf) {
+  Load(1, 20000, std::vector<std::int16_t>(10, 1));
+  Open();
+  HWND page = Page(DLG_BANDPASS);
+  Mouse m{WinWindowFromID(page, ID_BAND_DISPLAY)};
+  RECTL r;
+  WinQueryWindowRect(m.display, &r);
+  const LONG w = r.xRight, h = r.yTop;
+  auto text = [&](ULONG id) { return WinQueryDlgItemText(page, id); };
+  m.Click(w / 2 - 7, 7);  // the start's +1
+  EXPECT_EQ(text(ID_BAND_START), "1");
+  m.Click(w / 2 + 7, 7);  // the cutoff's -1
+  EXPECT_EQ(text(ID_BAND_CUTOFF), "19999");
+  m.Click(w - 7, h / 2);  // right of the cutoff: +1000
+  EXPECT_EQ(text(ID_BAND_CUTOFF), "20999");
+  // The start dragged past the cutoff stops one unit before it.
+  const effects::win::FilterDisplayState s = effects::win::QueryFilterDisplay(m.display);
+  const LONG start = s.start * w / 32767;
+  m.Send(WM_BUTTON1DOWN, start, h / 2);
+  m.Send(WM_MOUSEMOVE, w - 3, h / 2);
+  m.Send(WM_BUTTON1UP, w - 3, h / 2);
+  const effects::win::FilterDisplayState after = effects::win::QueryFilterDisplay(m.display);
+  EXPECT_EQ(after.start, s.cutoff - 1);
+  EXPECT_EQ(text(ID_BAND_START), std::to_string((s.cutoff - 1) * 2));
+}
+
+}  // namespace
