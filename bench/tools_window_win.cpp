@@ -1,13 +1,17 @@
 // Opening the tools notebook on a loaded sample (offscreen): the first open after a new
 // sample (the limit page's peak is a pass over every value) and a re-open of the same one,
-// with a 10-second and a one-hour 44.1 kHz stereo sample. Also the refresh every page hears
-// when an effect or a load replaced the sample.
+// with a 10-second and a one-hour 44.1 kHz stereo sample; the refresh every page hears
+// when an effect or a load replaced the sample; and the window thread while an effect runs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
+#include "effects/effects.h"
 #include "effects/win/tools_window.h"
+#include "ids.h"
 #include "pm/pm.h"
 #include "sample/sample.h"
 #include "shell/win/hooks.h"
@@ -94,6 +98,42 @@ void BM_RefreshAfterANewSample(benchmark::State& state) {
   sample::Shared().Clear();
 }
 BENCHMARK(BM_RefreshAfterANewSample)->Arg(10)->Arg(3600)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// While a volume change runs on a one-hour sample, the window thread repaints the notebook
+// over and over: the counters give the longest and the average repaint-and-dispatch turn.
+void BM_WindowThreadWhileAnEffectRuns(benchmark::State& state) {
+  HWND main = Main();
+  LoadSeconds(3600);
+  effects::win::OpenTools(main);
+  HWND tools = effects::win::ToolsWindow();
+  double longest = 0, total = 0;
+  long turns = 0;
+  for (auto _ : state) {
+    static double m = 0.5;
+    WinSendMsg(tools, WM_COMMAND, ids::CMD_APPLY_VOLUME, MPFROMP(&m));
+    while (effects::Job().busy) {
+      auto t0 = std::chrono::steady_clock::now();
+      WinInvalidateRect(tools, nullptr, TRUE);
+      WinUpdateWindow(tools);
+      WinProcessPending(1);
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      // The turn that handled the completion also refreshed every view of the new sample.
+      if (!effects::Job().busy) {
+        state.counters["completion_turn_ms"] = ms;
+        break;
+      }
+      longest = std::max(longest, ms);
+      total += ms;
+      ++turns;
+    }
+  }
+  state.counters["longest_turn_ms"] = longest;
+  state.counters["average_turn_ms"] = turns ? total / turns : 0;
+  state.counters["turns"] = static_cast<double>(turns);
+  effects::win::CloseToolsNow();
+  sample::Shared().Clear();
+}
+BENCHMARK(BM_WindowThreadWhileAnEffectRuns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -77,7 +77,7 @@ inline constexpr Run kMessages[] = {UM_LOAD_FILE,     UM_SAVE_FILE,    UM_REFRES
                                     UM_DISPLAY_NOTIFY, {UM_DISPLAY_SAMPLE, UM_DISPLAY_WIDTH},
                                     UM_DISPLAY_CENTER, {UM_DISPLAY_BUTTON1, UM_DISPLAY_EMPTY},
                                     UM_DISPLAY_SUMMARY,
-                                    5120 /* UM_TYPE_INIT, below */};
+                                    5120 /* UM_TYPE_INIT, below */, 0x7F20 /* UM_PEAK_READY */};
 static_assert(Disjoint(kMessages), "two window messages share a number");
 static_assert(AllAtLeast(kMessages, 0x1000), "the program's messages start at WM_USER");
 
@@ -414,6 +414,8 @@ static_assert(Disjoint(kToolsDialogs), "two tools dialogs share a number");
 
 // The change type page hears this right after its creation (mp2 = the SampleStore).
 constexpr Id UM_TYPE_INIT = 5120;
+// To the tools window: a long sample's peak was measured (mp1 = peak, mp2 = measurement).
+constexpr Id UM_PEAK_READY = 0x7F20;
 
 // The tools window (97).
 constexpr Id ID_TOOLS_NOTEBOOK = 16384;

@@ -50,7 +50,7 @@ void LimitShow(HWND hwnd) {
   WinSetSliderPos(WinWindowFromID(hwnd, ID_LIMIT_MAX_SLIDER), g_limit.peakPosition);
   WinSetSliderPos(WinWindowFromID(hwnd, ID_LIMIT_FIXED_SLIDER), g_limit.fixedPosition);
   const bool apply = g_limit.fixedMode ? g_limit.fixedPosition != 10 : g_limit.peakPosition != g_limit.remembered;
-  WinEnableControl(hwnd, ID_LIMIT_APPLY, apply);
+  WinEnableControl(hwnd, ID_LIMIT_APPLY, apply && LimitPeakReady());
   g_limit.updating = false;
 }
 
@@ -205,6 +205,7 @@ MRESULT EXPENTRY VOLUMEDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (static_cast<USHORT>(SHORT1FROMMP(mp1)) == ID_LIMIT_APPLY) {
         if (!LockFree("Limit")) return 0;
         WinEnableControl(hwnd, ID_LIMIT_APPLY, FALSE);
+        if (!LimitPeakReady()) return 0;
         if (!LimitPageMultiplier(g_limit.fixedMode, g_limit.peakPosition, g_limit.fixedPosition,
                                  g_limit.allowClipping, LimitPeak(), hwnd, g_limit.multiplier))
           return 0;

@@ -86,5 +86,7 @@ void RegisterPageClasses();
 
 // The limit page's sample peak: remembered by the tools window for the page at each refresh.
 std::int32_t LimitPeak();
+// False while the peak of the sample in memory is still being measured.
+bool LimitPeakReady();
 
 }  // namespace effects::win

@@ -5,6 +5,7 @@
 #include "effects/effects.h"
 #include "effects/win/pages.h"
 #include "formats/filetypes.h"
+#include "os/thread.h"
 #include "process/process.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
@@ -37,6 +38,10 @@ struct ToolsWindow {
   const std::int16_t* peakBlock = nullptr;
   std::int32_t peakCount = -1;
   std::int32_t peak = 0;
+  // A long sample's peak is measured off the window thread; the limit page waits for it.
+  os::Thread peakWorker;
+  const std::int16_t* measuring = nullptr;
+  long measurement = 0;
 };
 ToolsWindow g;
 
@@ -91,27 +96,55 @@ PageDialog DialogOf(ULONG id) {
 
 bool IsSection(ULONG id) { return id >= DLG_SECTION_CHANNELS && id <= DLG_SECTION_VOLUME; }
 
-// The engines' SamplePeak in one pass of 16-bit minimum and maximum, which vectorises: the
-// window thread measures a one-hour sample at memory speed.
-std::int32_t Peak(const sample::SampleBuffer& b) {
-  if (!b.data) return 0;
-  const std::int16_t* p = b.data.get();
+// Samples up to this many values are measured at once; longer ones on a worker.
+constexpr std::int32_t kPeakInPlace = 1 << 22;
+
+// The engines' SamplePeak as one pass of 16-bit minimum and maximum, which vectorises; in
+// blocks, so that a worker notices a stop. -1 when stopped.
+std::int32_t Peak(const std::int16_t* p, std::int32_t count) {
   std::int16_t lo = 0, hi = 0;
-  for (std::int32_t i = 0; i < b.count; ++i) {
-    lo = std::min(lo, p[i]);
-    hi = std::max(hi, p[i]);
+  for (std::int32_t i0 = 0; i0 < count; i0 += 1 << 20) {
+    const std::int32_t i1 = std::min(count, i0 + (1 << 20));
+    for (std::int32_t i = i0; i < i1; ++i) {
+      lo = std::min(lo, p[i]);
+      hi = std::max(hi, p[i]);
+    }
+    if (os::StopRequested()) return -1;
   }
   return std::max<std::int32_t>(hi, -static_cast<std::int32_t>(lo));
 }
 
-std::int32_t PeakOf(const sample::SampleBuffer& b) {
-  // The peak is a pass over every value: only a new block costs one.
-  if (b.data.get() != g.peakBlock || b.count != g.peakCount) {
+bool PeakKnown(const sample::SampleBuffer& b) {
+  return b.data.get() == g.peakBlock && b.count == g.peakCount;
+}
+
+void StopMeasuring() {
+  g.peakWorker.RequestStop();
+  g.peakWorker.Join();
+  g.measuring = nullptr;
+}
+
+// Measures the block now, or starts a worker for a long one (false: the peak comes later
+// with UM_PEAK_READY).
+bool Measure(const sample::SampleBuffer& b) {
+  if (PeakKnown(b)) return true;
+  if (!b.data || b.count <= kPeakInPlace) {
+    StopMeasuring();
     g.peakBlock = b.data.get();
     g.peakCount = b.count;
-    g.peak = Peak(b);
+    g.peak = b.data ? Peak(b.data.get(), b.count) : 0;
+    return true;
   }
-  return g.peak;
+  if (g.measuring == b.data.get() && g.peakWorker.Joinable()) return false;
+  StopMeasuring();
+  g.measuring = b.data.get();
+  const long no = ++g.measurement;
+  const HWND tools = g.hwnd;
+  g.peakWorker.Start([tools, no, data = b.data, count = b.count] {
+    const std::int32_t peak = Peak(data.get(), count);
+    if (peak >= 0) WinPostMsg(tools, UM_PEAK_READY, peak, no);
+  });
+  return false;
 }
 
 // The page's refresh in the form it takes: the rate pages get the rate, the limit page the
@@ -121,7 +154,10 @@ void RefreshPage(const Page& p, int flags, const sample::SampleStore& st, bool c
   switch (p.dialog) {
     case DLG_RATE: WinSendMsg(p.hwnd, UM_REFRESH, flags, b.format.rate); break;
     case DLG_SPEED: WinSendMsg(p.hwnd, UM_REFRESH, flags, b.count ? b.format.rate : 0); break;
-    case DLG_VOLUME: WinSendMsg(p.hwnd, UM_REFRESH, PeakPosition(PeakOf(b)), MPFROMP(&st)); break;
+    case DLG_VOLUME:
+      if (Measure(b)) WinSendMsg(p.hwnd, UM_REFRESH, PeakPosition(g.peak), MPFROMP(&st));
+      else WinEnableControl(p.hwnd, ID_LIMIT_APPLY, FALSE);  // until the peak is known
+      break;
     case DLG_TYPE:
       if (created) WinSendMsg(p.hwnd, UM_TYPE_INIT, 0, MPFROMP(&st));
       WinSendMsg(p.hwnd, UM_REFRESH, flags, MPFROMP(&st));
@@ -162,6 +198,7 @@ bool Build(HWND dlg) {
 }
 
 void Forget() {
+  StopMeasuring();
   g.hwnd = 0;
   shell::Windows().tools = 0;
   g.table.clear();
@@ -246,6 +283,7 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 const std::vector<PageSpec>& PageSpecs() { return kPages; }
 
 std::int32_t LimitPeak() { return g.peak; }
+bool LimitPeakReady() { return PeakKnown(sample::Shared().Current()); }
 
 const DLGTEMPLATE& ToolsTemplate() {
   static const DLGTEMPLATE t = [] {
@@ -274,6 +312,19 @@ MRESULT EXPENTRY TOOLSDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       ShowPointer();
       return 0;
     case UM_REFRESH: ShowPointer(); return 0;
+    case UM_PEAK_READY: {
+      if (static_cast<long>(mp2) != g.measurement || !g.measuring) return 0;
+      g.peakWorker.Join();
+      const sample::SampleStore st = sample::Shared().Snapshot();
+      if (st.current.data.get() != g.measuring) return 0;  // a newer sample is measured now
+      g.peakBlock = g.measuring;
+      g.peakCount = st.current.count;
+      g.peak = static_cast<std::int32_t>(mp1);
+      g.measuring = nullptr;
+      for (const Page& p : g.pages)
+        if (p.dialog == DLG_VOLUME) RefreshPage(p, 0, st, false);
+      return 0;
+    }
     case WM_MOUSEMOVE: ShowPointer(); return 1;
     case WM_HELP: WinSendMsg(hwnd, WM_COMMAND, CMD_HELP, 0); return 0;
     case WM_COMMAND: return OnCommand(hwnd, mp1, mp2);
