@@ -6,6 +6,7 @@
 
 #include "effects/selection.h"
 #include "effects/win/filter_display.h"
+#include "effects/win/pages.h"
 
 using namespace pm;
 using namespace ids;
@@ -631,6 +632,37 @@ TEST_F(ToolsTest, TheBandPassDisplayKeepsItsLinesApartAndStepsEachHalf) {
   const effects::win::FilterDisplayState after = effects::win::QueryFilterDisplay(m.display);
   EXPECT_EQ(after.start, s.cutoff - 1);
   EXPECT_EQ(text(ID_BAND_START), std::to_string((s.cutoff - 1) * 2));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolsTest, TheLimitPageOfALongSampleWaitsForItsPeak) {
+  std::vector<std::int16_t> v(5'000'000, 100);
+  v[4'999'999] = -16384;
+  Load(1, 44100, v);
+  Open();
+  HWND page = Page(DLG_VOLUME);
+  HWND slider = WinWindowFromID(page, ID_LIMIT_MAX_SLIDER);
+  ASSERT_TRUE(PumpUntil([&] { return WinQuerySliderPos(slider) == 16384 * 100 / 32767; }));
+  EXPECT_EQ(effects::win::LimitPeak(), 16384);
+  WinSetSliderPos(slider, 100);
+  ASSERT_TRUE(Enabled(page, ID_LIMIT_APPLY));
+  // A new long sample: Apply waits for its peak, whatever the sliders say.
+  std::vector<std::int16_t> w(5'000'000, 10);
+  w[0] = 1000;
+  Load(1, 44100, w);
+  effects::win::RefreshTools(0);
+  EXPECT_FALSE(Enabled(page, ID_LIMIT_APPLY));
+  ASSERT_TRUE(PumpUntil([&] { return effects::win::LimitPeakReady(); }));
+  ASSERT_TRUE(PumpUntil([&] { return WinQuerySliderPos(slider) == 3; }));
+  WinSetSliderPos(slider, 100);
+  ASSERT_TRUE(Enabled(page, ID_LIMIT_APPLY));
+  WinSendMsg(page, WM_COMMAND, ID_LIMIT_APPLY, 0);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Values()[0], 32767);
+  EXPECT_EQ(Values()[1], 327);
 }
 
 }  // namespace
