@@ -104,21 +104,21 @@ const DLGTEMPLATE& AverageTemplate() {
     d.cy = kPageCy;
     d.flags = 0;
     d.items = {
-        {WC_STATIC, "2 Channels to 1", 0, 6, 86, 144, 26, WS_VISIBLE | SS_GROUPBOX},
-        {WC_BUTTON, "Left", ID_AVG_LEFT, 12, 92, 42, 10, kRadio | WS_GROUP | WS_TABSTOP},
-        {WC_BUTTON, "Center", ID_AVG_CENTER, 58, 92, 42, 10, kRadio},
-        {WC_BUTTON, "Right", ID_AVG_RIGHT, 104, 92, 42, 10, kRadio},
+        {WC_STATIC, "2 Channels to 1", 0, 6, 92, 144, 20, WS_VISIBLE | SS_GROUPBOX},
+        {WC_BUTTON, "Left", ID_AVG_LEFT, 12, 95, 42, 10, kRadio | WS_GROUP | WS_TABSTOP},
+        {WC_BUTTON, "Center", ID_AVG_CENTER, 58, 95, 42, 10, kRadio},
+        {WC_BUTTON, "Right", ID_AVG_RIGHT, 104, 95, 42, 10, kRadio},
         {WC_STATIC, "4 Channel Source", 0, 6, 18, 144, 66, WS_VISIBLE | SS_GROUPBOX},
-        {WC_BUTTON, "4 to 2 Channels", ID_AVG_4TO2, 8, 66, 72, 10, kRadio | WS_GROUP | WS_TABSTOP},
-        {WC_BUTTON, "4 to 1 Channels", ID_AVG_4TO1, 80, 66, 70, 10, kRadio},
-        {WC_STATIC, "L", 0, 84, 56, 14, 9, kCentred},
-        {WC_STATIC, "R", 0, 108, 56, 14, 9, kCentred},
+        {WC_BUTTON, "4 to 2 Channels", ID_AVG_4TO2, 12, 72, 100, 9, kRadio | WS_GROUP | WS_TABSTOP},
+        {WC_BUTTON, "4 to 1 Channels", ID_AVG_4TO1, 12, 63, 100, 9, kRadio},
+        {WC_STATIC, "L", 0, 84, 54, 14, 8, kCentred},
+        {WC_STATIC, "R", 0, 108, 54, 14, 8, kCentred},
     };
     for (ULONG i = 0; i < 4; ++i) {
-      const SHORT y = static_cast<SHORT>(47 - 9 * static_cast<int>(i));
-      d.items.push_back({WC_STATIC, kInputs[i], 0, 12, y, 64, 9, kLabel});
-      d.items.push_back({WC_BUTTON, "", ID_AVG_L_FIRST + i, 86, y, 12, 9, kCheck | (i == 0 ? WS_GROUP | WS_TABSTOP : 0)});
-      d.items.push_back({WC_BUTTON, "", ID_AVG_R_FIRST + i, 110, y, 12, 9, kCheck});
+      const SHORT y = static_cast<SHORT>(46 - 8 * static_cast<int>(i));
+      d.items.push_back({WC_STATIC, kInputs[i], 0, 12, y, 64, 8, kLabel});
+      d.items.push_back({WC_BUTTON, "", ID_AVG_L_FIRST + i, 86, y, 12, 8, kCheck | (i == 0 ? WS_GROUP | WS_TABSTOP : 0)});
+      d.items.push_back({WC_BUTTON, "", ID_AVG_R_FIRST + i, 110, y, 12, 8, kCheck});
     }
     d.items.push_back({WC_BUTTON, "~Apply", ID_AVG_APPLY, 98, 2, 52, 14, kApply});
     return d;

@@ -211,7 +211,7 @@ const DLGTEMPLATE& EchoTemplate() {
     d.items = {
         {editor::win::kEchoDisplayClass, "", ID_ECHO_DISPLAY, 4, 46, 135, 66, WS_VISIBLE},
         {WC_SCROLLBAR, "", ID_ECHO_ZOOM, 141, 46, 10, 66, WS_VISIBLE | SBS_VERT | WS_DISABLED},
-        {WC_STATIC, "Time Mark", 16819, 4, 32, 42, 10, kLabel},
+        {WC_STATIC, "Time Mark", 16819, 2, 32, 44, 10, kLabel},
         {WC_COMBOBOX, "", ID_ECHO_MARKS, 46, 31, 62, 13, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN},
         {WC_BUTTON, "Add", ID_ECHO_ADD, 111, 31, 40, 13, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
         {WC_STATIC, "Volume", 16821, 4, 18, 40, 10, kLabel},

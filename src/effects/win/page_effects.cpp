@@ -24,8 +24,8 @@ DLGTEMPLATE RangePageTemplate(ULONG id, const char* title, ULONG apply) {
   const char* const icons[] = {"#59", "#60", "#1"};
   for (int i = 0; i < 3; ++i) {
     const SHORT y = static_cast<SHORT>(86 - i * 20);
-    d.items.push_back({WC_STATIC, icons[i], 0, 4, static_cast<SHORT>(y - 3), 16, 16, WS_VISIBLE | SS_ICON});
-    d.items.push_back({WC_STATIC, lines[i], 0, 24, y, 128, 10, kLabel});
+    d.items.push_back({WC_STATIC, icons[i], 0, 2, static_cast<SHORT>(y - 5), 22, 19, WS_VISIBLE | SS_ICON});
+    d.items.push_back({WC_STATIC, lines[i], 0, 26, y, 128, 10, kLabel});
   }
   d.items.push_back({WC_BUTTON, "Global Channel", ID_GLOBAL_CHANNEL, 8, 26, 90, 10, kTicked});
   d.items.push_back({WC_BUTTON, "Global Range", ID_GLOBAL_RANGE, 8, 14, 90, 10, kTicked});
