@@ -97,12 +97,7 @@ void BalanceChoices(HWND hwnd, bool enable) {
 
 const DLGTEMPLATE& AverageTemplate() {
   static const DLGTEMPLATE t = [] {
-    DLGTEMPLATE d;
-    d.id = DLG_AVERAGE;
-    d.title = "Average Channels";
-    d.cx = kPageCx;
-    d.cy = kPageCy;
-    d.flags = 0;
+    DLGTEMPLATE d = PageTemplate(DLG_AVERAGE, "Average Channels");
     d.items = {
         {WC_STATIC, "2 Channels to 1", 0, 6, 92, 144, 20, WS_VISIBLE | SS_GROUPBOX},
         {WC_BUTTON, "Left", ID_AVG_LEFT, 12, 95, 42, 10, kRadio | WS_GROUP | WS_TABSTOP},
@@ -195,12 +190,7 @@ MRESULT EXPENTRY AVGDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 const DLGTEMPLATE& DuplicateTemplate() {
   static const DLGTEMPLATE t = [] {
-    DLGTEMPLATE d;
-    d.id = DLG_DUPLICATE;
-    d.title = "Duplicate Channels";
-    d.cx = kPageCx;
-    d.cy = kPageCy;
-    d.flags = 0;
+    DLGTEMPLATE d = PageTemplate(DLG_DUPLICATE, "Duplicate Channels");
     d.items = {
         {WC_STATIC, "1 Channel", 0, 6, 86, 144, 26, WS_VISIBLE | SS_GROUPBOX},
         {WC_BUTTON, "to 2", ID_DUPE_TO2, 12, 92, 50, 10, kRadio | WS_GROUP | WS_TABSTOP},
@@ -287,12 +277,7 @@ MRESULT EXPENTRY DUPEDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 const DLGTEMPLATE& BalanceTemplate() {
   static const DLGTEMPLATE t = [] {
-    DLGTEMPLATE d;
-    d.id = DLG_BALANCE;
-    d.title = "Balance channels";
-    d.cx = kPageCx;
-    d.cy = kPageCy;
-    d.flags = 0;
+    DLGTEMPLATE d = PageTemplate(DLG_BALANCE, "Balance channels");
     const char* const labels[] = {"%FL", "%FR", "%RL", "%RR", "%L", "%R"};
     const SHORT xs[] = {6, 52, 6, 52, 6, 52}, ys[] = {98, 98, 86, 86, 98, 98};
     for (int i = 0; i < 6; ++i) {

@@ -35,6 +35,23 @@ void Centre(HWND page, LONG cx, LONG cy) {
 
 }  // namespace
 
+DLGTEMPLATE PageTemplate(ULONG id, const char* title) {
+  DLGTEMPLATE d;
+  d.id = id;
+  d.title = title;
+  d.cx = kPageCx;
+  d.cy = kPageCy;
+  d.flags = 0;
+  return d;
+}
+
+void SetUpFractionSlider(HWND slider) {
+  WinSetSliderCount(slider, 101);
+  for (int i = 0; i <= 100; i += 5) WinSetSliderTickSize(slider, i, i % 10 == 0 ? 6 : 3);
+  static const char* const kScale[] = {"0.0", "0.2", "0.4", "0.6", "0.8", "1"};
+  for (int i = 0; i < 6; ++i) WinSetSliderScaleText(slider, i * 20, kScale[i]);
+}
+
 MRESULT PageDefault(HWND page, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_HELP:

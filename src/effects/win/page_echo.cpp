@@ -202,12 +202,7 @@ void OnZoom(HWND hwnd, USHORT cmd, int pos) {
 
 const DLGTEMPLATE& EchoTemplate() {
   static const DLGTEMPLATE t = [] {
-    DLGTEMPLATE d;
-    d.id = DLG_ECHO;
-    d.title = "Echo Effect";
-    d.cx = kPageCx;
-    d.cy = kPageCy;
-    d.flags = 0;
+    DLGTEMPLATE d = PageTemplate(DLG_ECHO, "Echo Effect");
     d.items = {
         {editor::win::kEchoDisplayClass, "", ID_ECHO_DISPLAY, 4, 46, 135, 66, WS_VISIBLE},
         {WC_SCROLLBAR, "", ID_ECHO_ZOOM, 141, 46, 10, 66, WS_VISIBLE | SBS_VERT | WS_DISABLED},

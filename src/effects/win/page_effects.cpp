@@ -13,12 +13,7 @@ constexpr ULONG kTicked = WS_VISIBLE | WS_DISABLED | BS_AUTOCHECKBOX;
 constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
 
 DLGTEMPLATE RangePageTemplate(ULONG id, const char* title, ULONG apply) {
-  DLGTEMPLATE d;
-  d.id = id;
-  d.title = title;
-  d.cx = kPageCx;
-  d.cy = kPageCy;
-  d.flags = 0;
+  DLGTEMPLATE d = PageTemplate(id, title);
   const char* const lines[] = {"This really does something but", "all the information is obtained",
                                "from the editor."};
   const char* const icons[] = {"#59", "#60", "#1"};
@@ -96,12 +91,7 @@ MRESULT EXPENTRY REVERSEDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 const DLGTEMPLATE& VibroTemplate() {
   static const DLGTEMPLATE t = [] {
-    DLGTEMPLATE d;
-    d.id = DLG_VIBRO;
-    d.title = "Vibro Effect";
-    d.cx = kPageCx;
-    d.cy = kPageCy;
-    d.flags = 0;
+    DLGTEMPLATE d = PageTemplate(DLG_VIBRO, "Vibro Effect");
     const ULONG slider = WS_VISIBLE | WS_TABSTOP | SLS_HORIZONTAL | WS_DISABLED;
     d.items = {
         {WC_STATIC, "Speed", 0, 6, 96, 30, 10, kLabel},
@@ -123,11 +113,7 @@ MRESULT EXPENTRY VIBRODLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinSetSliderCount(speed, 31);
       for (int i = 0; i <= 30; ++i) WinSetSliderTickSize(speed, i, i % 5 == 0 ? 6 : 3);
       for (int i = 0; i <= 30; i += 10) WinSetSliderScaleText(speed, i, std::to_string(i));
-      HWND depth = WinWindowFromID(hwnd, ID_VIBRO_DEPTH);
-      WinSetSliderCount(depth, 101);
-      for (int i = 0; i <= 100; i += 5) WinSetSliderTickSize(depth, i, i % 10 == 0 ? 6 : 3);
-      static const char* const kScale[] = {"0.0", "0.2", "0.4", "0.6", "0.8", "1"};
-      for (int i = 0; i < 6; ++i) WinSetSliderScaleText(depth, i * 20, kScale[i]);
+      SetUpFractionSlider(WinWindowFromID(hwnd, ID_VIBRO_DEPTH));
       EnableAll(hwnd, {ID_VIBRO_SPEED, ID_VIBRO_DEPTH}, true);
       WinCheckButton(hwnd, ID_GLOBAL_CHANNEL, 1);
       return 0;

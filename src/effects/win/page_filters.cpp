@@ -130,12 +130,7 @@ void OnBandDisplay(HWND hwnd, int code, int value) {
 
 const DLGTEMPLATE& LowpassTemplate() {
   static const DLGTEMPLATE t = [] {
-    DLGTEMPLATE d;
-    d.id = DLG_LOWPASS;
-    d.title = "Lowpass filter";
-    d.cx = kPageCx;
-    d.cy = kPageCy;
-    d.flags = 0;
+    DLGTEMPLATE d = PageTemplate(DLG_LOWPASS, "Lowpass filter");
     d.items = {
         {kLowpassDisplayClass, "", ID_LOW_DISPLAY, 6, 56, 143, 54, WS_VISIBLE},
         {WC_STATIC, "Center of Low Pass(Hz)", 16803, 4, 42, 98, 10, kLabel},
@@ -154,11 +149,7 @@ MRESULT EXPENTRY LOWPASSDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_INITDLG: {
       WinSendDlgItemMsg(hwnd, ID_LOW_DISPLAY, SBM_SETSCROLLBAR, 0, MPFROM2SHORT(0, 32767));
-      HWND slider = WinWindowFromID(hwnd, ID_LOW_GAIN);
-      WinSetSliderCount(slider, 101);
-      for (int i = 0; i <= 100; i += 5) WinSetSliderTickSize(slider, i, i % 10 == 0 ? 6 : 3);
-      static const char* const kScale[] = {"0.0", "0.2", "0.4", "0.6", "0.8", "1"};
-      for (int i = 0; i < 6; ++i) WinSetSliderScaleText(slider, i * 20, kScale[i]);
+      SetUpFractionSlider(WinWindowFromID(hwnd, ID_LOW_GAIN));
       WinEnableControl(hwnd, ID_LOW_APPLY, FALSE);
       if (g_low.gain < 0) g_low.gain = 80;
       WinCheckButton(hwnd, ID_GLOBAL_CHANNEL, 1);
@@ -207,12 +198,7 @@ MRESULT EXPENTRY LOWPASSDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 const DLGTEMPLATE& BandpassTemplate() {
   static const DLGTEMPLATE t = [] {
-    DLGTEMPLATE d;
-    d.id = DLG_BANDPASS;
-    d.title = "Bandpass filter";
-    d.cx = kPageCx;
-    d.cy = kPageCy;
-    d.flags = 0;
+    DLGTEMPLATE d = PageTemplate(DLG_BANDPASS, "Bandpass filter");
     d.items = {{kBandpassDisplayClass, "", ID_BAND_DISPLAY, 6, 66, 143, 44, WS_VISIBLE}};
     const struct { const char* label; ULONG labelId, entryId; SHORT y; } rows[] = {
         {"Band Start (Hz)", 16785, ID_BAND_START, 54},

@@ -94,12 +94,7 @@ const TypeButton* ButtonOfType(std::int32_t type) {
 
 const DLGTEMPLATE& InfoTemplate() {
   static const DLGTEMPLATE t = [] {
-    DLGTEMPLATE d;
-    d.id = DLG_INFO;
-    d.title = "Sample Information";
-    d.cx = kPageCx;
-    d.cy = kPageCy;
-    d.flags = 0;
+    DLGTEMPLATE d = PageTemplate(DLG_INFO, "Sample Information");
     SHORT y = 100;
     for (const InfoRow& r : kInfoRows) {
       d.items.push_back({WC_STATIC, r.label, 0, 4, y, 64, 10, kLabel});
@@ -122,12 +117,7 @@ MRESULT EXPENTRY INFODLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 const DLGTEMPLATE& TypeTemplate() {
   static const DLGTEMPLATE t = [] {
-    DLGTEMPLATE d;
-    d.id = DLG_TYPE;
-    d.title = "Change Type";
-    d.cx = kPageCx;
-    d.cy = kPageCy;
-    d.flags = 0;
+    DLGTEMPLATE d = PageTemplate(DLG_TYPE, "Change Type");
     d.items.push_back({WC_STATIC, "Save the sample as", 0, 4, 18, 148, 94, WS_VISIBLE | SS_GROUPBOX});
     // Two columns of seven.
     for (std::size_t i = 0; i < std::size(kTypes); ++i) {
@@ -201,12 +191,7 @@ const DLGTEMPLATE& SectionTemplate(ULONG id) {
   static const std::vector<DLGTEMPLATE> kTemplates = [] {
     std::vector<DLGTEMPLATE> v;
     for (const Section& s : kSections) {
-      DLGTEMPLATE d;
-      d.id = s.id;
-      d.title = s.title;
-      d.cx = kPageCx;
-      d.cy = kPageCy;
-      d.flags = 0;
+      DLGTEMPLATE d = PageTemplate(s.id, s.title);
       SHORT y = 76;
       for (const char* line : s.lines) {
         d.items.push_back({WC_STATIC, line, 0, 8, y, 140, 10, WS_VISIBLE | SS_TEXT | DT_CENTER | DT_VCENTER});

@@ -27,6 +27,18 @@ void ShowRateTarget(HWND hwnd) {
 
 void EnableNonStandard(HWND hwnd, bool on) { EnableAll(hwnd, {ID_RATE_SCROLL, ID_RATE_TARGET}, on); }
 
+// The group of the four standard rates, as both pages show it (the first four buttons).
+void StandardRates(DLGTEMPLATE& d, const char* group, SHORT x, const ULONG* buttons) {
+  static const char* const kTexts[] = {"~8000 Hz", "~11025 Hz", "~22050 Hz", "~44100 Hz"};
+  d.items.push_back({WC_STATIC, group, 0, x, 44, 70, 66, WS_VISIBLE | SS_GROUPBOX});
+  for (int i = 0; i < 4; ++i)
+    d.items.push_back({WC_BUTTON, kTexts[i], buttons[i], static_cast<SHORT>(x + 6), static_cast<SHORT>(88 - 12 * i),
+                       60, 10, kRadio | (i == 0 ? WS_GROUP | WS_TABSTOP : 0)});
+}
+
+const ULONG kRateButtons[] = {ID_RATE_8000, 16658, 16659, 16660};
+const ULONG kSpeedButtons[] = {ID_SPEED_8000, 16834, 16835, ID_SPEED_44100, ID_SPEED_X2, ID_SPEED_HALF, ID_SPEED_USER};
+
 void SpeedShow(HWND hwnd) {
   SetNumber(hwnd, ID_SPEED_ENTRY, g_speed.target);
   WinEnableControl(hwnd, ID_SPEED_APPLY, g_speed.target != g_speed.current);
@@ -36,24 +48,16 @@ void SpeedShow(HWND hwnd) {
 
 const DLGTEMPLATE& RateTemplate() {
   static const DLGTEMPLATE t = [] {
-    DLGTEMPLATE d;
-    d.id = DLG_RATE;
-    d.title = "Change Rate";
-    d.cx = kPageCx;
-    d.cy = kPageCy;
-    d.flags = 0;
-    d.items = {
-        {WC_STATIC, "Standard Rates", 0, 4, 44, 70, 66, WS_VISIBLE | SS_GROUPBOX},
-        {WC_BUTTON, "~8000 Hz", ID_RATE_8000, 12, 88, 60, 10, kRadio | WS_GROUP | WS_TABSTOP},
-        {WC_BUTTON, "~11025 Hz", 16658, 12, 76, 60, 10, kRadio},
-        {WC_BUTTON, "~22050 Hz", 16659, 12, 64, 60, 10, kRadio},
-        {WC_BUTTON, "~44100 Hz", 16660, 12, 52, 60, 10, kRadio},
+    DLGTEMPLATE d = PageTemplate(DLG_RATE, "Change Rate");
+    StandardRates(d, "Standard Rates", 4, kRateButtons);
+    for (const DLGITEM& it : std::vector<DLGITEM>{
         {WC_BUTTON, "~Non-Standard", ID_RATE_NONSTANDARD, 80, 88, 74, 10, kRadio},
         {WC_SCROLLBAR, "", ID_RATE_SCROLL, 80, 74, 70, 9, WS_VISIBLE | WS_GROUP | SBS_HORZ | WS_DISABLED},
         {WC_ENTRYFIELD, "", ID_RATE_TARGET, 80, 60, 70, 10,
          WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_RIGHT | WS_DISABLED},
         {WC_BUTTON, "~Apply", ID_RATE_APPLY, 98, 2, 52, 14, kApply},
-    };
+    })
+      d.items.push_back(it);
     return d;
   }();
   return t;
@@ -74,7 +78,7 @@ MRESULT EXPENTRY RATEDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       EnableNonStandard(hwnd, false);
       ULONG check = ID_RATE_NONSTANDARD;
       for (int i = 0; i < 4; ++i)
-        if (kStandardRates[i] == g_rate.target) check = ID_RATE_8000 + static_cast<ULONG>(i);
+        if (kStandardRates[i] == g_rate.target) check = kRateButtons[i];
       WinCheckButton(hwnd, check, 1);
       if (check == ID_RATE_NONSTANDARD) EnableNonStandard(hwnd, true);
       for (ULONG id = ID_RATE_8000; id <= ID_RATE_NONSTANDARD; ++id) WinEnableControl(hwnd, id, TRUE);
@@ -128,18 +132,9 @@ MRESULT EXPENTRY RATEDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 const DLGTEMPLATE& SpeedTemplate() {
   static const DLGTEMPLATE t = [] {
-    DLGTEMPLATE d;
-    d.id = DLG_SPEED;
-    d.title = "Change playback speed";
-    d.cx = kPageCx;
-    d.cy = kPageCy;
-    d.flags = 0;
-    d.items = {
-        {WC_STATIC, "Standard", 0, 6, 44, 70, 66, WS_VISIBLE | SS_GROUPBOX},
-        {WC_BUTTON, "~8000 Hz", ID_SPEED_8000, 12, 88, 60, 10, kRadio | WS_GROUP | WS_TABSTOP},
-        {WC_BUTTON, "~11025 Hz", 16834, 12, 76, 60, 10, kRadio},
-        {WC_BUTTON, "~22050 Hz", 16835, 12, 64, 60, 10, kRadio},
-        {WC_BUTTON, "~44100 Hz", ID_SPEED_44100, 12, 52, 60, 10, kRadio},
+    DLGTEMPLATE d = PageTemplate(DLG_SPEED, "Change playback speed");
+    StandardRates(d, "Standard", 6, kSpeedButtons);
+    for (const DLGITEM& it : std::vector<DLGITEM>{
         {WC_STATIC, "Non-Standard", 0, 80, 44, 70, 66, WS_VISIBLE | SS_GROUPBOX},
         {WC_BUTTON, "x 2", ID_SPEED_X2, 86, 88, 60, 10, kRadio},
         {WC_BUTTON, "x 1/2", ID_SPEED_HALF, 86, 76, 60, 10, kRadio},
@@ -148,15 +143,15 @@ const DLGTEMPLATE& SpeedTemplate() {
          WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MARGIN | ES_RIGHT | WS_DISABLED},
         {WC_STATIC, "Hz", 0, 131, 50, 14, 10, WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER},
         {WC_BUTTON, "~Apply", ID_SPEED_APPLY, 98, 2, 52, 14, kApply},
-    };
+    })
+      d.items.push_back(it);
     return d;
   }();
   return t;
 }
 
 MRESULT EXPENTRY SPEEDDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  static const ULONG kButtons[] = {ID_SPEED_8000, 16834, 16835, ID_SPEED_44100,
-                                   ID_SPEED_X2,   ID_SPEED_HALF, ID_SPEED_USER};
+  const auto& kButtons = kSpeedButtons;
   switch (msg) {
     case WM_INITDLG:
       WinEnableControl(hwnd, ID_SPEED_APPLY, FALSE);

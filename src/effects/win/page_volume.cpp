@@ -58,12 +58,7 @@ void LimitShow(HWND hwnd) {
 
 const DLGTEMPLATE& FadeTemplate() {
   static const DLGTEMPLATE t = [] {
-    DLGTEMPLATE d;
-    d.id = DLG_FADE;
-    d.title = "Fade samples";
-    d.cx = kPageCx;
-    d.cy = kPageCy;
-    d.flags = 0;
+    DLGTEMPLATE d = PageTemplate(DLG_FADE, "Fade samples");
     const ULONG off = WS_DISABLED;
     d.items = {
         {WC_STATIC, "Direction", 0, 4, 62, 60, 48, WS_VISIBLE | SS_GROUPBOX},
@@ -138,12 +133,7 @@ MRESULT EXPENTRY FADEDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 const DLGTEMPLATE& LimitTemplate() {
   static const DLGTEMPLATE t = [] {
-    DLGTEMPLATE d;
-    d.id = DLG_VOLUME;
-    d.title = "Change Volume";
-    d.cx = kPageCx;
-    d.cy = kPageCy;
-    d.flags = 0;
+    DLGTEMPLATE d = PageTemplate(DLG_VOLUME, "Change Volume");
     const ULONG slider = WS_VISIBLE | WS_TABSTOP | SLS_HORIZONTAL;
     d.items = {
         {WC_BUTTON, "Max (No Clipping)", ID_LIMIT_MAX, 6, 98, 100, 10, kRadio | WS_GROUP | WS_TABSTOP},

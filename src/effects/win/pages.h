@@ -14,6 +14,11 @@ namespace effects::win {
 constexpr pm::SHORT kPageCx = 155;
 constexpr pm::SHORT kPageCy = 115;
 
+// An empty page template of that size (no frame: the notebook holds it).
+pm::DLGTEMPLATE PageTemplate(pm::ULONG id, const char* title);
+// A slider of 101 positions for 0 to 1: ticks every 5 (longer every 10) and texts every 20.
+void SetUpFractionSlider(pm::HWND slider);
+
 // Common page behaviour: WM_HELP asks the tools window for help, mouse moves and refreshes
 // show the current progress pointer, the page keeps its content centred when the notebook
 // sizes it, and a command never dismisses it.
