@@ -99,23 +99,23 @@ const DLGTEMPLATE& AverageTemplate() {
   static const DLGTEMPLATE t = [] {
     DLGTEMPLATE d = PageTemplate(DLG_AVERAGE, "Average Channels");
     d.items = {
-        {WC_STATIC, "2 Channels to 1", 0, 6, 92, 144, 20, WS_VISIBLE | SS_GROUPBOX},
-        {WC_BUTTON, "Left", ID_AVG_LEFT, 12, 95, 42, 10, kRadio | WS_GROUP | WS_TABSTOP},
-        {WC_BUTTON, "Center", ID_AVG_CENTER, 58, 95, 42, 10, kRadio},
-        {WC_BUTTON, "Right", ID_AVG_RIGHT, 104, 95, 42, 10, kRadio},
-        {WC_STATIC, "4 Channel Source", 0, 6, 18, 144, 66, WS_VISIBLE | SS_GROUPBOX},
-        {WC_BUTTON, "4 to 2 Channels", ID_AVG_4TO2, 12, 72, 100, 9, kRadio | WS_GROUP | WS_TABSTOP},
-        {WC_BUTTON, "4 to 1 Channels", ID_AVG_4TO1, 12, 63, 100, 9, kRadio},
-        {WC_STATIC, "L", 0, 84, 54, 14, 8, kCentred},
-        {WC_STATIC, "R", 0, 108, 54, 14, 8, kCentred},
+        {WC_STATIC, "2 Channels to 1", 0, 6, 86, 144, 26, WS_VISIBLE | SS_GROUPBOX},
+        {WC_BUTTON, "Left", ID_AVG_LEFT, 12, 90, 42, 10, kRadio | WS_GROUP | WS_TABSTOP},
+        {WC_BUTTON, "Center", ID_AVG_CENTER, 58, 90, 42, 10, kRadio},
+        {WC_BUTTON, "Right", ID_AVG_RIGHT, 104, 90, 42, 10, kRadio},
+        {WC_STATIC, "4 Channel Source", 0, 6, 14, 144, 70, WS_VISIBLE | SS_GROUPBOX},
+        {WC_BUTTON, "4 to 2 Channels", ID_AVG_4TO2, 12, 65, 100, 9, kRadio | WS_GROUP | WS_TABSTOP},
+        {WC_BUTTON, "4 to 1 Channels", ID_AVG_4TO1, 12, 56, 100, 9, kRadio},
+        {WC_STATIC, "L", 0, 84, 48, 14, 8, kCentred},
+        {WC_STATIC, "R", 0, 108, 48, 14, 8, kCentred},
     };
     for (ULONG i = 0; i < 4; ++i) {
-      const SHORT y = static_cast<SHORT>(46 - 8 * static_cast<int>(i));
+      const SHORT y = static_cast<SHORT>(40 - 8 * static_cast<int>(i));
       d.items.push_back({WC_STATIC, kInputs[i], 0, 12, y, 64, 8, kLabel});
       d.items.push_back({WC_BUTTON, "", ID_AVG_L_FIRST + i, 86, y, 12, 8, kCheck | (i == 0 ? WS_GROUP | WS_TABSTOP : 0)});
       d.items.push_back({WC_BUTTON, "", ID_AVG_R_FIRST + i, 110, y, 12, 8, kCheck});
     }
-    d.items.push_back({WC_BUTTON, "~Apply", ID_AVG_APPLY, 98, 2, 52, 14, kApply});
+    d.items.push_back({WC_BUTTON, "~Apply", ID_AVG_APPLY, 98, 0, 52, 13, kApply});
     return d;
   }();
   return t;
