@@ -136,6 +136,17 @@ TEST_F(ToolsTest, ClosingStoresThePlaceTellsTheMainWindowAndForgetsTheWindow) {
   EXPECT_EQ(effects::win::TurnToPage(DLG_ECHO), 1);  // no window
 }
 
+TEST_F(ToolsTest, DestroyingAtExitRemovesTheWindowAndTellsTheMainWindow) {
+  HWND tools = Open();
+  commands_.clear();
+  effects::win::DestroyTools();
+  EXPECT_FALSE(WinIsWindow(tools));
+  EXPECT_EQ(effects::win::ToolsWindow(), 0u);
+  EXPECT_EQ(shell::Windows().tools, 0u);
+  EXPECT_EQ(Count(CMD_TOOLS_BUTTON_UP), 1);
+  EXPECT_NE(Open(), 0u);  // and it opens again
+}
+
 TEST_F(ToolsTest, TurningToAPageByDialogIdFindsItOrChangesNothing) {
   HWND tools = Open();
   HWND book = Book(tools);
