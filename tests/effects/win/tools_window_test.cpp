@@ -1,6 +1,8 @@
 // The tools window: building the notebook, its page table, turning pages, help, open and close.
 #include "fixture.h"
 
+#include "os/thread.h"
+
 #include <QString>
 #include <QTabWidget>
 
@@ -161,6 +163,16 @@ TEST_F(ToolsTest, TurningToAPageByDialogIdFindsItOrChangesNothing) {
     EXPECT_EQ(effects::win::TurnToPage(missing), 1);
     EXPECT_EQ(WinQueryNotebookTopPage(book), top);
   }
+  // A script's thread asks by message and hears the same answers.
+  for (auto [dialog, answer] : {std::pair<ULONG, int>{DLG_FADE, 0}, {12345u, 1}}) {
+    int heard = -1;
+    os::Thread script;
+    script.Start([&, dialog = dialog] { heard = static_cast<int>(WinSendMsg(tools, UM_TOOLS_TURN_TO, dialog, 0)); });
+    EXPECT_TRUE(PumpUntil([&] { return !script.Running(); }));
+    script.Join();
+    EXPECT_EQ(heard, answer);
+  }
+  EXPECT_EQ(WinQueryNotebookTopPage(book), table[17].pageId);  // the fade page
 }
 
 TEST_F(ToolsTest, HelpShowsThePanelOfTheTopPageAndSectionPagesSoundTheAlarm) {
