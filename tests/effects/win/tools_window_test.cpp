@@ -157,6 +157,9 @@ TEST_F(ToolsTest, TurningToAPageByDialogIdFindsItOrChangesNothing) {
     SCOPED_TRACE(e.dialog);
     EXPECT_EQ(effects::win::TurnToPage(e.dialog), 0);
     EXPECT_EQ(WinQueryNotebookTopPage(book), e.pageId);
+    // Only the page on top shows; the others of the notebook are hidden under it.
+    for (const PageEntry& other : table)
+      EXPECT_EQ(WinIsWindowVisible(Page(other.dialog)) != 0, other.dialog == e.dialog) << other.dialog;
   }
   const ULONG top = WinQueryNotebookTopPage(book);
   for (ULONG missing : {0u, 97u, 112u, 119u, 16384u}) {
