@@ -470,7 +470,9 @@ MRESULT EXPENTRY WaveformControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
     case WM_BUTTON1DOWN:
     case WM_BUTTON2DOWN: {
       int button = msg == WM_BUTTON1DOWN ? 1 : 2;
-      if (button == 1 ? v.button1 : v.button2) ButtonDown(v, button, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+      bool enabled = button == 1 ? v.button1 : v.button2;
+      if (!enabled && button == 2) break;  // the window's menu, as elsewhere in the dialog
+      if (enabled) ButtonDown(v, button, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
       WinSetFocus(HWND_DESKTOP, hwnd);
       return 1;
     }
