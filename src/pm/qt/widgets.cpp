@@ -357,6 +357,9 @@ void DialogWidget::closeEvent(QCloseEvent* e) {
 void DialogWidget::keyPressEvent(QKeyEvent* e) {
   if (!SendKeyDown(hwnd_, e)) QWidget::keyPressEvent(e);
 }
+void DialogWidget::keyReleaseEvent(QKeyEvent* e) {
+  if (!SendChar(hwnd_, e, true)) QWidget::keyReleaseEvent(e);
+}
 void DialogWidget::mouseMoveEvent(QMouseEvent* e) { SendMouse(hwnd_, this, WM_MOUSEMOVE, e); }
 void DialogWidget::contextMenuEvent(QContextMenuEvent* e) {
   Win* w = Find(hwnd_);
