@@ -457,9 +457,13 @@ TEST_F(Editor, TheMainWindowsHooksOpenAndDestroyItAndResetTheSelection) {
   dlg_ = editor::win::EditorWindow();
   ASSERT_NE(dlg_, 0u);
   EXPECT_EQ(shell::Windows().editor, dlg_);
+  Notify(DN_MARK1_PLACED, 10);
+  ASSERT_EQ(effects::CurrentSelection().start, 10);
   shell::Hooks().destroyEditor();
   EXPECT_FALSE(WinIsWindow(dlg_));
   EXPECT_EQ(shell::Windows().editor, 0u);
+  // The views were refreshed without the editor: the whole sample is selected again.
+  EXPECT_EQ(effects::CurrentSelection().start, 0);
   shell::Hooks().resetSelection(0, 0, 1000);
   EXPECT_EQ(effects::CurrentSelection().start, 0);
   EXPECT_EQ(effects::CurrentSelection().end, 1000);
