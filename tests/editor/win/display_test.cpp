@@ -316,6 +316,30 @@ TEST_F(Display, SilenceIsAFlatLineInTheMiddleAndMarksAreCyan) {
   EXPECT_NE(img.pixelColor(101, 2), QColor(0, 255, 255));
 }
 
+TEST_F(Display, TwoMarksShadeTheirRangeAndADragMovesItsEnd) {
+  Show(Buffer(std::vector<std::int16_t>(1000), 1, 8000));
+  WinSendMsg(view_, UM_DISPLAY_BUTTON1, 0, 1);
+  g_marks = {100, 200};
+  WinSendMsg(view_, UM_DISPLAY_DRAW_MARKS, 0, 0);
+  const QColor shade(204, 204, 204);
+  auto shaded = [&](const QImage& img, int x) { return img.pixelColor(x, 5) == shade; };
+  QImage still = Grab();
+  EXPECT_FALSE(shaded(still, 99));
+  EXPECT_TRUE(shaded(still, 150));
+  EXPECT_FALSE(shaded(still, 201));
+  // Button 1 drags the first mark: the range runs from the pointer to the second mark.
+  Mouse(WM_BUTTON1DOWN, 300, WaveY());
+  Mouse(WM_MOUSEMOVE, 350, WaveY());
+  QImage dragging = Grab();
+  EXPECT_FALSE(shaded(dragging, 150));
+  EXPECT_TRUE(shaded(dragging, 250));
+  EXPECT_TRUE(shaded(dragging, 349));
+  EXPECT_FALSE(shaded(dragging, 360));
+  EXPECT_NE(dragging.pixelColor(100, 5), QColor(0, 255, 255));  // its own line follows the pointer
+  EXPECT_EQ(dragging.pixelColor(350, 5), QColor(0, 255, 255));
+  Mouse(WM_BUTTON1UP, 350, WaveY());
+}
+
 TEST_F(Display, ALongSampleIsSummarisedOffTheWindowThread) {
   // 6 million stereo frames: the summary is built by the control's worker.
   std::vector<std::int16_t> v(2 * 6000000, 3);
