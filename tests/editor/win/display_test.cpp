@@ -157,6 +157,30 @@ TEST_F(Display, ASampleSetsTheScrollBarAndScrollingStaysInside) {
   EXPECT_EQ(State().firstFrame, 0);
 }
 
+TEST_F(Display, KeysAndTheWheelMoveTheView) {
+  Show(Buffer(std::vector<std::int16_t>(100000), 1, 8000));
+  WinSendMsg(view_, UM_DISPLAY_ZOOM, 10, 0);
+  const std::int64_t eighth = (kWidth / 8) * 10, last = 100000 - 10 * kWidth;
+  struct Step { ULONG msg; USHORT flags, code; std::int64_t first; };
+  for (const Step& st : std::vector<Step>{
+           {WM_CHAR, KC_VIRTUALKEY, VK_RIGHT, eighth},
+           {WM_CHAR, KC_VIRTUALKEY, VK_RIGHT, 2 * eighth},
+           {WM_CHAR, KC_VIRTUALKEY, VK_LEFT, eighth},
+           {WM_CHAR, KC_VIRTUALKEY | KC_KEYUP, VK_LEFT, eighth},
+           {WM_CHAR, KC_VIRTUALKEY, VK_PAGEDOWN, eighth + (kWidth / 2) * 10},
+           {WM_CHAR, KC_VIRTUALKEY, VK_END, last},
+           {WM_CHAR, KC_VIRTUALKEY, VK_HOME, 0},
+           {WM_VSCROLL, 0, SB_LINEDOWN, eighth},
+           {WM_VSCROLL, 0, SB_LINEUP, 0}}) {
+    if (st.msg == WM_CHAR)
+      WinSendMsg(view_, WM_CHAR, MPFROM2SHORT(st.flags, 1), MPFROM2SHORT(0, st.code));
+    else
+      WinSendMsg(view_, WM_VSCROLL, 0, MPFROM2SHORT(0, st.code));
+    EXPECT_EQ(State().firstFrame, st.first) << st.msg << " " << st.code;
+    EXPECT_EQ(WinQueryScrollPos(Bar()), st.first / 10);
+  }
+}
+
 TEST_F(Display, ChannelShownValueAndEmptyState) {
   Show(Buffer(std::vector<std::int16_t>(3 * 50, 1), 3, 8000));
   struct Case { int asked, shown; };
