@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -448,6 +449,43 @@ TEST_F(Editor, TheSampleInUseRefusesOperationsAndClosing) {
   EXPECT_FALSE(WinIsWindow(dlg_));
   EXPECT_EQ(shell::Windows().editor, 0u);
   EXPECT_EQ(editor::win::EditorWindow(), 0u);
+}
+
+std::vector<int> g_mainCommands;
+MRESULT EXPENTRY MAINPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_COMMAND) {
+    g_mainCommands.push_back(SHORT1FROMMP(mp1));
+    return 0;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Editor, TheEditButtonGoesDownWhileItIsOpenAndUpWhenItCloses) {
+  WinRegisterClass("EditorTestMain", MAINPROC, 0, 0);
+  HWND client = 0;
+  ULONG fl = FCF_TITLEBAR;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "EditorTestMain", "main", 0, 0, &client);
+  SetMainWindows(frame, client);
+  g_mainCommands.clear();
+  Install(1, 1000, 8000);
+  Open();
+  auto count = [](Id cmd) {
+    return std::count(g_mainCommands.begin(), g_mainCommands.end(), static_cast<int>(cmd));
+  };
+  EXPECT_EQ(count(CMD_EDIT_BUTTON_DOWN), 1);
+  EXPECT_EQ(count(CMD_EDIT_BUTTON_UP), 0);
+  // Refused while the sample is in use: it stays open and its button stays down.
+  Lock();
+  WinSendMsg(dlg_, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WinIsWindow(dlg_));
+  EXPECT_EQ(count(CMD_EDIT_BUTTON_UP), 0);
+  Unlock();
+  WinSendMsg(dlg_, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(WinIsWindow(dlg_));
+  EXPECT_EQ(count(CMD_EDIT_BUTTON_UP), 1);
+  EXPECT_GE(count(CMD_PROGRESS), 1);  // the normal pointer again
+  SetMainWindows(0, 0);
+  WinDestroyWindow(frame);
 }
 
 TEST_F(Editor, TheMainWindowsHooksOpenAndDestroyItAndResetTheSelection) {
