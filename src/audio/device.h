@@ -72,10 +72,6 @@ enum Error : int {
   kErrFormat = 5040,         // the PCM refused the sample's format
   kErrNotBound = 5046,       // libasound or one of its entry points is missing
   kErrConnector = 5052,      // not one of the input connectors
-  kErrRate = 5130,           // capability query answers, mapped by CheckFormat to 1..4
-  kErrBits = 5131,
-  kErrChannels = 5132,
-  kErrMode = 5133,
 };
 
 // CheckFormat results.
