@@ -162,8 +162,8 @@ void FinishRecording(bool stop) {
   got.format = g_p.recordFormat;
   int r = Device().FinishRecording(got, stop);
   if (r == 0) {
-    sample::Values data = std::move(got.data);
-    sample::Shared().Replace(got.format, data ? got.count : 0, sample::Comment(), std::move(data));
+    std::int32_t count = got.HasData() ? got.count : 0;
+    sample::Shared().Replace(got.format, count, sample::Comment(), std::move(got.data));
     sample::Shared().Update([](sample::SampleStore& s) { formats::SetTargetType(s, formats::FT_WAV); });
   }
   if (g_p.holdsLock) {
@@ -659,6 +659,8 @@ void CloseOpened(bool& opened) {
   if (!opened) return;
   if (HWND w = g_window) WinPostMsg(w, WM_CLOSE, 0, 0);
   opened = false;
+  // The next play or record finds the panel closed, not closing.
+  if (HWND frame = MainFrame()) WinSendMsg(frame, UM_SYNC, 0, 0);
 }
 
 }  // namespace
