@@ -55,10 +55,29 @@ constexpr Id UM_SYNC = 0x1FFF;
 constexpr Id UM_SHOW_FRAME = 0x7F01;    // to the main window: mp1 1 show, 0 hide
 constexpr Id UM_QUERY_WINDOW = 0x7F02;  // to the main window: mp1 = SecondaryWindow -> handle
 
+// The waveform display control ("EditDisplayWindow", "EchoDisplayWindow") and its owner.
+constexpr Id UM_DISPLAY_NOTIFY = 17920;     // to the owner: mp1 = code << 16, mp2 = frame
+constexpr Id UM_DISPLAY_SAMPLE = 17936;     // mp1 = const SampleBuffer* or 0
+constexpr Id UM_DISPLAY_MARKS = 17937;      // mp1 = slots, mp2 = std::int32_t* (-1 = unused)
+constexpr Id UM_DISPLAY_DRAW_MARKS = 17938;
+constexpr Id UM_DISPLAY_REDRAW = 17939;     // the waveform and the marks
+constexpr Id UM_DISPLAY_ZOOM = 17940;       // mp1 = frames per pixel (0 = 1)
+constexpr Id UM_DISPLAY_WIDTH = 17941;      // returns the width in pixels
+constexpr Id UM_DISPLAY_CENTER = 17946;     // mp1 = the frame to bring to the middle
+constexpr Id UM_DISPLAY_BUTTON1 = 17949;    // mp2 = 1 button 1 places marks, 0 does nothing
+constexpr Id UM_DISPLAY_BUTTON2 = 17950;    // mp2 = 1 / 0 for button 2
+constexpr Id UM_DISPLAY_VALUE = 17951;      // mp2 = a value the control keeps
+constexpr Id UM_DISPLAY_CHANNEL = 17952;    // mp1 = channel shown (1 to 4)
+constexpr Id UM_DISPLAY_EMPTY = 17953;      // show the empty state
+// The control's own: its summary builder posts progress (mp1 = the build's number).
+constexpr Id UM_DISPLAY_SUMMARY = 0x7F10;
+
 inline constexpr Run kMessages[] = {UM_LOAD_FILE,     UM_SAVE_FILE,    UM_REFRESH,
                                     UM_LOAD_ARGUMENT, UM_START_SCRIPT, UM_CONSOLE_CALL,
                                     UM_SYNC,          UM_SHOW_FRAME,   UM_QUERY_WINDOW,
-                                    UM_TRANSFER_DONE};
+                                    UM_DISPLAY_NOTIFY, {UM_DISPLAY_SAMPLE, UM_DISPLAY_WIDTH},
+                                    UM_DISPLAY_CENTER, {UM_DISPLAY_BUTTON1, UM_DISPLAY_EMPTY},
+                                    UM_DISPLAY_SUMMARY, UM_TRANSFER_DONE};
 static_assert(Disjoint(kMessages), "two window messages share a number");
 static_assert(AllAtLeast(kMessages, 0x1000), "the program's messages start at WM_USER");
 
@@ -72,6 +91,16 @@ constexpr Id MM_CUE_POINT = 1283;
 
 inline constexpr Run kAudioEvents[] = {MM_COMMAND_DONE, MM_CUE_POINT};
 static_assert(Disjoint(kAudioEvents), "two audio events share a number");
+
+// Codes of UM_DISPLAY_NOTIFY (high half of mp1).
+constexpr Id DN_MARK1_PLACED = 17942;
+constexpr Id DN_MARK1_PICKED = 17943;
+constexpr Id DN_MARK2_PLACED = 17944;
+constexpr Id DN_MARK2_PICKED = 17945;
+constexpr Id DN_SCROLLED = 17948;
+
+inline constexpr Run kDisplayNotifications[] = {{DN_MARK1_PLACED, DN_MARK2_PICKED}, DN_SCROLLED};
+static_assert(Disjoint(kDisplayNotifications), "two display notifications share a number");
 
 // ---- WM_COMMAND ids (mp1 of WM_COMMAND) -------------------------------------------------
 
@@ -183,13 +212,15 @@ constexpr int DLG_FILE = 82;  // the Open and Save dialogs
 constexpr int DLG_SAMPLING_RATE = 95;
 constexpr int DLG_SAMPLING_SWAP = 96;
 constexpr Id FRAME_REXX_OUTPUT = 120;
+constexpr Id DLG_EDITOR = 90;
 constexpr Id DLG_AUDIO = 92;
 constexpr Id DLG_RECORD_OPTIONS = 93;
 constexpr Id DLG_PLAYBACK_SETTINGS = 94;
 
 inline constexpr Run kDialogs[] = {DLG_ABOUT,         DLG_WELCOME,       DLG_FILE,
                                    DLG_SAMPLING_RATE, DLG_SAMPLING_SWAP, FRAME_REXX_OUTPUT,
-                                   DLG_AUDIO,         DLG_RECORD_OPTIONS, DLG_PLAYBACK_SETTINGS};
+                                   DLG_AUDIO,         DLG_RECORD_OPTIONS, DLG_PLAYBACK_SETTINGS,
+                                   DLG_EDITOR};
 static_assert(Disjoint(kDialogs), "two dialogs share a number");
 
 // ---- Control ids, one space per window --------------------------------------------------
@@ -331,6 +362,46 @@ constexpr Id ID_PLAY_REPEAT = 13882;
 inline constexpr Run kPlaybackSettingsControls[] = {ID_PLAY_RESET, ID_PLAY_APPLY, ID_PLAY_CHANNEL,
                                                     ID_PLAY_RANGE, ID_PLAY_REPEAT, CMD_HELP};
 static_assert(Disjoint(kPlaybackSettingsControls), "two controls of Playback Settings share a number");
+// The waveform display control's scroll bar.
+constexpr Id ID_DISPLAY_SCROLL = 17921;
+
+// The editor (90).
+constexpr Id ID_EDIT_DISPLAY = 13056;
+constexpr Id ID_EDIT_ZOOM = 13057;
+constexpr Id ID_EDIT_SHOWN_GROUP = 13058;
+constexpr Id ID_EDIT_SHOWN_1 = 13059;  // "~1" to "~4": the channel displayed
+constexpr Id ID_EDIT_SHOWN_4 = 13062;
+constexpr Id ID_EDIT_AREA_GROUP = 13063;
+constexpr Id ID_EDIT_ENTIRE = 13064;
+constexpr Id ID_EDIT_PART = 13065;
+constexpr Id ID_EDIT_SELECTION_GROUP = 13066;
+constexpr Id ID_EDIT_START_LABEL = 13067;
+constexpr Id ID_EDIT_START = 13068;
+constexpr Id ID_EDIT_END_LABEL = 13069;
+constexpr Id ID_EDIT_END = 13070;
+constexpr Id ID_EDIT_MANIPULATE_GROUP = 13071;
+constexpr Id ID_EDIT_ALL_CHANNELS = 13072;
+constexpr Id ID_EDIT_SELECT_CHANNEL = 13073;
+constexpr Id ID_EDIT_CHANNEL_1 = 13074;  // "1" to "4": the channel operations act on
+constexpr Id ID_EDIT_CHANNEL_4 = 13077;
+constexpr Id ID_EDIT_OPERATION_GROUP = 13079;
+constexpr Id ID_EDIT_CUT = 13080;
+constexpr Id ID_EDIT_PASTE = 13081;
+constexpr Id ID_EDIT_COPY = 13083;
+constexpr Id ID_EDIT_ZERO = 13084;
+constexpr Id ID_EDIT_CLEAR = 13085;
+constexpr Id ID_EDIT_REMOVE = 13086;
+constexpr Id ID_EDIT_UNDO = 13087;
+constexpr Id ID_EDIT_REDRAW = 13088;
+constexpr Id ID_EDIT_HELP = CMD_HELP;
+
+inline constexpr Run kEditorControls[] = {
+    {ID_EDIT_DISPLAY, ID_EDIT_SELECT_CHANNEL}, {ID_EDIT_CHANNEL_1, ID_EDIT_CHANNEL_4},
+    {ID_EDIT_OPERATION_GROUP, ID_EDIT_PASTE}, {ID_EDIT_COPY, ID_EDIT_REDRAW}, ID_EDIT_HELP,
+    ID_DISPLAY_SCROLL};
+static_assert(Disjoint(kEditorControls), "two controls of the editor share a number");
+static_assert(ID_EDIT_SHOWN_4 - ID_EDIT_SHOWN_1 == 3 && ID_EDIT_CHANNEL_4 - ID_EDIT_CHANNEL_1 == 3,
+              "four channel buttons each");
 
 // ---- Help panels (of varnek.hlp) --------------------------------------------------------
 
@@ -343,10 +414,12 @@ constexpr Id HELP_RECORD_OPTIONS = 24701;
 constexpr Id HELP_PLAYBACK_SETTINGS = 24702;
 constexpr Id HELP_FIRST_RUN = 24721;
 constexpr Id HELP_ABOUT = 24740;
+constexpr Id HELP_EDITOR = 24710;
 
 inline constexpr Run kHelpPanels[] = {HELP_MAIN,        HELP_OPEN_DIALOG, HELP_SAVE_DIALOG,
                                       HELP_REXX_OUTPUT, HELP_FIRST_RUN,   HELP_ABOUT,
-                                      HELP_AUDIO,       HELP_RECORD_OPTIONS, HELP_PLAYBACK_SETTINGS};
+                                      HELP_AUDIO,       HELP_RECORD_OPTIONS, HELP_PLAYBACK_SETTINGS,
+                                      HELP_EDITOR};
 static_assert(Disjoint(kHelpPanels), "two help panels share a number");
 
 // ---- Bitmap resources -------------------------------------------------------------------
