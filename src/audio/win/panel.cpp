@@ -5,6 +5,7 @@
 
 #include "audio/device.h"
 #include "audio/win/transport_pictures.h"
+#include "editor/win/editor.h"
 #include "effects/selection.h"
 #include "formats/filetypes.h"
 #include "ids.h"
@@ -711,6 +712,7 @@ void InstallAudioHooks() {
   shell::WindowHooks& h = shell::Hooks();
   h.openAudio = [](HWND owner) { OpenPanel(owner, 0); };
   h.closeAudio = [] { ClosePanel(); };
+  editor::win::Audio().selectionChanged = [](int flags) { SelectionChanged(flags); };
   h.playAndWait = [] {
     bool opened = false;
     PlayAndWait(false, opened);
