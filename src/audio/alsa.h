@@ -24,7 +24,7 @@ namespace audio::alsa {
   X(snd_pcm_sw_params_get_boundary) X(snd_pcm_sw_params_set_silence_threshold)          \
   X(snd_pcm_sw_params_set_silence_size) X(snd_pcm_sw_params) X(snd_pcm_writei)          \
   X(snd_pcm_readi) X(snd_pcm_avail_update) X(snd_pcm_delay) X(snd_pcm_wait)             \
-  X(snd_pcm_prepare) X(snd_pcm_start) X(snd_pcm_drop) X(snd_pcm_recover)                \
+  X(snd_pcm_prepare) X(snd_pcm_start) X(snd_pcm_drop) X(snd_pcm_recover) X(snd_pcm_pause) \
   X(snd_lib_error_set_handler)
 
 struct Library {

@@ -588,11 +588,16 @@ void AudioDevice::State::Play(std::unique_lock<std::mutex>& lk) {
   Clock::time_point t0{}, lastProgress{};
   std::uint64_t written = 0;  // frames since the PCM was prepared
   std::uint32_t runStart = 0;  // the byte those frames started at
+  // A pause holds what is queued: the clock stands still, or the PCM pauses. Only a PCM
+  // that cannot pause drops its queue and goes back to what was heard.
+  enum { kNotHeld, kClockHeld, kPcmHeld } hold = kNotHeld;
+  Clock::time_point heldAt{};
 
   auto queued = [&]() -> std::uint64_t {
     if (!running || written == 0) return 0;
     if (byClock) {
-      auto elapsed = std::chrono::duration<double>(Clock::now() - t0).count() * rate;
+      Clock::time_point now = hold == kClockHeld ? heldAt : Clock::now();
+      auto elapsed = std::chrono::duration<double>(now - t0).count() * rate;
       return elapsed >= static_cast<double>(written) ? 0 : written - static_cast<std::uint64_t>(elapsed);
     }
     snd_pcm_sframes_t d = 0;
@@ -605,17 +610,35 @@ void AudioDevice::State::Play(std::unique_lock<std::mutex>& lk) {
     if (!restart) pos = std::min<std::uint32_t>(heard(), static_cast<std::uint32_t>(bufferBytes));
     lib.snd_pcm_drop(pcm.pcm);
     running = false;
+    hold = kNotHeld;
   };
 
   while (!quit) {
-    if (mode != kPlay || paused || restart) {
+    if (mode != kPlay || restart) {
       halt();
       restart = false;
-      if (mode == kPlay && !paused) continue;
-      if (mode == kIdle && !acquired) return;  // released: the PCM goes back
+      if (mode == kPlay) continue;
+      if (!acquired) return;  // released: the PCM goes back
       cv.wait(lk);
       continue;
     }
+    if (paused) {
+      if (running && hold == kNotHeld) {
+        if (byClock) {
+          hold = kClockHeld;
+          heldAt = Clock::now();
+        } else if (lib.snd_pcm_pause(pcm.pcm, 1) == 0) {
+          hold = kPcmHeld;
+        } else {
+          halt();
+        }
+      }
+      cv.wait(lk);
+      continue;
+    }
+    if (hold == kClockHeld) t0 += Clock::now() - heldAt;
+    if (hold == kPcmHeld && lib.snd_pcm_pause(pcm.pcm, 0) < 0) halt();
+    hold = kNotHeld;
     if (!running) {
       if (lib.snd_pcm_prepare(pcm.pcm) < 0) {
         mode = kIdle;
