@@ -267,3 +267,156 @@ TEST_F(AudioCommands, PlayAndRecordWaitForTheSampleLock) {
 }
 
 }  // namespace
+
+// ---- Real scripts in the real program's batch run, over real ALSA ---------------------------
+// The ALSA test home makes the default device a file: what is played arrives in played.raw,
+// a recording reads source.raw. A device called "playonly" cannot record.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "audio/alsa_home.h"
+
+namespace {
+
+const std::string kVarnek = std::string(VARNEK_BINARY_DIR) + "/src/varnek";
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class AudioBatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(kVarnek)) << kVarnek;
+    played_ = audio_test::AlsaHome::Get().Played();
+    home_ = std::filesystem::path(played_).parent_path().string();
+    std::filesystem::remove(played_);
+  }
+  // Runs the script in a batch run at full volume (the values then play and record as they
+  // are); the exit status (124 would be a hang cut short).
+  int RunScript(const std::string& script) {
+    std::string body = "'AUDIO VOLUME 100'\n" + script;
+    testing_support::WriteFileBytes(dir_.File("s.cmd"), body.data(), body.size());
+    std::string cmd = "cd '" + dir_.path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home_ +
+                      "' XDG_CONFIG_HOME='" + dir_.path() + "/config' timeout 120 '" + kVarnek +
+                      "' --batch s.cmd >out 2>err";
+    int status = testing_support::RunCommand(cmd);
+    EXPECT_NE(status, 124) << "the run did not end";
+    return status;
+  }
+  std::string Out() { return Slurp(dir_.File("out")); }
+  std::string Err() { return Slurp(dir_.File("err")); }
+  std::vector<unsigned char> Played() { return testing_support::ReadFileBytes(played_); }
+  std::string Open(const std::string& name) {
+    return "call file 'OPENPATH', '" + dir_.path() + "'\ncall file 'SAVEPATH', '" + dir_.path() +
+           "'\ncall file 'OPEN', '" + name + "'\n";
+  }
+  testing_support::TempDir dir_;
+  std::string played_, home_;
+};
+
+std::vector<std::int16_t> Ramp(int n) {
+  std::vector<std::int16_t> v;
+  for (int i = 0; i < n; ++i) v.push_back(static_cast<std::int16_t>(i * 37 - 9000));
+  return v;
+}
+std::vector<unsigned char> BytesOf(const std::vector<std::int16_t>& v) {
+  std::vector<unsigned char> b;
+  for (std::int16_t x : v) {
+    b.push_back(static_cast<unsigned char>(x & 255));
+    b.push_back(static_cast<unsigned char>((x >> 8) & 255));
+  }
+  return b;
+}
+// Where want first appears in got; npos when nowhere.
+std::size_t Find(const std::vector<unsigned char>& got, const std::vector<unsigned char>& want) {
+  auto it = std::search(got.begin(), got.end(), want.begin(), want.end());
+  return it == got.end() ? std::string::npos : static_cast<std::size_t>(it - got.begin());
+}
+
+}  // namespace
+
+TEST_F(AudioBatch, PlaySyncPlaysEveryValueBeforeTheScriptGoesOn) {
+  auto values = Ramp(4000);
+  testing_support::WriteFileBytes(dir_.File("a.wav"), testing_support::MonoWave16Of(values));
+  EXPECT_EQ(RunScript(Open("a.wav") + "'AUDIO PLAY SYNC'\nsay 'played' rc\n"), 0) << Err();
+  EXPECT_EQ(Out(), "played 15\n");  // a command's length is its success
+  auto got = Played();
+  auto want = BytesOf(values);
+  ASSERT_GE(got.size(), want.size());
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+  EXPECT_TRUE(std::all_of(got.begin() + static_cast<long>(want.size()), got.end(), [](unsigned char c) { return c == 0; }));
+}
+
+TEST_F(AudioBatch, PlayAsyncGoesOnAtOnceAndTheNextPlayStartsAgain) {
+  auto values = Ramp(16000);  // two seconds
+  testing_support::WriteFileBytes(dir_.File("a.wav"), testing_support::MonoWave16Of(values));
+  EXPECT_EQ(RunScript(Open("a.wav") + "'AUDIO PLAY ASYNC'\nsay 'async' rc\n'AUDIO PLAY SYNC'\nsay 'sync' rc\n"),
+            0)
+      << Err();
+  EXPECT_EQ(Out(), "async 16\nsync 15\n");
+  auto got = Played();
+  auto want = BytesOf(values);
+  // The first play was cut short by the second, which played the whole sample.
+  std::size_t at = Find(got, want);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LT(at, want.size());
+  EXPECT_EQ(at % 2, 0u);
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long>(at), want.begin()));
+}
+
+TEST_F(AudioBatch, RecordSyncReadsTheInputIntoTheSample) {
+  struct Case {
+    const char* quality;
+    const char* count;
+    const char* save;  // the saved form holds the recorded bytes as they came
+    std::size_t bytes;
+  } cases[] = {
+      {"8", "1000", "call file 'SAVE', 'rec.ub', 'FORMAT', 'UB'", 1000},
+      {"16", "600", "call file 'SAVE', 'rec.sw', 'FORMAT', 'SW', 'ENDIAN', 'LITTLE'", 1200},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> input(4000);
+    for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<unsigned char>(i * 7 + 3);
+    testing_support::WriteFileBytes(audio_test::AlsaHome::Get().Source(), input);
+    std::string out = std::string(c.save).find(".ub") != std::string::npos ? "rec.ub" : "rec.sw";
+    std::filesystem::remove(dir_.File(out));
+    EXPECT_EQ(RunScript("call file 'SAVEPATH', '" + dir_.path() +
+                        "'\n'AUDIO RECORD SYNC RATE 8000 CHANNELS 1 INPUT MIC QUALITY " + c.quality +
+                        " COUNT " + c.count + "'\nsay query('INFO', 'SAMPLES') query('INFO', 'FORMAT')\n" +
+                        c.save + "\n"),
+              0)
+        << c.quality << Err();
+    EXPECT_EQ(Out(), std::string(c.count) + " WAV\n") << c.quality;
+    auto saved = testing_support::ReadFileBytes(dir_.File(out));
+    EXPECT_EQ(saved, std::vector<unsigned char>(input.begin(), input.begin() + static_cast<long>(c.bytes)))
+        << c.quality;
+  }
+}
+
+TEST_F(AudioBatch, WhatCannotPlayOrRecordFailsAndTheRunEnds) {
+  testing_support::WriteFileBytes(dir_.File("a.wav"), testing_support::MonoWave16Of(Ramp(800)));
+  const std::string rec = "'AUDIO RECORD SYNC RATE 8000 CHANNELS 1 INPUT MIC QUALITY 8 COUNT 100 OVERWRITE YES'\n";
+  struct Case {
+    const char* setup;  // makes playing or recording impossible
+    const char* command;
+  } cases[] = {
+      {"'PROPERTIES DEVICE nosuchpcm'", "'AUDIO PLAY SYNC'"},
+      {"'PROPERTIES DEVICE nosuchpcm'", "'AUDIO PLAY ASYNC'"},
+      {"'PROPERTIES DEVICE playonly'", rec.c_str()},
+      {"'PROPERTIES ENABLE_MMPM NO'", "'AUDIO PLAY SYNC'"},
+      {"'PROPERTIES ENABLE_MMPM NO'", rec.c_str()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunScript("'VARNEK IGNORE_SYNTAX_ERRORS YES'\n" + Open("a.wav") + c.setup + "\n" +
+                        c.command + "\nsay rc\n"),
+              1)
+        << c.setup << c.command;
+    EXPECT_EQ(Out(), "Error:  Cannot play sample\n") << c.setup << c.command << Err();
+  }
+}

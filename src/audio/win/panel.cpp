@@ -624,21 +624,17 @@ bool PanelExists() {
 
 bool Stopping() { return os::StopRequested(); }
 
-// Opens the panel through the main window when it is closed. False when it did not open.
-bool OpenOnRequest(bool& opened, const WaitLimits& limits) {
+// Opens the panel through the main window when it is closed. The main window opens it
+// while it handles the request, or says why it cannot (no audio, not enabled, the sample
+// in use): once the request has been handled there is nothing more to wait for.
+bool OpenOnRequest(bool& opened) {
   if (PanelExists()) return true;
   HWND frame = MainFrame();
   if (!frame) return false;
   WinPostMsg(frame, WM_COMMAND, CMD_OPEN_AUDIO, 0);
   opened = true;
-  // Once the request has been handled the panel exists, or the main window said why not.
   WinSendMsg(frame, UM_SYNC, 0, 0);
-  auto deadline = Clock::now() + std::chrono::milliseconds(limits.openMs);
-  while (!PanelExists()) {
-    if (Stopping() || Clock::now() >= deadline || !WinIsWindow(frame)) return false;
-    os::Sleep(kPollMs);
-  }
-  return true;
+  return PanelExists();
 }
 
 // Waits while the panel exists, has shown no new failure and counter has not moved on.
@@ -671,7 +667,7 @@ int PlayAndWait(bool dontWait, bool& opened, const WaitLimits& limits) {
   if (!shell::MmpmAvailable()) return 1;
   if (sample::Shared().Current().count <= 0) return 1;
   unsigned failures = g_failures, starts = g_playStarts;
-  if (!OpenOnRequest(opened, limits)) return 1;
+  if (!OpenOnRequest(opened)) return 1;
   auto deadline = Clock::now() + std::chrono::milliseconds(limits.startMs);
   while (!g_ready) {
     if (!PanelExists() || g_failures != failures || Stopping() || Clock::now() >= deadline) return 1;
@@ -692,7 +688,7 @@ int RecordAndWait(bool dontWait, bool& opened, const WaitLimits& limits) {
   opened = false;
   if (!shell::MmpmAvailable()) return 1;
   unsigned failures = g_failures, starts = g_recordStarts;
-  if (!OpenOnRequest(opened, limits)) return 1;
+  if (!OpenOnRequest(opened)) return 1;
   auto deadline = Clock::now() + std::chrono::milliseconds(limits.startMs);
   do {
     os::Sleep(kPollMs);

@@ -30,7 +30,6 @@ void SelectionChanged(int flags);
 // that it cannot play, or nothing started within startMs. opened tells whether this call
 // opened the panel (and left it open).
 struct WaitLimits {
-  unsigned openMs = 10000;
   unsigned startMs = 10000;
 };
 int PlayAndWait(bool dontWait, bool& opened, const WaitLimits& limits = {});
