@@ -43,12 +43,16 @@ struct Panel {
   int autoPlay = 0;
   bool repeat = false;
   HWND settingsDlg = 0;
-  bool transferPending = false;
+  unsigned transfer = 0;  // the number of the transfer whose end is awaited, 0 = none
   bool holdsLock = false;       // the SampleLock is the panel's while it records
   sample::SampleFormat recordFormat;
 };
 Panel g_p;
-Transfer g_transfer;
+// The transfer thread: converts the sample for the device under the SampleLock and posts
+// UM_TRANSFER_DONE (mp1 = its number, mp2 = 1 failed, 0 done); a stopped one posts nothing,
+// and the end of one stopped too late is known by its number.
+os::Thread g_transfer;
+unsigned g_transfers = 0;
 
 // Read by the threads that play and record through the panel; written here only.
 std::atomic<HWND> g_window{0};
@@ -208,8 +212,25 @@ void OnInitDlg(HWND hwnd) {
 }
 
 void StopTransfer() {
-  g_transfer.Stop();
-  g_p.transferPending = false;
+  bool running = g_transfer.Running();
+  g_transfer.RequestStop();
+  g_transfer.Join();
+  if (running) Progress100();
+  g_p.transfer = 0;
+}
+
+bool StartTransfer(const sample::SampleBuffer& s, std::int32_t start, std::int32_t end, int channel,
+                   bool as8) {
+  StopTransfer();
+  unsigned number = ++g_transfers;
+  g_p.transfer = number;
+  return g_transfer.Start([dlg = g_p.dlg, number, s, start, end, channel, as8] {
+    if (!process::Lock().Acquire()) return;  // stopped while it waited
+    int r = Device().Prepare(s, start, end, channel, as8);
+    bool stopped = os::StopRequested();
+    process::Lock().Release();
+    if (!stopped) WinPostMsg(dlg, UM_TRANSFER_DONE, number, r == 0 ? 0 : 1);
+  });
 }
 
 // 5129: a new sample (or the same one with a new selection choice).
@@ -258,15 +279,14 @@ void OnNewSample(MPARAM mp1, MPARAM mp2) {
   Display(Show::NoSample);
   StatusText("Loading Data");
   SetState(AS_STOPPED);
-  g_p.transferPending = true;
-  if (!g_transfer.Start(Device(), g_p.dlg, UM_TRANSFER_DONE, s, start, end, channel, as8))
-    WinPostMsg(g_p.dlg, UM_TRANSFER_DONE, 0, 1);
+  if (!StartTransfer(s, start, end, channel, as8)) WinPostMsg(g_p.dlg, UM_TRANSFER_DONE, g_p.transfer, 1);
 }
 
-void OnTransferDone(MPARAM mp2) {
+void OnTransferDone(MPARAM mp1, MPARAM mp2) {
   // A transfer stopped for a newer one may have posted before it was stopped.
-  if (!g_p.transferPending || g_transfer.Running()) return;
-  g_p.transferPending = false;
+  if (g_p.transfer == 0 || static_cast<unsigned>(mp1) != g_p.transfer) return;
+  g_p.transfer = 0;
+  g_transfer.Join();
   if (LONGFROMMP(mp2) == 1) {
     Box("Unable to allocate enough memory for the desired operation", "Sample Playback");
     Display(Show::NoSample);
@@ -488,7 +508,7 @@ MRESULT EXPENTRY MMPMDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_INITDLG: OnInitDlg(hwnd); return 0;
     case UM_REFRESH: OnNewSample(mp1, mp2); return 0;
-    case UM_TRANSFER_DONE: OnTransferDone(mp2); return 0;
+    case UM_TRANSFER_DONE: OnTransferDone(mp1, mp2); return 0;
     case MM_COMMAND_DONE: OnCommandDone(mp1, mp2); return 0;
     case MM_CUE_POINT: OnCuePoint(mp1); return 0;
     case WM_CONTROL:
