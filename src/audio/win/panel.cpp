@@ -1,5 +1,6 @@
 #include "audio/win/panel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -93,7 +94,10 @@ ULONG Box(const std::string& text, const std::string& caption, ULONG style = kEr
   return WinMessageBox(g_p.dlg ? g_p.dlg : MainFrame(), text, caption, style);
 }
 
-void StatusText(const char* text) { WinSetDlgItemText(g_p.dlg, ID_AUDIO_STATUS, text); }
+void StatusText(const char* text) {
+  WinSetDlgItemText(g_p.dlg, ID_AUDIO_STATUS, text);
+  WinInvalidateRect(WinWindowFromID(g_p.dlg, ID_AUDIO_STATUS), nullptr, FALSE);
+}
 
 // The display states: status text, the enabled buttons and the animated (latched) one.
 void Display(Show s, bool recordToo = false) {
@@ -180,6 +184,65 @@ void FinishRecording(bool stop) {
 void AfterRecording() {
   shell::Refresh(1, 1);
   SelectionChanged(0);
+}
+
+// ---- The status line ----------------------------------------------------------------------
+
+constexpr const char* kStatusClass = "AudioStatusDisplay";
+
+// The status line as the display of a transport: light text on a dark glass, a mark of the
+// state before it, errors in red.
+MRESULT EXPENTRY STATUSWNDPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  RECTL r;
+  HPS hps = WinBeginPaint(hwnd, 0, &r);
+  if (!hps) return 0;
+  WinQueryWindowRect(hwnd, &r);
+  std::string text = WinQueryWindowText(hwnd);
+  GpiSetAntialias(hps, TRUE);
+  GpiErase(hps);
+  POINTL a{r.xLeft, r.yBottom}, b{r.xRight - 1, r.yTop - 1};
+  LONG round = std::max<LONG>(2, (r.yTop - r.yBottom) / 4);
+  GpiSetColor(hps, RGBCOLOR(0x1C, 0x27, 0x33));
+  GpiMove(hps, &a);
+  GpiBox(hps, DRO_FILL, &b, round, round);
+  GpiSetColor(hps, RGBCOLOR(0x0B, 0x12, 0x1A));
+  GpiSetLineWidth(hps, 1);
+  GpiMove(hps, &a);
+  GpiBox(hps, DRO_OUTLINE, &b, round, round);
+  bool error = text.rfind("Error", 0) == 0 || text.find("Error") != std::string::npos;
+  LONG ink = error ? RGBCOLOR(0xFF, 0x8A, 0x80) : text == "Paused" ? RGBCOLOR(0xFF, 0xC8, 0x6B)
+             : text == "No Sample" ? RGBCOLOR(0x8A, 0x9B, 0xAB) : RGBCOLOR(0x9B, 0xE7, 0xC4);
+  // The state's mark at the left.
+  LONG h = r.yTop - r.yBottom, cy = h / 2, m = std::max<LONG>(3, h / 5), x0 = r.xLeft + h / 2;
+  GpiSetColor(hps, text == "Recording" ? RGBCOLOR(0xFF, 0x55, 0x55) : ink);
+  if (text == "Playing") {
+    POINTL tri[] = {{x0 - m, cy - m}, {x0 - m, cy + m}, {x0 + m, cy}};
+    GpiPolygon(hps, DRO_FILL, 3, tri);
+  } else if (text == "Recording") {
+    RECTL dot{x0 - m, cy - m, x0 + m, cy + m};
+    GpiEllipse(hps, DRO_FILL, &dot);
+  } else if (text == "Paused") {
+    for (LONG dx : {-m, m / 3}) {
+      POINTL p0{x0 + dx, cy - m}, p1{x0 + dx + 2 * m / 3, cy + m};
+      GpiMove(hps, &p0);
+      GpiBox(hps, DRO_FILL, &p1);
+    }
+  } else if (text == "Stopped") {
+    POINTL p0{x0 - m, cy - m}, p1{x0 + m, cy + m};
+    GpiMove(hps, &p0);
+    GpiBox(hps, DRO_FILL, &p1);
+  }
+  GpiSetFont(hps, 0, TRUE);
+  RECTL t{r.xLeft + h, r.yBottom, r.xRight - h / 2, r.yTop};
+  WinDrawText(hps, text, &t, ink, 0, DT_CENTER | DT_VCENTER);
+  WinEndPaint(hps);
+  return 0;
+}
+
+void RegisterStatusClass() {
+  static bool done = false;
+  if (!done) done = WinRegisterClass(kStatusClass, STATUSWNDPROC, CS_SIZEREDRAW, 0) != 0;
 }
 
 // ---- Messages --------------------------------------------------------------------------
@@ -543,20 +606,19 @@ const DLGTEMPLATE& PanelTemplate() {
     DLGTEMPLATE d;
     d.id = DLG_AUDIO;
     d.title = "Audio";
-    d.cx = 196;
-    d.cy = 82;
+    d.cx = 212;
+    d.cy = 88;
     d.flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER | FCF_MINBUTTON;
     constexpr ULONG kButton = WS_VISIBLE | WS_TABSTOP;
     d.items = {
-        {WC_STATIC, "Status", ID_AUDIO_STATUS_GROUP, 6, 50, 136, 28, WS_VISIBLE | SS_GROUPBOX},
-        {WC_STATIC, "No Sample", ID_AUDIO_STATUS, 12, 55, 124, 12,
-         WS_VISIBLE | SS_TEXT | DT_CENTER | DT_VCENTER},
-        {WC_GRAPHICBUTTON, "Record", ID_AUDIO_RECORD, 6, 22, 32, 24, kButton | WS_GROUP},
-        {WC_GRAPHICBUTTON, "Stop", ID_AUDIO_STOP, 40, 22, 32, 24, kButton},
-        {WC_GRAPHICBUTTON, "Pause", ID_AUDIO_PAUSE, 74, 22, 32, 24, kButton},
-        {WC_GRAPHICBUTTON, "Play", ID_AUDIO_PLAY, 108, 22, 34, 24, kButton},
-        {WC_CIRCULARSLIDER, "Volume", ID_AUDIO_VOLUME, 148, 24, 42, 50, kButton | WS_GROUP},
-        {WC_STATIC, "Volume", ID_AUDIO_VOLUME_LABEL, 148, 12, 42, 10,
+        {WC_STATIC, "Status", ID_AUDIO_STATUS_GROUP, 6, 50, 150, 34, WS_VISIBLE | SS_GROUPBOX},
+        {kStatusClass, "No Sample", ID_AUDIO_STATUS, 12, 55, 138, 18, WS_VISIBLE},
+        {WC_GRAPHICBUTTON, "Record", ID_AUDIO_RECORD, 6, 22, 35, 24, kButton | WS_GROUP},
+        {WC_GRAPHICBUTTON, "Stop", ID_AUDIO_STOP, 44, 22, 35, 24, kButton},
+        {WC_GRAPHICBUTTON, "Pause", ID_AUDIO_PAUSE, 82, 22, 35, 24, kButton},
+        {WC_GRAPHICBUTTON, "Play", ID_AUDIO_PLAY, 120, 22, 36, 24, kButton},
+        {WC_CIRCULARSLIDER, "Volume", ID_AUDIO_VOLUME, 160, 24, 48, 60, kButton | WS_GROUP},
+        {WC_STATIC, "Volume", ID_AUDIO_VOLUME_LABEL, 160, 12, 48, 10,
          WS_VISIBLE | SS_TEXT | DT_CENTER | DT_VCENTER},
         {WC_BUTTON, "~Help", CMD_HELP, 6, 4, 48, 14, kButton | BS_PUSHBUTTON},
     };
@@ -567,6 +629,7 @@ const DLGTEMPLATE& PanelTemplate() {
 
 void OpenPanel(HWND owner, int autoPlay) {
   if (g_p.dlg && WinIsWindow(g_p.dlg)) return;
+  RegisterStatusClass();
   HWND dlg = WinLoadDlg(HWND_DESKTOP, owner ? owner : MainFrame(), MMPMDLGPROC, PanelTemplate(), nullptr);
   if (!dlg) return;
   WinSysMenuAppend(dlg, "", 0);
@@ -725,6 +788,7 @@ int RecordAndWait(bool dontWait, bool& opened, const WaitLimits& limits) {
 }
 
 void InstallAudioHooks() {
+  RegisterStatusClass();
   shell::WindowHooks& h = shell::Hooks();
   h.openAudio = [](HWND owner) { OpenPanel(owner, 0); };
   h.closeAudio = [] { ClosePanel(); };

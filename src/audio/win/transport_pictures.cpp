@@ -94,6 +94,8 @@ int TransportPhases(Transport t) {
 void DrawTransportButton(pm::HPS hps, Transport t, pm::LONG cx, pm::LONG cy, int phase, bool down,
                          bool enabled, bool hot) {
   if (cx <= 4 || cy <= 4) return;
+  // A running key shows its symbol lit even where it cannot be pressed again.
+  enabled = enabled || phase > 0;
   Tile(hps, cx, cy, down, hot && enabled);
   double side = std::min(cx, cy) * 0.86;
   double nudge = down ? 1 : 0;
