@@ -171,9 +171,14 @@ void FinishRecording(bool stop) {
   got.format = g_p.recordFormat;
   int r = Device().FinishRecording(got, stop);
   if (r == 0) {
+    // The sample the recording started is filled in place: the sample it replaced stays the
+    // undo copy.
     std::int32_t count = got.HasData() ? got.count : 0;
-    sample::Shared().Replace(got.format, count, sample::Comment(), std::move(got.data));
-    sample::Shared().Update([](sample::SampleStore& s) { formats::SetTargetType(s, formats::FT_WAV); });
+    sample::Shared().Update([&got, count](sample::SampleStore& s) {
+      s.current.format = got.format;
+      s.current.count = count;
+      s.current.data = std::move(got.data);
+    });
   }
   if (g_p.holdsLock) {
     g_p.holdsLock = false;

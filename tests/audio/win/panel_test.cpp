@@ -249,6 +249,7 @@ TEST_F(Panel, RecordsFromTheInputIntoTheSample) {
   std::vector<unsigned char> input(1000);
   for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<unsigned char>(i * 5 + 1);
   testing_support::WriteFileBytes(audio_test::AlsaHome::Get().Source(), input);
+  settings::Global().SetFlag(settings::SF_UNDO, 1);
   Load(Ramp(100));
   ASSERT_TRUE(OpenPanel());
   // With data in memory and Overwrite off the panel asks first; Cancel leaves the sample.
@@ -272,6 +273,8 @@ TEST_F(Panel, RecordsFromTheInputIntoTheSample) {
   EXPECT_EQ(got.format.style, sample::STYLE_UNSIGNED);
   EXPECT_EQ(sample::Shared().LoadedType(), formats::FT_WAV);
   for (int i = 0; i < 500; ++i) ASSERT_EQ(got.data.get()[i], input[i] * 256 - 32768) << i;
+  // What was in memory before is the undo copy.
+  EXPECT_EQ(sample::Shared().Snapshot().undo.count, 100);
   // The panel has loaded what it recorded.
   ASSERT_TRUE(PumpUntil([] { return QueryPanel().ready; }));
   EXPECT_EQ(Status(), "Stopped");
