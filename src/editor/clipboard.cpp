@@ -16,19 +16,20 @@ bool PutOnClipboard(const sample::SampleFormat& f, const std::int16_t* values, s
       formats::WriteWavImage(f, values, static_cast<std::uint32_t>(count), comment));
 }
 
-bool ReadClipboardImage(const std::uint8_t* image, std::size_t size, sample::SampleBuffer& out) {
+int ReadClipboardImage(const std::uint8_t* image, std::size_t size, sample::SampleBuffer& out) {
   sample::SampleBuffer b;
-  if (!formats::ReadWavImage(image, size, b)) return false;
+  if (!formats::ReadWavImage(image, size, b)) return CLIP_NONE;
   // The channel tables and every window index frames by these: a sound outside them is not
   // a sound this program can take in.
-  if (b.format.channels < 1 || b.format.channels > 4 || b.format.rate < 1) return false;
+  if (b.format.channels < 1 || b.format.channels > 4 || b.format.rate < 1) return CLIP_NONE;
+  if (b.count > 0 && !b.HasData()) return CLIP_NO_MEMORY;
   out = std::move(b);
-  return true;
+  return CLIP_SOUND;
 }
 
-bool ReadClipboard(sample::SampleBuffer& out) {
+int ReadClipboard(sample::SampleBuffer& out) {
   std::vector<std::uint8_t> image;
-  if (!pm::WinReadSoundFromClipboard(image)) return false;
+  if (!pm::WinReadSoundFromClipboard(image)) return CLIP_NONE;
   return ReadClipboardImage(image.data(), image.size(), out);
 }
 

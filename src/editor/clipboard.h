@@ -12,12 +12,15 @@ bool ClipboardHasSound();
 // the clipboard's only sound. False when the clipboard did not take it.
 bool PutOnClipboard(const sample::SampleFormat& f, const std::int16_t* values, std::int32_t count,
                     const sample::Comment& comment);
-// The clipboard's sound as a new private sample (out must be empty). False when there is
-// none or its image is refused: every size is checked against the image, and a sound must
-// have 1 to 4 channels and a rate above 0.
-bool ReadClipboard(sample::SampleBuffer& out);
+// Answers of ReadClipboard.
+enum ClipboardRead { CLIP_SOUND = 0, CLIP_NONE = 1, CLIP_NO_MEMORY = 2 };
+// The clipboard's sound as a new private sample (out must be empty): CLIP_SOUND; CLIP_NONE
+// when there is none or its image is refused (every size is checked against the image, and
+// a sound has 1 to 4 channels and a rate above 0); CLIP_NO_MEMORY when its values could
+// not be allocated (out then stays empty).
+int ReadClipboard(sample::SampleBuffer& out);
 // A clipboard image as ReadClipboard judges it (tests and fuzzing).
-bool ReadClipboardImage(const std::uint8_t* image, std::size_t size, sample::SampleBuffer& out);
+int ReadClipboardImage(const std::uint8_t* image, std::size_t size, sample::SampleBuffer& out);
 void EmptyClipboard();
 
 }  // namespace editor

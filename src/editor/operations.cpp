@@ -104,13 +104,14 @@ struct Clip {
   std::int32_t channels = 0, frames = 0;
 };
 
-// 0 when the operation goes on with clip; otherwise the whole answer is in `done`.
+// True when the operation goes on with clip; otherwise the whole answer is in `done`.
 bool TakeClipboard(const EditRequest& req, Found& f, const char* caption, Clip& clip,
                    EditResult& done) {
   done = {0, f.s};
-  if (!ReadClipboard(clip.p)) {
-    ShowError(req.owner, kTextNotRiff, caption);
-    return false;
+  switch (ReadClipboard(clip.p)) {
+    case CLIP_SOUND: break;
+    case CLIP_NO_MEMORY: ShowError(req.owner, kTextNoReceiveCopy, caption); return false;
+    default: ShowError(req.owner, kTextNotRiff, caption); return false;
   }
   clip.channels = clip.p.format.channels;
   clip.frames = clip.p.Frames();

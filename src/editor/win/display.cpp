@@ -27,6 +27,8 @@ constexpr LONG kScrollHeight = 16;  // the scroll bar, and the bottom margin abo
 constexpr int PF_WAVEFORM = 0x001, PF_ZOOM = 0x002, PF_TIME = 0x004, PF_CURSOR_LABEL = 0x008,
               PF_CURSOR = 0x010, PF_CURSOR_ERASE = 0x020, PF_MARKS = 0x040, PF_ERASE = 0x100;
 constexpr int PF_ALL = 0x14F;
+// Scroll's command for a first frame set already (keys, wheel).
+constexpr USHORT kMoved = 0x100;
 // A data block this small is summarised at once, on the window thread (about a millisecond).
 constexpr std::int64_t kBuildInPlace = 1 << 21;
 // The builder reports at most this often, so the picture fills in while it runs.
@@ -201,6 +203,7 @@ void Scroll(View& v, USHORT cmd, int pos) {
     case SB_PAGERIGHT: v.first += half; break;
     case SB_SLIDERTRACK:
     case SB_SLIDERPOSITION: v.first = static_cast<std::int64_t>(pos) * v.zoom; break;
+    case kMoved: break;
     default: return;
   }
   LimitFirst(v);
@@ -208,6 +211,27 @@ void Scroll(View& v, USHORT cmd, int pos) {
                   static_cast<LONG>(std::max<std::int64_t>(0, Frames(v) / v.zoom - v.width)));
   Invalidate(v, PF_WAVEFORM | PF_MARKS | PF_ZOOM | PF_TIME | PF_CURSOR_LABEL);
   Notify(v, DN_SCROLLED, 0);
+}
+
+// Moves the view by eighths of its width (the wheel, the arrow keys), as the scroll bar would.
+void Step(View& v, int eighths) {
+  std::int64_t px = std::max<LONG>(1, v.width / 8);
+  v.first += eighths * px * v.zoom;
+  Scroll(v, kMoved, 0);
+}
+
+// Left and Right step, Page Up and Page Down move half a view, Home and End go to the ends.
+bool Key(View& v, USHORT flags, USHORT vk) {
+  if ((flags & KC_KEYUP) || !(flags & KC_VIRTUALKEY) || (flags & (KC_ALT | KC_CTRL))) return false;
+  switch (vk) {
+    case VK_LEFT: Step(v, -1); return true;
+    case VK_RIGHT: Step(v, 1); return true;
+    case VK_PAGEUP: Scroll(v, SB_PAGELEFT, 0); return true;
+    case VK_PAGEDOWN: Scroll(v, SB_PAGERIGHT, 0); return true;
+    case VK_HOME: v.first = 0; Scroll(v, kMoved, 0); return true;
+    case VK_END: v.first = Frames(v); Scroll(v, kMoved, 0); return true;
+    default: return false;
+  }
 }
 
 bool InWaveform(const View& v, LONG x, LONG y) {
@@ -326,6 +350,16 @@ void Paint(View& v) {
   GpiLine(hps, &l1);
 
   std::int64_t frames = Frames(v);
+  // A pair of marks is a range (the editor's selection): its columns are shaded.
+  if (v.marks && v.slots == 2 && v.marks[0] >= 0 && v.marks[1] >= 0 && v.hasSample) {
+    std::int64_t a = std::min(v.marks[0], v.marks[1]), b = std::max(v.marks[0], v.marks[1]);
+    std::int64_t x0 = std::max<std::int64_t>(0, (a - v.first) / v.zoom);
+    std::int64_t x1 = std::min<std::int64_t>(v.width, (b - v.first) / v.zoom);
+    if (b > v.first && x1 > x0) {
+      RECTL shade{static_cast<LONG>(x0), base, static_cast<LONG>(x1), v.height};
+      WinFillRect(hps, &shade, CLR_PALEGRAY);
+    }
+  }
   // Marks, and the cursor line while dragging, under the waveform.
   for (int i = 0; v.marks && i < v.slots; ++i) {
     std::int32_t m = v.marks[i];
@@ -365,8 +399,14 @@ void Paint(View& v) {
         if (lo > prevHi) a.y = prevHi;
         if (hi < prevLo) b.y = prevLo;
       }
-      GpiMove(hps, &a);
-      GpiLine(hps, &b);
+      if (v.zoom == 1) {
+        GpiMove(hps, &a);
+        GpiLine(hps, &b);
+      } else {
+        // A span is a column one pixel wide: filled, which is much quicker than a line.
+        RECTL span{a.x, std::min(a.y, b.y), a.x + 1, std::max(a.y, b.y) + 1};
+        WinFillRect(hps, &span, CLR_NEUTRAL);
+      }
       prevLo = lo;
       prevHi = hi;
       have = true;
@@ -464,13 +504,26 @@ MRESULT EXPENTRY WaveformControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
       if (static_cast<Id>(SHORT1FROMMP(mp1)) == ID_DISPLAY_SCROLL)
         Scroll(v, static_cast<USHORT>(SHORT2FROMMP(mp2)), static_cast<USHORT>(SHORT1FROMMP(mp2)));
       return 0;
+    case WM_VSCROLL:
+      // The wheel: an eighth of the view a notch, as the keys below.
+      if (mp1 == 0) {
+        USHORT cmd = static_cast<USHORT>(SHORT2FROMMP(mp2));
+        if (cmd == SB_LINEUP || cmd == SB_LINEDOWN) Step(v, cmd == SB_LINEUP ? -1 : 1);
+      }
+      return 0;
+    case WM_CHAR:
+      if (Key(v, static_cast<USHORT>(SHORT1FROMMP(mp1)), static_cast<USHORT>(SHORT2FROMMP(mp2))))
+        return 1;
+      break;
     case WM_MOUSEMOVE:
       MouseMove(v, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
       return 1;
     case WM_BUTTON1DOWN:
     case WM_BUTTON2DOWN: {
       int button = msg == WM_BUTTON1DOWN ? 1 : 2;
-      if (button == 1 ? v.button1 : v.button2) ButtonDown(v, button, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+      bool enabled = button == 1 ? v.button1 : v.button2;
+      if (!enabled && button == 2) break;  // the window's menu, as elsewhere in the dialog
+      if (enabled) ButtonDown(v, button, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
       WinSetFocus(HWND_DESKTOP, hwnd);
       return 1;
     }

@@ -1,5 +1,6 @@
 // Every window subsystem that exists adds its Install...Hooks call here.
 #include "audio/win/panel.h"
+#include "editor/win/editor.h"
 #include "rexx/win/output_window.h"
 #include "shell/win/dialogs.h"
 #include "shell/win/hooks.h"
@@ -10,6 +11,7 @@ void InstallWindowHooks() {
   InstallDialogHooks();
   rexx::win::InstallRexxHooks();
   audio::win::InstallAudioHooks();
+  editor::win::InstallEditorHooks();
 }
 
 }  // namespace shell
