@@ -641,3 +641,32 @@ TEST_F(Panel, WithoutTheLibraryThereIsNoAudioAndNothingWaits) {
 }
 
 }  // namespace
+
+#ifdef FAKE_ASOUND_PATH
+namespace {
+
+// A card another program holds (the stand-in library's "busy"): the sample loads, Play is
+// refused with the status line saying so, and a script's play fails at once.
+TEST_F(Panel, ACardAnotherProgramHoldsCannotBeAcquired) {
+  audio::Device().Unbind();
+  audio::AudioDevice::SetLibraryName(FAKE_ASOUND_PATH);
+  Start();
+  ASSERT_TRUE(shell::MmpmAvailable());
+  Device("busy");
+  Load(Ramp(400));
+  ASSERT_TRUE(OpenPanel());
+  EXPECT_EQ(Status(), "Stopped");
+  Click(ID_AUDIO_PLAY);
+  EXPECT_EQ(Status(), "Error:  Cannot Acquire");
+  EXPECT_EQ(QueryPanel().state, audio::win::AS_STOPPED);
+  bool opened = false;
+  EXPECT_EQ(OnAnotherThread([&opened] { return audio::win::PlayAndWait(false, opened); }), 1);
+  EXPECT_EQ(Status(), "Error:  Cannot Acquire");
+  Stop();
+  audio::Device().Unbind();
+  audio::AudioDevice::SetLibraryName("libasound.so.2");
+  EXPECT_EQ(audio::Device().Bind(), 0);
+}
+
+}  // namespace
+#endif
