@@ -13,7 +13,6 @@
 #include "os/thread.h"
 #include "process/process.h"
 #include "rexx/audio_cmd.h"
-#include "rexx/mmpm.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
 #include "shell/win/busypointer.h"
@@ -45,7 +44,7 @@ struct Panel {
   bool repeat = false;
   HWND settingsDlg = 0;
   unsigned transfer = 0;  // the number of the transfer whose end is awaited, 0 = none
-  bool holdsLock = false;       // the SampleLock is the panel's while it records
+  bool holdsLock = false;  // the SampleLock is the panel's while it records
   sample::SampleFormat recordFormat;
 };
 Panel g_p;
