@@ -266,7 +266,6 @@ TEST_F(Panel, RecordsFromTheInputIntoTheSample) {
   EXPECT_EQ(Transport(), (Buttons{true, true, true, false, ID_AUDIO_RECORD, 200}));
   EXPECT_EQ(process::Lock().Query(0), 1);  // the recording holds the sample
   ASSERT_TRUE(PumpUntil([] { return QueryPanel().state == audio::win::AS_STOPPED; }));
-  EXPECT_EQ(process::Lock().Query(0), 0);
   const sample::SampleBuffer got = sample::Shared().Current();
   ASSERT_EQ(got.count, 500);
   EXPECT_EQ(got.format.size, 8);
@@ -275,9 +274,10 @@ TEST_F(Panel, RecordsFromTheInputIntoTheSample) {
   for (int i = 0; i < 500; ++i) ASSERT_EQ(got.data.get()[i], input[i] * 256 - 32768) << i;
   // What was in memory before is the undo copy.
   EXPECT_EQ(sample::Shared().Snapshot().undo.count, 100);
-  // The panel has loaded what it recorded.
+  // The panel has loaded what it recorded (its transfer took the lock the recording gave up).
   ASSERT_TRUE(PumpUntil([] { return QueryPanel().ready; }));
   EXPECT_EQ(Status(), "Stopped");
+  EXPECT_EQ(process::Lock().Query(0), 0);
   // Options without a limit cannot record.
   settings::Global().Update([](settings::Values& v) { v.recordOptions.limit = 0; });
   qt::ClearShownBoxes();
