@@ -1,5 +1,6 @@
 // Every window subsystem that exists adds its Install...Hooks call here.
 #include "audio/win/panel.h"
+#include "effects/win/tools_window.h"
 #include "editor/win/editor.h"
 #include "rexx/win/output_window.h"
 #include "shell/win/dialogs.h"
@@ -11,6 +12,7 @@ void InstallWindowHooks() {
   InstallDialogHooks();
   rexx::win::InstallRexxHooks();
   audio::win::InstallAudioHooks();
+  effects::win::InstallToolsHooks();
   editor::win::InstallEditorHooks();
 }
 
