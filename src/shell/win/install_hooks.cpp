@@ -1,4 +1,5 @@
 // Every window subsystem that exists adds its Install...Hooks call here.
+#include "audio/win/panel.h"
 #include "effects/win/tools_window.h"
 #include "editor/win/editor.h"
 #include "rexx/win/output_window.h"
@@ -10,6 +11,7 @@ namespace shell {
 void InstallWindowHooks() {
   InstallDialogHooks();
   rexx::win::InstallRexxHooks();
+  audio::win::InstallAudioHooks();
   effects::win::InstallToolsHooks();
   editor::win::InstallEditorHooks();
 }
