@@ -65,7 +65,7 @@ struct BlockHeader {
 void* CommitMemory(std::size_t bytes) {
   if (bytes == 0 || bytes > (SIZE_MAX >> 1)) return nullptr;
   std::size_t mapped = bytes + kHeader;
-#ifdef VARNEK_FUZZ_BUILD
+#ifdef VARNEK_FUZZING
   // Fuzz builds take the blocks from the heap, whose bounds AddressSanitizer watches; a
   // mapped size of 0 marks them for the release.
   if (void* heap = std::calloc(1, mapped)) {
@@ -90,7 +90,7 @@ int ReleaseMemory(void* block, std::size_t /*bytes*/) {
   auto* h = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeader);
   if (h->magic != kMagic) return 1;
   h->magic = 0;
-#ifdef VARNEK_FUZZ_BUILD
+#ifdef VARNEK_FUZZING
   if (h->mapped == 0) {
     std::free(h);
     return 0;
