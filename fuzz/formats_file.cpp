@@ -57,8 +57,8 @@ void InstallPrior() {
   f.style = sample::STYLE_SIGNED;
   f.size = sample::SIZE_WORD;
   f.originType = formats::FT_WAV;
-  sample::Shared().Replace(f, static_cast<std::int32_t>(v.size()), sample::Comment::Copy("prior", 5),
-                           std::move(data));
+  sample::Shared().Replace(f, static_cast<std::int32_t>(v.size()),
+                           sample::Comment::Copy("prior", 5), std::move(data));
   sample::Shared().SetName("/prior.wav");
 }
 
@@ -125,6 +125,11 @@ void Run(const std::uint8_t* data, std::size_t size) {
   } else if (now.HasData()) {
     Check(now.count > 0);
     Check(sample::Shared().Name() == fuzz::WorkDir() + "/" + name);
+    // With undo on, the sample that was in memory is the undo copy of the new one.
+    if ((options & 0x10) && before.HasData()) {
+      const sample::SampleStore after = sample::Shared().Snapshot();
+      Check(after.undo.data.get() == before.data.get());
+    }
     RoundTrips(raw);
   } else {
     // A file without values: its box was shown and nothing is kept.

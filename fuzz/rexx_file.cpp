@@ -45,8 +45,9 @@ void Run(const std::uint8_t* data, std::size_t size) {
   rexx::Tokens args;
   for (std::size_t start = 0;;) {
     const std::size_t comma = text.find(',', start);
-    args.push_back(text.substr(start, (comma == std::string::npos || comma > eol ? eol : comma) - start));
-    if (comma == std::string::npos || comma > eol) break;
+    const bool last = comma == std::string::npos || comma > eol;
+    args.push_back(text.substr(start, (last ? eol : comma) - start));
+    if (last) break;
     start = comma + 1;
   }
   const std::string dir = fuzz::WorkDir() + "/";
@@ -82,14 +83,17 @@ void Run(const std::uint8_t* data, std::size_t size) {
   std::int32_t type = formats::TypeFromExtension(save[1]);
   if (std::int32_t forced = sample::Shared().SaveTypeOverride()) type = forced;
   std::string ignored;
-  if (save.size() > 3) type = formats::ScriptTypes()[rexx::MatchWord(rexx::Kind::FileType, &save[3], ignored) - 1];
+  if (save.size() > 3)
+    type = formats::ScriptTypes()[rexx::MatchWord(rexx::Kind::FileType, &save[3], ignored) - 1];
   rexx::Tokens back = {"OPEN", save[1]};
   back.insert(back.end(), save.begin() + 2, save.end());
   if (formats::IsHeaderless(type)) {
     const int c = saved.format.channels;
-    if (saved.format.rate < 1 || saved.format.rate > 65535 || (c != 1 && c != 2 && c != 4)) return;
-    if (back.size() == 2) back.insert(back.end(), {"FORMAT", formats::FileTypeInfoOf(type)->scriptWord});
-    back.insert(back.end(), {"RATE", std::to_string(saved.format.rate), "CHANNELS", std::to_string(c)});
+    if (saved.format.rate > 65535 || (c != 1 && c != 2 && c != 4)) return;  // no script names them
+    if (back.size() == 2)
+      back.insert(back.end(), {"FORMAT", formats::FileTypeInfoOf(type)->scriptWord});
+    back.insert(back.end(),
+                {"RATE", std::to_string(saved.format.rate), "CHANNELS", std::to_string(c)});
   }
   Check(Call(ctx, back, result) == 0);
   Check(sample::Shared().Current().HasData());

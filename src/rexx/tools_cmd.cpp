@@ -319,7 +319,9 @@ int Speed(const Tokens& t, const Facts& facts, EffectRequest& r, std::string& re
   return 0;
 }
 
-std::int32_t ClampHertz(long v) { return static_cast<std::int32_t>(v < 0 ? 0 : v > 65534 ? 65534 : v); }
+std::int32_t ClampHertz(long v) {
+  return static_cast<std::int32_t>(v < 0 ? 0 : v > 65534 ? 65534 : v);
+}
 
 int Filter(const Tokens& t, EffectRequest& r, std::string& result) {
   int w = MatchWord(Kind::Filter, At(t, 1), result);
@@ -337,14 +339,19 @@ int Filter(const Tokens& t, EffectRequest& r, std::string& result) {
   Pairs p{{K_START, ValueKind::Number}, {K_CUTOFF, ValueKind::Number},
           {K_CENTER, ValueKind::Number}, {K_WIDTH, ValueKind::Number},
           {K_ADD_NOISE, ValueKind::YesNo}};
+  // The band is given by its bounds or by its middle, never by both.
   auto conflict = [&p](int k) -> const char* {
     const bool bounds = p.Has(K_START) || p.Has(K_CUTOFF);
     const bool middle = p.Has(K_CENTER) || p.Has(K_WIDTH);
     switch (k) {
-      case K_START: return middle ? "Error:  Cannot mix START with CENTER and WIDTH keywords" : nullptr;
-      case K_CUTOFF: return middle ? "Error:  Cannot mix END with CENTER and WIDTH keywords" : nullptr;
-      case K_CENTER: return bounds ? "Error:  Cannot mix CENTER with START and CUTOFF keywords" : nullptr;
-      case K_WIDTH: return bounds ? "Error:  Cannot mix WIDTH with START and CUTOFF keywords" : nullptr;
+      case K_START:
+        return middle ? "Error:  Cannot mix START with CENTER and WIDTH keywords" : nullptr;
+      case K_CUTOFF:
+        return middle ? "Error:  Cannot mix END with CENTER and WIDTH keywords" : nullptr;
+      case K_CENTER:
+        return bounds ? "Error:  Cannot mix CENTER with START and CUTOFF keywords" : nullptr;
+      case K_WIDTH:
+        return bounds ? "Error:  Cannot mix WIDTH with START and CUTOFF keywords" : nullptr;
       default: return nullptr;
     }
   };

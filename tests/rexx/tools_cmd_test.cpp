@@ -14,6 +14,8 @@
 #include "common/values.h"
 #include "effects/effects.h"
 #include "formats/codec.h"
+#include "ids.h"
+#include "pm/api.h"
 #include "os/thread.h"
 #include "process/process.h"
 #include "rexx/context.h"
@@ -369,6 +371,46 @@ TEST_F(ToolsScripts, FormatSetsTheTypeTheSampleIsSavedAs) {
   EXPECT_EQ(sample::Shared().LoadedType(), formats::FT_IFF);
   EXPECT_EQ(sample::Shared().SaveTypeOverride(), formats::FT_IFF);
   EXPECT_EQ(Current(), (Values{1, 2, 3, 4}));
+}
+
+TEST_F(ToolsScripts, TheMainWindowIsRefreshedAfterTheWorkUnlessTesting) {
+  testing_support::ScriptedWindowSystem ws;
+  pm::SetMainWindows(10, 11);
+  Install({1, 2, 3, 4}, 1, 8000);
+  effects::CurrentSelection() = {0, 4, 0};
+  struct Case {
+    const char* command;
+    bool testMode;
+    std::vector<pm::MPARAM> refreshes;  // mp1 of each UM_REFRESH sent to the client, mp2 0
+  } cases[] = {
+      {"TOOLS FORMAT AU", false, {0}},
+      {"TOOLS EFFECT INVERT", false, {1}},
+      {"TOOLS EFFECT ECHO", false, {1}},  // refreshed even though the echo could not start
+      {"TOOLS FORMAT AU", true, {}},
+      {"TOOLS EFFECT INVERT", true, {}},
+  };
+  ScriptContext ctx;
+  for (const Case& c : cases) {
+    ws.ClearRecords();
+    TheHost().testMode = c.testMode;
+    std::string result;
+    const std::string cmd = c.command;
+    EXPECT_EQ(DispatchCommand(ctx, cmd.data(), static_cast<long>(cmd.size()), result), 0) << result;
+    std::vector<pm::MPARAM> got;
+    for (const testing_support::Msg& m : ws.Messages())
+      if (m.msg == ids::UM_REFRESH) {
+        EXPECT_EQ(m.hwnd, 11u) << c.command;
+        EXPECT_EQ(m.mp2, 0u) << c.command;
+        EXPECT_FALSE(m.posted) << c.command;
+        got.push_back(m.mp1);
+      }
+    EXPECT_EQ(got, c.refreshes) << c.command;
+    EXPECT_EQ(ctx.runningEffect, 0) << c.command;
+  }
+  TheHost().testMode = false;
+  TheHost().effectFailed = false;  // the echo's
+  EXPECT_EQ(Current(), (Values{-1, -2, -3, -4}));
+  pm::SetMainWindows(0, 0);
 }
 
 // ---- a failing effect, unattended -----------------------------------------------------
