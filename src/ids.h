@@ -60,6 +60,17 @@ inline constexpr Run kMessages[] = {UM_LOAD_FILE,     UM_SAVE_FILE,    UM_REFRES
 static_assert(Disjoint(kMessages), "two window messages share a number");
 static_assert(AllAtLeast(kMessages, 0x1000), "the program's messages start at WM_USER");
 
+// ---- Audio device events (src/audio/device.h), posted to the window named with a command --
+
+// A command finished: mp1 = user parameter × 65536 + notification code,
+// mp2 = command number × 65536 + play number.
+constexpr Id MM_COMMAND_DONE = 1280;
+// The cue point was played: mp1 = user parameter × 65536 + play number, mp2 = its byte.
+constexpr Id MM_CUE_POINT = 1283;
+
+inline constexpr Run kAudioEvents[] = {MM_COMMAND_DONE, MM_CUE_POINT};
+static_assert(Disjoint(kAudioEvents), "two audio events share a number");
+
 // ---- WM_COMMAND ids (mp1 of WM_COMMAND) -------------------------------------------------
 
 // Secondary windows tell the main window that they opened (DOWN) or closed (UP).

@@ -107,9 +107,9 @@ struct CommentBytes {
   const char* text;
   std::uint32_t length;
 };
-CommentBytes CommentOf(const sample::SampleBuffer& b) {
-  if (!b.comment) return {nullptr, 0};
-  return {b.comment, static_cast<std::uint32_t>(b.comment.size())};
+CommentBytes CommentOf(const sample::Comment& c) {
+  if (!c) return {nullptr, 0};
+  return {c, static_cast<std::uint32_t>(c.size())};
 }
 
 // Everything before the values: "RIFF", "WAVE", "fmt " and the LIST comment (files put it
@@ -168,7 +168,7 @@ class WavCodec : public ForcingCodec {
     }
     std::uint32_t dataBytes = static_cast<std::uint32_t>(size / 8) * static_cast<std::uint32_t>(b.count);
     WriteHead(out, b.format, size, static_cast<std::uint16_t>((size * b.format.channels + 7) / 8),
-              CommentOf(b), false, dataBytes);
+              CommentOf(b.comment), false, dataBytes);
     return FE_OK;
   }
 
@@ -234,23 +234,26 @@ class WavCodec : public ForcingCodec {
 std::unique_ptr<Codec> MakeWavCodec() { return std::make_unique<WavCodec>(); }
 
 std::vector<std::uint8_t> WriteWavImage(const sample::SampleBuffer& b) {
+  return WriteWavImage(b.format, b.data, b.data ? static_cast<std::uint32_t>(b.count) : 0, b.comment);
+}
+
+std::vector<std::uint8_t> WriteWavImage(const sample::SampleFormat& f, const std::int16_t* values,
+                                        std::uint32_t count, const sample::Comment& comment) {
   // Anything but 16 bits goes out as unsigned bytes, and the header says so.
-  const bool words = b.format.size == sample::SIZE_WORD;
+  const bool words = f.size == sample::SIZE_WORD;
   const std::int32_t bits = words ? 16 : 8;
-  const std::uint32_t count = b.data ? static_cast<std::uint32_t>(b.count) : 0;
+  if (!values) count = 0;
   const std::uint32_t dataBytes = count * (words ? 2u : 1u);
-  sample::Stream out;
-  out.OpenMemoryWrite();
-  WriteHead(out, b.format, bits, 0, CommentOf(b), true, dataBytes);
-  std::vector<std::uint8_t> block(std::min<std::uint32_t>(count, 65536) * 2);
-  for (std::uint32_t i = 0; i < count;) {
-    std::uint32_t n = std::min<std::uint32_t>(count - i, 65536);
-    sample::EncodeBlock(b.data + i, block.data(), n, words ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED,
-                        bits, false);
-    out.Write(block.data(), n * (words ? 2 : 1));
-    i += n;
-  }
-  return out.Bytes();
+  sample::Stream head;
+  head.OpenMemoryWrite();
+  WriteHead(head, f, bits, 0, CommentOf(comment), true, dataBytes);
+  // The values are encoded straight into the image, which has its final size at once.
+  std::vector<std::uint8_t> image(head.Bytes().size() + dataBytes);
+  std::memcpy(image.data(), head.Bytes().data(), head.Bytes().size());
+  if (count)
+    sample::EncodeBlock(values, image.data() + head.Bytes().size(), count,
+                        words ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED, bits, false);
+  return image;
 }
 
 // Every length is checked against the image before anything is read or allocated; the
@@ -293,18 +296,12 @@ bool ReadWavImage(const std::uint8_t* image, std::size_t size, sample::SampleBuf
       std::int64_t count = chunk / static_cast<std::uint32_t>(bytes);
       if (count > INT32_MAX) return refuse();
       b.count = static_cast<std::int32_t>(count);
+      // Without memory for the values the count stays, so the caller can say what failed.
       if (b.count > 0 && sample::AllocateData(b) == 0) {
-        std::vector<std::uint8_t> block(std::size_t(std::min<std::int64_t>(count, 65536)) * 2);
-        for (std::int64_t i = 0; i < count;) {
-          std::size_t n = std::size_t(std::min<std::int64_t>(count - i, 65536));
-          in.Read(block.data(), n * (words ? 2 : 1));
-          sample::DecodeBlock(block.data(), b.data.Mutable() + i, n,
-                              words ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED, words ? 16 : 8,
-                              false);
-          i += std::int64_t(n);
-        }
-      } else {
-        b.count = 0;
+        // Decoded from the image itself: the chunk was checked to lie within it.
+        sample::DecodeBlock(image + body, b.data.Mutable(), std::size_t(count),
+                            words ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED, words ? 16 : 8,
+                            false);
       }
       haveData = true;
       in.Seek(body + chunk);

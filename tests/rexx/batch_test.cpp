@@ -6,8 +6,7 @@
 
 #include <cstdio>
 
-#include "common/rexx_script.h"
-#include "common/scripted_ws.h"
+#include "common/batch_run.h"
 #include "common/settings_env.h"
 #include "rexx/batch.h"
 #include "sample/sample.h"
