@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 
 namespace os {
 namespace {
@@ -65,15 +64,6 @@ struct BlockHeader {
 void* CommitMemory(std::size_t bytes) {
   if (bytes == 0 || bytes > (SIZE_MAX >> 1)) return nullptr;
   std::size_t mapped = bytes + kHeader;
-#ifdef VARNEK_FUZZING
-  // Fuzz builds take the blocks from the heap, whose bounds AddressSanitizer watches; a
-  // mapped size of 0 marks them for the release.
-  if (void* heap = std::calloc(1, mapped)) {
-    *static_cast<BlockHeader*>(heap) = {kMagic, 0};
-    return static_cast<char*>(heap) + kHeader;
-  }
-  return nullptr;
-#endif
   // Populating at once is much cheaper than a fault per page; very large blocks (a long
   // silence, a recording buffer) are left to fill on demand.
   int flags = MAP_PRIVATE | MAP_ANONYMOUS | (mapped <= (std::size_t{64} << 20) ? MAP_POPULATE : 0);
@@ -90,12 +80,6 @@ int ReleaseMemory(void* block, std::size_t /*bytes*/) {
   auto* h = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeader);
   if (h->magic != kMagic) return 1;
   h->magic = 0;
-#ifdef VARNEK_FUZZING
-  if (h->mapped == 0) {
-    std::free(h);
-    return 0;
-  }
-#endif
   return munmap(h, h->mapped) == 0 ? 0 : 1;
 }
 
