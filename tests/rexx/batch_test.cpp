@@ -6,7 +6,8 @@
 
 #include <cstdio>
 
-#include "common/batch_run.h"
+#include "common/rexx_script.h"
+#include "common/scripted_ws.h"
 #include "common/settings_env.h"
 #include "rexx/batch.h"
 #include "sample/sample.h"

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <thread>
 
-#include "common/batch_run.h"
 #include "common/rexx_script.h"
 #include "common/settings_env.h"
 #include "common/values.h"
