@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "common/batch_run.h"
 #include "common/rexx_script.h"
 #include "common/scripted_ws.h"
 #include "common/settings_env.h"
