@@ -79,9 +79,9 @@ int Load(const std::string& name, const RawParams& raw) {
 void RoundTrips(const RawParams& loadRaw) {
   const sample::SampleStore loaded = sample::Shared().Snapshot();
   if (loaded.current.count > (1 << 20)) return;
-  // Only a sample of whole frames at a positive rate can be saved at all; a save of
-  // anything else is to be refused, not checked for what it wrote.
-  if (loaded.current.Frames() < 1 || loaded.current.format.rate < 1) return;
+  // A rate below 1 (an SMP file can announce one) cannot be given to the load of a
+  // headerless file, which would ask for it instead.
+  if (loaded.current.format.rate < 1) return;
   for (std::int32_t type = 1; type < formats::kFileTypeCount; ++type) {
     if (!formats::IsWritableType(type)) continue;
     sample::Shared().Commit(loaded);

@@ -77,9 +77,6 @@ void Run(const std::uint8_t* data, std::size_t size) {
   // Saved as the arguments chose, it loads back the same way; a headerless file with the
   // sample's own rate and channels (the byte order is among the save's arguments).
   const sample::SampleBuffer saved = sample::Shared().Current();
-  // Only a sample of whole frames at a positive rate can be saved at all; a save of
-  // anything else is to be refused, not checked for what it wrote.
-  if (saved.Frames() < 1 || saved.format.rate < 1) return;
   std::int32_t type = formats::TypeFromExtension(save[1]);
   if (std::int32_t forced = sample::Shared().SaveTypeOverride()) type = forced;
   std::string ignored;
@@ -89,7 +86,8 @@ void Run(const std::uint8_t* data, std::size_t size) {
   back.insert(back.end(), save.begin() + 2, save.end());
   if (formats::IsHeaderless(type)) {
     const int c = saved.format.channels;
-    if (saved.format.rate > 65535 || (c != 1 && c != 2 && c != 4)) return;  // no script names them
+    // A rate or channel count no script can name.
+    if (saved.format.rate < 1 || saved.format.rate > 65535 || (c != 1 && c != 2 && c != 4)) return;
     if (back.size() == 2)
       back.insert(back.end(), {"FORMAT", formats::FileTypeInfoOf(type)->scriptWord});
     back.insert(back.end(),
