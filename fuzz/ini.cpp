@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "harness.h"
 #include "os/path.h"
 #include "os/profile.h"
 #include "settings/settings.h"
@@ -17,16 +18,8 @@ namespace {
 
 std::string g_dir;
 
-void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
-}
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using fuzz::Check;
+using fuzz::WriteFile;
 
 void SameSettings(const settings::Settings& x, const settings::Settings& y) {
   Check(x.status == y.status);
@@ -47,9 +40,7 @@ void SameSettings(const settings::Settings& x, const settings::Settings& y) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/varnek-fuzz-ini.XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  g_dir = tmpl;
+  g_dir = fuzz::WorkDir();
   setenv("XDG_CONFIG_HOME", g_dir.c_str(), 1);
   return 0;
 }

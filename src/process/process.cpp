@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "ids.h"
 #include "os/memory.h"
@@ -10,6 +11,21 @@
 #include "settings/settings.h"
 
 namespace process {
+namespace {
+// Fuzz builds take the tracked blocks from the heap, whose bounds AddressSanitizer watches;
+// everywhere else they are committed straight from the system.
+#ifdef VARNEK_FUZZING
+void* Commit(std::size_t bytes) { return std::calloc(1, bytes); }
+int Release(void* block, std::size_t) {
+  if (!block) return 1;
+  std::free(block);
+  return 0;
+}
+#else
+void* Commit(std::size_t bytes) { return os::CommitMemory(bytes); }
+int Release(void* block, std::size_t bytes) { return os::ReleaseMemory(block, bytes); }
+#endif
+}  // namespace
 
 MemoryTracker& Memory() {
   static MemoryTracker tracker;
@@ -38,7 +54,7 @@ void* MemoryTracker::Allocate(std::size_t bytes) {
     if (limit != 0 && limit * 4096 < want + held) return nullptr;
     if (bytes == 0) return nullptr;
   } while (!bytes_.compare_exchange_weak(held, held + want));
-  void* block = os::CommitMemory(bytes);
+  void* block = Commit(bytes);
   if (!block) {
     bytes_ -= want;
     return nullptr;
@@ -48,7 +64,7 @@ void* MemoryTracker::Allocate(std::size_t bytes) {
 }
 
 int MemoryTracker::Free(void* block, std::size_t bytes) {
-  if (os::ReleaseMemory(block, bytes) != 0) return 1;
+  if (Release(block, bytes) != 0) return 1;
   bytes_ -= static_cast<std::int64_t>(bytes);
   --calls_;
   return 0;

@@ -112,7 +112,8 @@ int FinishBatchScript() {
   if (!g_started.exchange(false)) return 0;
   h.Wait();
   h.Release();
-  bool failed = h.scriptFailed || (h.LastStartResult() != 0 && !g_console.ExitAgreed());
+  bool failed = h.scriptFailed || h.effectFailed ||
+                (h.LastStartResult() != 0 && !g_console.ExitAgreed());
   return failed ? 1 : 0;
 }
 

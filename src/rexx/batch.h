@@ -34,7 +34,8 @@ class StreamConsole : public Console {
 // Makes .CMD files opened anywhere in the program run on the standard-stream console.
 void InstallBatchScriptRunner();
 // Waits for a script started through that runner (if any) and detaches it. The exit status:
-// 0 when every command and function succeeded and the interpreter ran to the end, else 1.
+// 0 when every command and function succeeded, no effect failed and the interpreter ran to
+// the end, else 1.
 int FinishBatchScript();
 // varnek --batch FILE...: loads the sound files in order, runs the first .CMD among them on
 // the standard streams, waits for it and saves the settings. 1 when a load or the script

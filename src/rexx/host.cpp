@@ -342,6 +342,7 @@ bool Host::Start(const std::string& path, Console* console) {
   console_ = console;
   stopRequested_ = false;
   scriptFailed = false;
+  effectFailed = false;
   ignoreSyntaxErrors = false;
   keepWindow = false;
   errorShown = false;

@@ -67,6 +67,9 @@ class Host {
   std::atomic<bool> testMode{false};
   std::atomic<bool> echoCommands{true};
   std::atomic<bool> keepWindow{false};
+  // A TOOLS effect failed after its command succeeded (its box said why); cleared when a
+  // script starts. Unattended runs count it as a failure.
+  std::atomic<bool> effectFailed{false};
 
   // For handlers on the script thread. Null once the console is detached.
   Console* console() const { return console_.load(); }

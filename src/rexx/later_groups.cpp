@@ -11,7 +11,6 @@ int NotYet(int group, int base, std::string& result) {
 }
 }  // namespace
 
-int ToolsCommand(ScriptContext&, const Tokens&, std::string& r) { return NotYet(G_TOOLS, B_TOOLS, r); }
 int DisplayCommand(ScriptContext&, const Tokens&, std::string& r) {
   return NotYet(G_DISPLAY, B_DISPLAY, r);
 }

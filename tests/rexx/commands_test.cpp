@@ -72,7 +72,7 @@ TEST_F(Commands, DispatcherRules) {
       {"  VARNEK   OUTPUT   YES  ", 0, nullptr},
       {"AUDIO PLAY", 776, "Error:  Missing required keyword"},
       {"edit manipulate", 1298, "Error:  No sample in memory...command aborted"},
-      {"TOOLS ECHO", 1540, "Error:  Keyword TOOLS does not apply to this command"},
+      {"TOOLS ECHO", 1554, "Error:  No sample in memory...command aborted"},
       {"DISPLAY", 2564, "Error:  Keyword DISPLAY does not apply to this command"},
   });
   // The command is a C string: an embedded NUL ends it, but RC counts what was passed.
