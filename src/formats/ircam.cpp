@@ -111,9 +111,11 @@ class IrcamCodec : public ForcingCodec {
     return capped::ReadValues(in, b, announced_);
   }
 
-  // The rate is a 32-bit float: above 2^24 not every rate has its own value.
+  // The rate is a 32-bit float: above 2^24 not every rate has its own value. A negative
+  // rate would be written and then refused by the reader.
   bool CanHold(const sample::SampleBuffer& b) const override {
-    return static_cast<std::int64_t>(static_cast<float>(b.format.rate)) == b.format.rate;
+    return b.format.rate >= 0 &&
+           static_cast<std::int64_t>(static_cast<float>(b.format.rate)) == b.format.rate;
   }
 
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {

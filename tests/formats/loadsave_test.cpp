@@ -322,6 +322,7 @@ TEST_F(LoadSave, ValuesAFormatCannotHoldAreRefusedBeforeTheFileIsTouched) {
       {formats::FT_VOC, 3906, 2, true},      {formats::FT_VOC, 3907, 1, false},
       {formats::FT_VOC, 1000000, 1, false},  {formats::FT_VOC, 1000001, 1, true},
       {formats::FT_SF, 16777217, 1, true},   {formats::FT_SF, 16777216, 1, false},
+      {formats::FT_SF, -8000, 1, true},
       {formats::FT_WAV, 0x7FFFFFFF, 4, true}, {formats::FT_WAV, 0x7FFFFFFF, 1, false},
       {formats::FT_AU, 0x7FFFFFFF, 4, false},
   };
