@@ -53,10 +53,13 @@ constexpr Id UM_CONSOLE_CALL = 0x1002;  // to the REXX output frame: a console c
 constexpr Id UM_SYNC = 0x1FFF;
 constexpr Id UM_SHOW_FRAME = 0x7F01;    // to the main window: mp1 1 show, 0 hide
 constexpr Id UM_QUERY_WINDOW = 0x7F02;  // to the main window: mp1 = SecondaryWindow -> handle
+// The properties notebook's pages: UM_REFRESH loads a page from the settings, this stores it.
+constexpr Id UM_STORE_PAGE = 5140;
 
 inline constexpr Run kMessages[] = {UM_LOAD_FILE,     UM_SAVE_FILE,    UM_REFRESH,
                                     UM_LOAD_ARGUMENT, UM_START_SCRIPT, UM_CONSOLE_CALL,
-                                    UM_SYNC,          UM_SHOW_FRAME,   UM_QUERY_WINDOW};
+                                    UM_SYNC,          UM_SHOW_FRAME,   UM_QUERY_WINDOW,
+                                    UM_STORE_PAGE};
 static_assert(Disjoint(kMessages), "two window messages share a number");
 static_assert(AllAtLeast(kMessages, 0x1000), "the program's messages start at WM_USER");
 
@@ -166,9 +169,17 @@ constexpr int DLG_FILE = 82;  // the Open and Save dialogs
 constexpr int DLG_SAMPLING_RATE = 95;
 constexpr int DLG_SAMPLING_SWAP = 96;
 constexpr Id FRAME_REXX_OUTPUT = 120;
+// The properties notebook and its five pages.
+constexpr Id DLG_PROPERTIES = 84;
+constexpr Id DLG_PROP_STARTUP = 85;
+constexpr Id DLG_PROP_AUDIO = 86;
+constexpr Id DLG_PROP_REXX = 87;
+constexpr Id DLG_PROP_MISC = 88;
+constexpr Id DLG_PROP_MEMORY = 89;
 
 inline constexpr Run kDialogs[] = {DLG_ABOUT,         DLG_WELCOME,       DLG_FILE,
-                                   DLG_SAMPLING_RATE, DLG_SAMPLING_SWAP, FRAME_REXX_OUTPUT};
+                                   DLG_SAMPLING_RATE, DLG_SAMPLING_SWAP, FRAME_REXX_OUTPUT,
+                                   {DLG_PROPERTIES, DLG_PROP_MEMORY}};
 static_assert(Disjoint(kDialogs), "two dialogs share a number");
 
 // ---- Control ids, one space per window --------------------------------------------------
@@ -234,6 +245,51 @@ inline constexpr Run kPromptControls[] = {
     ID_PROMPT_OK,   ID_PROMPT_CANCEL};
 static_assert(Disjoint(kPromptControls), "two controls of the prompts share a number");
 
+// The properties notebook (84) and its pages (85 to 89), which share one space: the pages
+// are children of the notebook dialog and their notifications reach it.
+constexpr Id ID_PROP_NOTEBOOK = 12848;
+constexpr Id ID_PROP_APPLY = 13040;
+constexpr Id ID_PROP_RESET = 13041;
+constexpr Id ID_PROP_HELP = CMD_HELP;
+// Startup page.
+constexpr Id ID_PROP_FOOTNOTE = 12864;
+constexpr Id ID_PROP_SAVE_POSITIONS = 12865;
+constexpr Id ID_PROP_SAVE_OPEN_PATHS = 12866;
+constexpr Id ID_PROP_SAVE_SAVE_PATHS = 12867;
+// Audio page.
+constexpr Id ID_PROP_MMPM = 12912;
+constexpr Id ID_PROP_PLAY_CMDLINE = 12913;
+constexpr Id ID_PROP_PLAY_ON_LOAD = 12914;
+constexpr Id ID_PROP_EXIT_AFTER_PLAY = 12915;
+constexpr Id ID_PROP_DEVICE = 12916;
+constexpr Id ID_PROP_PLAY16_AS_8 = 12917;
+constexpr Id ID_PROP_SHARE_AUDIO = 12918;
+// Misc page.
+constexpr Id ID_PROP_REQUIRE_AU_HEADER = 12868;
+constexpr Id ID_PROP_FORCE_ULAW = 12869;
+constexpr Id ID_PROP_INI_PATH = 12871;
+constexpr Id ID_PROP_UNDO = 12922;
+constexpr Id ID_PROP_IGNORE_BLOCKS = 13863;
+// Memory page.
+constexpr Id ID_PROP_AUTO = 12887;
+constexpr Id ID_PROP_PAGES = 12888;
+constexpr Id ID_PROP_BYTES = 12890;
+// Rexx page.
+constexpr Id ID_PROP_HISTORY = 12873;
+constexpr Id ID_PROP_STDIN_COLOR = 12874;
+constexpr Id ID_PROP_STDOUT_COLOR = 12875;
+constexpr Id ID_PROP_STDERR_COLOR = 12876;
+constexpr Id ID_PROP_COMMAND_COLOR = 12877;
+
+inline constexpr Run kPropertiesControls[] = {
+    ID_PROP_NOTEBOOK,     ID_PROP_APPLY,          ID_PROP_RESET,
+    ID_PROP_HELP,         {ID_PROP_FOOTNOTE, ID_PROP_SAVE_SAVE_PATHS},
+    {ID_PROP_MMPM, ID_PROP_SHARE_AUDIO},          ID_PROP_REQUIRE_AU_HEADER,
+    ID_PROP_FORCE_ULAW,   ID_PROP_INI_PATH,       ID_PROP_UNDO,
+    ID_PROP_IGNORE_BLOCKS, ID_PROP_AUTO,          ID_PROP_PAGES,
+    ID_PROP_BYTES,        {ID_PROP_HISTORY, ID_PROP_COMMAND_COLOR}};
+static_assert(Disjoint(kPropertiesControls), "two controls of the properties notebook share a number");
+
 // The help viewer's client.
 constexpr Id ID_HELP_BACK = 1;
 constexpr Id ID_HELP_CONTENTS = 2;
@@ -254,12 +310,19 @@ static_assert(Disjoint(kRexxOutputControls), "two controls of the output window 
 constexpr Id HELP_MAIN = 24576;
 constexpr Id HELP_OPEN_DIALOG = 24620;
 constexpr Id HELP_SAVE_DIALOG = 24630;
+constexpr Id HELP_PROPERTIES = 24680;  // the notebook; its pages follow
+constexpr Id HELP_PROP_STARTUP = 24681;
+constexpr Id HELP_PROP_AUDIO = 24682;
+constexpr Id HELP_PROP_REXX = 24683;
+constexpr Id HELP_PROP_MISC = 24684;
+constexpr Id HELP_PROP_MEMORY = 24685;
 constexpr Id HELP_REXX_OUTPUT = 24695;
 constexpr Id HELP_FIRST_RUN = 24721;
 constexpr Id HELP_ABOUT = 24740;
 
 inline constexpr Run kHelpPanels[] = {HELP_MAIN,        HELP_OPEN_DIALOG, HELP_SAVE_DIALOG,
-                                      HELP_REXX_OUTPUT, HELP_FIRST_RUN,   HELP_ABOUT};
+                                      HELP_REXX_OUTPUT, HELP_FIRST_RUN,   HELP_ABOUT,
+                                      {HELP_PROPERTIES, HELP_PROP_MEMORY}};
 static_assert(Disjoint(kHelpPanels), "two help panels share a number");
 
 // ---- Bitmap resources -------------------------------------------------------------------

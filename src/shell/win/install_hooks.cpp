@@ -1,5 +1,6 @@
 // Every window subsystem that exists adds its Install...Hooks call here.
 #include "rexx/win/output_window.h"
+#include "settings/win/properties.h"
 #include "shell/win/dialogs.h"
 #include "shell/win/hooks.h"
 
@@ -8,6 +9,7 @@ namespace shell {
 void InstallWindowHooks() {
   InstallDialogHooks();
   rexx::win::InstallRexxHooks();
+  settings::win::InstallPropertiesHooks();
 }
 
 }  // namespace shell
