@@ -14,8 +14,5 @@ int NotYet(int group, int base, std::string& result) {
 int AudioCommand(ScriptContext&, const Tokens&, std::string& r) { return NotYet(G_AUDIO, B_AUDIO, r); }
 int EditCommand(ScriptContext&, const Tokens&, std::string& r) { return NotYet(G_EDIT, B_EDIT, r); }
 int ToolsCommand(ScriptContext&, const Tokens&, std::string& r) { return NotYet(G_TOOLS, B_TOOLS, r); }
-int DisplayCommand(ScriptContext&, const Tokens&, std::string& r) {
-  return NotYet(G_DISPLAY, B_DISPLAY, r);
-}
 
 }  // namespace rexx

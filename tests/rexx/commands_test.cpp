@@ -73,7 +73,7 @@ TEST_F(Commands, DispatcherRules) {
       {"AUDIO PLAY SYNC", 772, "Error:  Keyword AUDIO does not apply to this command"},
       {"edit manipulate", 1284, "Error:  Keyword EDIT does not apply to this command"},
       {"TOOLS ECHO", 1540, "Error:  Keyword TOOLS does not apply to this command"},
-      {"DISPLAY", 2564, "Error:  Keyword DISPLAY does not apply to this command"},
+      {"DISPLAY", 1288, "Error:  Missing required keyword"},
   });
   // The command is a C string: an embedded NUL ends it, but RC counts what was passed.
   std::string withNul("VARNEK OUTPUT YES\0junk", 22);

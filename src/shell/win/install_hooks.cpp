@@ -1,4 +1,5 @@
 // Every window subsystem that exists adds its Install...Hooks call here.
+#include "rexx/win/display_windows.h"
 #include "rexx/win/output_window.h"
 #include "settings/win/properties.h"
 #include "shell/win/dialogs.h"
@@ -10,6 +11,7 @@ void InstallWindowHooks() {
   InstallDialogHooks();
   rexx::win::InstallRexxHooks();
   settings::win::InstallPropertiesHooks();
+  rexx::win::InstallDisplayHooks();
 }
 
 }  // namespace shell
