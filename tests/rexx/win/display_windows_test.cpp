@@ -1,0 +1,127 @@
+// DISPLAY against the program's real windows: scripts in the output window open and close
+// them through the main window, and turn the notebooks' pages.
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "common/scripted_ws.h"
+#include "common/settings_env.h"
+#include "common/values.h"
+#include "ids.h"
+#include "pm/pm.h"
+#include "pm/qt/qtws.h"
+#include "process/process.h"
+#include "rexx/host.h"
+#include "rexx/win/output_window.h"
+#include "sample/sample.h"
+#include "settings/settings.h"
+#include "settings/win/properties.h"
+#include "shell/win/hooks.h"
+#include "shell/win/mainwindow.h"
+#include "shell/win/startup.h"
+
+using namespace pm;
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    WinProcessPending(10);
+  }
+  return true;
+}
+
+class DisplayWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_ = std::make_unique<testing_support::ScopedEnv>("XDG_CONFIG_HOME", (dir_.path() + "/config").c_str());
+    settings::Global().Reset();
+    sample::Clear(sample::Shared());
+    shell::Windows() = shell::Holders{};
+    qt::ClearShownBoxes();
+    qt::AutoAnswerBoxes(true);
+    qt::ResetShutdown();
+    shell::ProgramOptions o;
+    o.programPath = dir_.path() + "/varnek";
+    QCursor::setPos(-1000, -1000);
+    ASSERT_TRUE(shell::StartUp(o));
+    started_ = true;
+  }
+  void TearDown() override {
+    rexx::win::StopScripts();
+    PumpUntil([] { return rexx::win::OutputFrame() == 0; }, 5);
+    if (started_) shell::ExitHandler();
+    WinProcessPending(0);
+    qt::AutoAnswerBoxes(false);
+    sample::Clear(sample::Shared());
+  }
+  // Runs the script in the output window to its end.
+  void Run(const std::string& body) {
+    std::string path = dir_.File("display.cmd");
+    testing_support::WriteFileBytes(path, body.data(), body.size());
+    EXPECT_TRUE(rexx::win::StartScriptWindow(path));
+    EXPECT_TRUE(PumpUntil([] { return rexx::win::OutputFrame() == 0 && !rexx::TheHost().Busy(); }));
+    WinProcessPending(20);
+  }
+  ULONG PropertiesTop() {
+    HWND book = WinWindowFromID(settings::win::PropertiesWindow(), ids::ID_PROP_NOTEBOOK);
+    return WinQueryWindowID(WinQueryNotebookPageWindow(book, WinQueryNotebookTopPage(book)));
+  }
+  void LoadSample() {
+    sample::SampleFormat f;
+    f.channels = 1;
+    f.rate = 8000;
+    f.size = 16;
+    sample::Shared().Replace(f, 8, sample::Comment{}, testing_support::MakeValues(std::vector<std::int16_t>(8, 3)));
+  }
+
+  testing_support::TempDir dir_;
+  std::unique_ptr<testing_support::ScopedEnv> env_;
+  bool started_ = false;
+};
+
+}  // namespace
+
+TEST_F(DisplayWindows, EachWindowOpensAndCloses) {
+  LoadSample();
+  struct Case { const char* word; std::function<HWND()> holder; };
+  const Case cases[] = {
+      {"OPEN", [] { return shell::Windows().openDialog; }},
+      {"SAVE", [] { return shell::Windows().saveDialog; }},
+      {"PROPERTIES", [] { return shell::Windows().properties; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    Run(std::string("'DISPLAY ") + c.word + " YES'\n");
+    HWND w = c.holder();
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(WinIsWindow(w));
+    // Opening an open window does nothing.
+    Run(std::string("'DISPLAY ") + c.word + " YES'\n");
+    EXPECT_EQ(c.holder(), w);
+    Run(std::string("'DISPLAY ") + c.word + " NO'\n");
+    EXPECT_TRUE(PumpUntil([&] { return c.holder() == 0; }, 5));
+    EXPECT_FALSE(WinIsWindow(w));
+    // Closing a closed window does nothing either.
+    Run(std::string("'DISPLAY ") + c.word + " NO'\n");
+    EXPECT_EQ(c.holder(), 0u);
+  }
+  EXPECT_TRUE(qt::ShownBoxes().empty());
+}
+
+TEST_F(DisplayWindows, PropPageOpensThePropertiesOnThatPage) {
+  Run("'DISPLAY PROPPAGE REXX'\n");
+  ASSERT_NE(shell::Windows().properties, 0u);
+  EXPECT_EQ(PropertiesTop(), ids::DLG_PROP_REXX);
+  Run("'DISPLAY PROPPAGE startup'\n");
+  EXPECT_EQ(PropertiesTop(), ids::DLG_PROP_STARTUP);
+  // Test mode turns nothing.
+  Run("'VARNEK TEST_MODE YES'\n'DISPLAY PROPPAGE MEMORY'\n'DISPLAY PROPERTIES NO'\n'VARNEK CLOSE YES'\n");
+  EXPECT_EQ(PropertiesTop(), ids::DLG_PROP_STARTUP);
+  EXPECT_NE(shell::Windows().properties, 0u);
+}
