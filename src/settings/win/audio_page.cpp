@@ -61,14 +61,14 @@ const DLGTEMPLATE& AudioPageTemplate() {
     d.cy = 124;
     d.flags = 0;
     d.items = {
-        {WC_BUTTON, "Enable MMPM/2 Support", ID_PROP_MMPM, 12, 106, 200, 10, kBox | WS_GROUP},
-        {WC_BUTTON, "Share ~Audio device", ID_PROP_SHARE_AUDIO, 24, 92, 190, 10, kBox},
-        {WC_BUTTON, "Play on ~Commandline load", ID_PROP_PLAY_CMDLINE, 24, 80, 190, 10, kBox},
-        {WC_BUTTON, "Play sample on ~load", ID_PROP_PLAY_ON_LOAD, 24, 68, 190, 10, kBox},
-        {WC_BUTTON, "~Exit after commandline play", ID_PROP_EXIT_AFTER_PLAY, 24, 56, 190, 10, kBox},
-        {WC_BUTTON, "Play ~16 bits on 8 bit audio", ID_PROP_PLAY16_AS_8, 24, 44, 190, 10, kBox},
-        {WC_STATIC, "Device", 0, 24, 24, 40, 12, kLabel},
-        {WC_ENTRYFIELD, "", ID_PROP_DEVICE, 66, 24, 150, 12, WS_VISIBLE | WS_TABSTOP | ES_MARGIN},
+        {WC_BUTTON, "Enable MMPM/2 Support", ID_PROP_MMPM, 12, 98, 200, 10, kBox | WS_GROUP},
+        {WC_BUTTON, "Share ~Audio device", ID_PROP_SHARE_AUDIO, 24, 84, 190, 10, kBox},
+        {WC_BUTTON, "Play on ~Commandline load", ID_PROP_PLAY_CMDLINE, 24, 72, 190, 10, kBox},
+        {WC_BUTTON, "Play sample on ~load", ID_PROP_PLAY_ON_LOAD, 24, 60, 190, 10, kBox},
+        {WC_BUTTON, "~Exit after commandline play", ID_PROP_EXIT_AFTER_PLAY, 24, 48, 190, 10, kBox},
+        {WC_BUTTON, "Play ~16 bits on 8 bit audio", ID_PROP_PLAY16_AS_8, 24, 36, 190, 10, kBox},
+        {WC_STATIC, "Device", 0, 24, 16, 40, 12, kLabel},
+        {WC_ENTRYFIELD, "", ID_PROP_DEVICE, 66, 16, 150, 12, WS_VISIBLE | WS_TABSTOP | ES_MARGIN},
     };
     return d;
   }();

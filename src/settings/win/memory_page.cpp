@@ -45,13 +45,13 @@ const DLGTEMPLATE& MemoryPageTemplate() {
     d.cy = 124;
     d.flags = 0;
     d.items = {
-        {WC_BUTTON, "~Auto", ID_PROP_AUTO, 12, 100, 120, 10,
+        {WC_BUTTON, "~Auto", ID_PROP_AUTO, 12, 98, 120, 10,
          WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX},
-        {WC_STATIC, "4K Pages", 0, 12, 80, 50, 12, kLabel},
-        {WC_SPINBUTTON, "", ID_PROP_PAGES, 66, 80, 70, 12,
+        {WC_STATIC, "4K Pages", 0, 12, 78, 50, 12, kLabel},
+        {WC_SPINBUTTON, "", ID_PROP_PAGES, 66, 78, 70, 12,
          WS_VISIBLE | WS_TABSTOP | SPBS_NUMERICONLY},
-        {WC_STATIC, "Bytes", 0, 12, 62, 50, 12, kLabel},
-        {WC_STATIC, "", ID_PROP_BYTES, 66, 62, 120, 12, kLabel},
+        {WC_STATIC, "Bytes", 0, 12, 60, 50, 12, kLabel},
+        {WC_STATIC, "", ID_PROP_BYTES, 66, 60, 120, 12, kLabel},
     };
     return d;
   }();

@@ -89,10 +89,10 @@ const DLGTEMPLATE& PropertiesTemplate() {
     d.id = DLG_PROPERTIES;
     d.title = "Properties";
     d.cx = 264;
-    d.cy = 196;
+    d.cy = 184;
     d.flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER | FCF_MINBUTTON;
     d.items = {
-        {WC_NOTEBOOK, "", ID_PROP_NOTEBOOK, 4, 24, 256, 168,
+        {WC_NOTEBOOK, "", ID_PROP_NOTEBOOK, 4, 24, 256, 156,
          WS_VISIBLE | WS_TABSTOP | BKS_SPIRALBIND | BKS_MAJORTABRIGHT | BKS_BACKPAGESBR},
         {WC_BUTTON, "~Apply", ID_PROP_APPLY, 6, 5, 52, 14,
          WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT},

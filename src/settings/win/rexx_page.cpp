@@ -65,17 +65,17 @@ const DLGTEMPLATE& RexxPageTemplate() {
     d.flags = 0;
     constexpr ULONG kSpin = WS_VISIBLE | WS_TABSTOP | SPBS_READONLY;
     d.items = {
-        {WC_STATIC, "REXX display history", 0, 12, 102, 110, 12, kLabel},
-        {WC_ENTRYFIELD, "", ID_PROP_HISTORY, 126, 102, 50, 12,
+        {WC_STATIC, "REXX display history", 0, 12, 94, 110, 12, kLabel},
+        {WC_ENTRYFIELD, "", ID_PROP_HISTORY, 126, 94, 50, 12,
          WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MARGIN | ES_RIGHT},
-        {WC_STATIC, "STDIN Color", 0, 12, 80, 110, 12, kLabel},
-        {WC_SPINBUTTON, "", ID_PROP_STDIN_COLOR, 126, 80, 80, 12, kSpin},
-        {WC_STATIC, "STDOUT Color", 0, 12, 64, 110, 12, kLabel},
-        {WC_SPINBUTTON, "", ID_PROP_STDOUT_COLOR, 126, 64, 80, 12, kSpin},
-        {WC_STATIC, "STDERR Color", 0, 12, 48, 110, 12, kLabel},
-        {WC_SPINBUTTON, "", ID_PROP_STDERR_COLOR, 126, 48, 80, 12, kSpin},
-        {WC_STATIC, "COMMAND Color", 0, 12, 32, 110, 12, kLabel},
-        {WC_SPINBUTTON, "", ID_PROP_COMMAND_COLOR, 126, 32, 80, 12, kSpin},
+        {WC_STATIC, "STDIN Color", 0, 12, 72, 110, 12, kLabel},
+        {WC_SPINBUTTON, "", ID_PROP_STDIN_COLOR, 126, 72, 80, 13, kSpin},
+        {WC_STATIC, "STDOUT Color", 0, 12, 56, 110, 12, kLabel},
+        {WC_SPINBUTTON, "", ID_PROP_STDOUT_COLOR, 126, 56, 80, 13, kSpin},
+        {WC_STATIC, "STDERR Color", 0, 12, 40, 110, 12, kLabel},
+        {WC_SPINBUTTON, "", ID_PROP_STDERR_COLOR, 126, 40, 80, 13, kSpin},
+        {WC_STATIC, "COMMAND Color", 0, 12, 24, 110, 12, kLabel},
+        {WC_SPINBUTTON, "", ID_PROP_COMMAND_COLOR, 126, 24, 80, 13, kSpin},
     };
     return d;
   }();

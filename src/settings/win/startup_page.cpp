@@ -28,10 +28,10 @@ const DLGTEMPLATE& StartupPageTemplate() {
     d.cy = 124;
     d.flags = 0;
     d.items = {
-        {WC_BUTTON, "Show ~Footnote display", ID_PROP_FOOTNOTE, 12, 100, 200, 10, kBox | WS_GROUP},
-        {WC_BUTTON, "Save ~Window positions", ID_PROP_SAVE_POSITIONS, 12, 86, 200, 10, kBox},
-        {WC_BUTTON, "Save file ~Open paths", ID_PROP_SAVE_OPEN_PATHS, 12, 72, 200, 10, kBox},
-        {WC_BUTTON, "Save file ~Save paths", ID_PROP_SAVE_SAVE_PATHS, 12, 58, 200, 10, kBox},
+        {WC_BUTTON, "Show ~Footnote display", ID_PROP_FOOTNOTE, 12, 92, 200, 10, kBox | WS_GROUP},
+        {WC_BUTTON, "Save ~Window positions", ID_PROP_SAVE_POSITIONS, 12, 78, 200, 10, kBox},
+        {WC_BUTTON, "Save file ~Open paths", ID_PROP_SAVE_OPEN_PATHS, 12, 64, 200, 10, kBox},
+        {WC_BUTTON, "Save file ~Save paths", ID_PROP_SAVE_SAVE_PATHS, 12, 50, 200, 10, kBox},
     };
     return d;
   }();
