@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "common/scripted_ws.h"
 #include "common/settings_env.h"
@@ -124,4 +126,28 @@ TEST_F(DisplayWindows, PropPageOpensThePropertiesOnThatPage) {
   Run("'VARNEK TEST_MODE YES'\n'DISPLAY PROPPAGE MEMORY'\n'DISPLAY PROPERTIES NO'\n'VARNEK CLOSE YES'\n");
   EXPECT_EQ(PropertiesTop(), ids::DLG_PROP_STARTUP);
   EXPECT_NE(shell::Windows().properties, 0u);
+}
+
+TEST_F(DisplayWindows, AnotherThreadOpensAndClosesTheProperties) {
+  std::atomic<int> first{-1}, second{-1};
+  std::thread worker([&] {
+    first = settings::win::OpenPropertiesAndWait();
+    second = settings::win::OpenPropertiesAndWait();
+  });
+  ASSERT_TRUE(PumpUntil([&] { return second.load() != -1; }));
+  worker.join();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  HWND w = settings::win::PropertiesWindow();
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(shell::Windows().properties, w);
+  std::atomic<bool> asked{false};
+  std::thread closer([&] {
+    settings::win::CloseProperties();
+    asked = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return asked.load(); }));
+  closer.join();
+  EXPECT_TRUE(PumpUntil([] { return shell::Windows().properties == 0; }, 5));
+  EXPECT_FALSE(WinIsWindow(w));
 }
