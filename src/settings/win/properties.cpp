@@ -117,7 +117,8 @@ MRESULT EXPENTRY SETTINGSDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case ID_PROP_RESET: SendToPages(UM_REFRESH); return 0;
         case ID_PROP_HELP: ShowHelp(); return 0;
         case CMD_TURN_PAGE: WinTurnToNotebookPage(g_nb.book, static_cast<ULONG>(LONGFROMMP(mp2))); return 0;
-        case DID_CANCEL: WinDestroyWindow(hwnd); return 0;
+        // Escape, also from a page: closed once the key's handling is over.
+        case DID_CANCEL: WinPostMsg(hwnd, WM_CLOSE, 0, 0); return 0;
       }
       return 0;
     case WM_HELP:

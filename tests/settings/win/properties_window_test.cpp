@@ -504,3 +504,16 @@ TEST_F(Properties, ClosingStoresThePlaceAndForgetsTheWindow) {
   EXPECT_FALSE(WinIsWindow(again));
   EXPECT_EQ(shell::Windows().properties, 0u);
 }
+
+TEST_F(Properties, EnterOnAPageAppliesAndEscapeCloses) {
+  HWND history = Control(DLG_PROP_REXX, ID_PROP_HISTORY);
+  WinSetWindowText(history, "200");
+  const MPARAM enter = MPFROM2SHORT(0, VK_NEWLINE), escape = MPFROM2SHORT(0, VK_ESC);
+  WinSendMsg(Page(DLG_PROP_REXX), WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), enter);
+  EXPECT_EQ(Global().Snapshot().rexxOptions.history, 200);
+  EXPECT_TRUE(WinIsWindow(dlg_));
+  WinSendMsg(Page(DLG_PROP_MISC), WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), escape);
+  WinProcessPending(0);
+  EXPECT_FALSE(WinIsWindow(dlg_));
+  EXPECT_EQ(shell::Windows().properties, 0u);
+}
