@@ -29,3 +29,45 @@ printf "%-14s %s\n" "hcom 22050" "$(rate "$(timed sox "$src" -r 22050 -c 1 "$wor
 echo "== varnek"
 VARNEK_BENCH_MB=$mb TMPDIR=$work "$B/bench/bench_formats" --benchmark_counters_tabular=true 2>/dev/null |
   awk '/^BM_/ { for (i = 1; i <= NF; ++i) if ($i ~ /\/s$/) { printf "%-22s %s %s\n", $1, $(i-1), $i } }'
+
+# The batch job users run: a 10-minute stereo WAV to AU u-law, AIFF and 8-bit raw in one
+# script, against sox doing the three conversions, side by side; then one small file
+# converted by a batch run (its start-up and exit) against sox. Best of three runs each.
+U=build/bench-ui
+cmake -S . -B "$U" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEK_TESTS=OFF -DVARNEK_BENCH=OFF >/dev/null
+cmake --build "$U" --target varnek >/dev/null
+export HOME=$work XDG_CONFIG_HOME=$work QT_QPA_PLATFORM=offscreen
+ten=$work/ten.wav
+sox -n -r 44100 -c 2 -b 16 "$ten" synth 600 sine 100-9000 gain -3
+cat > "$work/conv.cmd" <<CMD
+/* one source, three targets */
+call file 'SAVE', '$work/v.au'
+call file 'SAVE', '$work/v.aif'
+call file 'SAVE', '$work/v.ub'
+CMD
+cat > "$work/one.cmd" <<CMD
+/* one small conversion */
+call file 'SAVE', '$work/one.au'
+CMD
+sox -n -r 22050 -c 1 -b 16 "$work/small.wav" synth 1 sine 440
+best() {
+  local b=999999 t
+  for _ in 1 2 3; do
+    rm -f "$work"/v.* "$work"/s.* "$work"/one.* "$work"/sone.*
+    t=$(timed "$@")
+    b=$(awk -v a="$b" -v c="$t" 'BEGIN { print (c < a) ? c : a }')
+  done
+  echo "$b"
+}
+soxjob() {
+  sox "$ten" -e u-law "$work/s.au" && sox "$ten" "$work/s.aif" &&
+    sox "$ten" -e unsigned -b 8 -t raw "$work/s.ub"
+}
+vj=$(best "$U/src/varnek" --batch "$ten" "$work/conv.cmd")
+sj=$(best soxjob)
+v1=$(best "$U/src/varnek" --batch "$work/small.wav" "$work/one.cmd")
+s1=$(best sox "$work/small.wav" -e u-law "$work/sone.au")
+echo "== batch job: 10-minute stereo WAV to AU u-law, AIFF, 8-bit raw (seconds)"
+awk -v v="$vj" -v s="$sj" 'BEGIN { printf "varnek %8.3f  sox %8.3f  ratio %.2f\n", v, s, v / s }'
+echo "== one small conversion in a batch run (seconds)"
+awk -v v="$v1" -v s="$s1" 'BEGIN { printf "varnek %8.3f  sox %8.3f  ratio %.2f\n", v, s, v / s }'

@@ -13,7 +13,7 @@ for group in "$@"; do
   case "$group" in
     --test)
       packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
-                 clang libclang-rt-14-dev libtsan2 sox libsox-fmt-all xvfb xauth) ;;
+                 clang libclang-rt-14-dev libtsan2 sox libsox-fmt-all ffmpeg xvfb xauth) ;;
     --screenshots)
       packages+=(sox xvfb xauth openbox xdotool x11-utils imagemagick) ;;
   esac

@@ -56,12 +56,42 @@ constexpr Id UM_QUERY_WINDOW = 0x7F02;  // to the main window: mp1 = SecondaryWi
 // The properties notebook's pages: UM_REFRESH loads a page from the settings, this stores it.
 constexpr Id UM_STORE_PAGE = 5140;
 
+// The waveform display control ("EditDisplayWindow", "EchoDisplayWindow") and its owner.
+constexpr Id UM_DISPLAY_NOTIFY = 17920;     // to the owner: mp1 = code << 16, mp2 = frame
+constexpr Id UM_DISPLAY_SAMPLE = 17936;     // mp1 = const SampleBuffer* or 0
+constexpr Id UM_DISPLAY_MARKS = 17937;      // mp1 = slots, mp2 = std::int32_t* (-1 = unused)
+constexpr Id UM_DISPLAY_DRAW_MARKS = 17938;
+constexpr Id UM_DISPLAY_REDRAW = 17939;     // the waveform and the marks
+constexpr Id UM_DISPLAY_ZOOM = 17940;       // mp1 = frames per pixel (0 = 1)
+constexpr Id UM_DISPLAY_WIDTH = 17941;      // returns the width in pixels
+constexpr Id UM_DISPLAY_CENTER = 17946;     // mp1 = the frame to bring to the middle
+constexpr Id UM_DISPLAY_BUTTON1 = 17949;    // mp2 = 1 button 1 places marks, 0 does nothing
+constexpr Id UM_DISPLAY_BUTTON2 = 17950;    // mp2 = 1 / 0 for button 2
+constexpr Id UM_DISPLAY_VALUE = 17951;      // mp2 = a value the control keeps
+constexpr Id UM_DISPLAY_CHANNEL = 17952;    // mp1 = channel shown (1 to 4)
+constexpr Id UM_DISPLAY_EMPTY = 17953;      // show the empty state
+// The control's own: its summary builder posts progress (mp1 = the build's number).
+constexpr Id UM_DISPLAY_SUMMARY = 0x7F10;
+
 inline constexpr Run kMessages[] = {UM_LOAD_FILE,     UM_SAVE_FILE,    UM_REFRESH,
                                     UM_LOAD_ARGUMENT, UM_START_SCRIPT, UM_CONSOLE_CALL,
                                     UM_SYNC,          UM_SHOW_FRAME,   UM_QUERY_WINDOW,
-                                    UM_STORE_PAGE};
+                                    UM_STORE_PAGE,
+                                    UM_DISPLAY_NOTIFY, {UM_DISPLAY_SAMPLE, UM_DISPLAY_WIDTH},
+                                    UM_DISPLAY_CENTER, {UM_DISPLAY_BUTTON1, UM_DISPLAY_EMPTY},
+                                    UM_DISPLAY_SUMMARY};
 static_assert(Disjoint(kMessages), "two window messages share a number");
 static_assert(AllAtLeast(kMessages, 0x1000), "the program's messages start at WM_USER");
+
+// Codes of UM_DISPLAY_NOTIFY (high half of mp1).
+constexpr Id DN_MARK1_PLACED = 17942;
+constexpr Id DN_MARK1_PICKED = 17943;
+constexpr Id DN_MARK2_PLACED = 17944;
+constexpr Id DN_MARK2_PICKED = 17945;
+constexpr Id DN_SCROLLED = 17948;
+
+inline constexpr Run kDisplayNotifications[] = {{DN_MARK1_PLACED, DN_MARK2_PICKED}, DN_SCROLLED};
+static_assert(Disjoint(kDisplayNotifications), "two display notifications share a number");
 
 // ---- WM_COMMAND ids (mp1 of WM_COMMAND) -------------------------------------------------
 
@@ -176,10 +206,12 @@ constexpr Id DLG_PROP_AUDIO = 86;
 constexpr Id DLG_PROP_REXX = 87;
 constexpr Id DLG_PROP_MISC = 88;
 constexpr Id DLG_PROP_MEMORY = 89;
+constexpr Id DLG_EDITOR = 90;
 
 inline constexpr Run kDialogs[] = {DLG_ABOUT,         DLG_WELCOME,       DLG_FILE,
                                    DLG_SAMPLING_RATE, DLG_SAMPLING_SWAP, FRAME_REXX_OUTPUT,
-                                   {DLG_PROPERTIES, DLG_PROP_MEMORY}};
+                                   {DLG_PROPERTIES, DLG_PROP_MEMORY},
+                                   DLG_EDITOR};
 static_assert(Disjoint(kDialogs), "two dialogs share a number");
 
 // ---- Control ids, one space per window --------------------------------------------------
@@ -305,6 +337,47 @@ constexpr Id ID_REXX_HSCROLL = 2;
 inline constexpr Run kRexxOutputControls[] = {ID_REXX_VSCROLL, ID_REXX_HSCROLL};
 static_assert(Disjoint(kRexxOutputControls), "two controls of the output window share a number");
 
+// The waveform display control's scroll bar.
+constexpr Id ID_DISPLAY_SCROLL = 17921;
+
+// The editor (90).
+constexpr Id ID_EDIT_DISPLAY = 13056;
+constexpr Id ID_EDIT_ZOOM = 13057;
+constexpr Id ID_EDIT_SHOWN_GROUP = 13058;
+constexpr Id ID_EDIT_SHOWN_1 = 13059;  // "~1" to "~4": the channel displayed
+constexpr Id ID_EDIT_SHOWN_4 = 13062;
+constexpr Id ID_EDIT_AREA_GROUP = 13063;
+constexpr Id ID_EDIT_ENTIRE = 13064;
+constexpr Id ID_EDIT_PART = 13065;
+constexpr Id ID_EDIT_SELECTION_GROUP = 13066;
+constexpr Id ID_EDIT_START_LABEL = 13067;
+constexpr Id ID_EDIT_START = 13068;
+constexpr Id ID_EDIT_END_LABEL = 13069;
+constexpr Id ID_EDIT_END = 13070;
+constexpr Id ID_EDIT_MANIPULATE_GROUP = 13071;
+constexpr Id ID_EDIT_ALL_CHANNELS = 13072;
+constexpr Id ID_EDIT_SELECT_CHANNEL = 13073;
+constexpr Id ID_EDIT_CHANNEL_1 = 13074;  // "1" to "4": the channel operations act on
+constexpr Id ID_EDIT_CHANNEL_4 = 13077;
+constexpr Id ID_EDIT_OPERATION_GROUP = 13079;
+constexpr Id ID_EDIT_CUT = 13080;
+constexpr Id ID_EDIT_PASTE = 13081;
+constexpr Id ID_EDIT_COPY = 13083;
+constexpr Id ID_EDIT_ZERO = 13084;
+constexpr Id ID_EDIT_CLEAR = 13085;
+constexpr Id ID_EDIT_REMOVE = 13086;
+constexpr Id ID_EDIT_UNDO = 13087;
+constexpr Id ID_EDIT_REDRAW = 13088;
+constexpr Id ID_EDIT_HELP = CMD_HELP;
+
+inline constexpr Run kEditorControls[] = {
+    {ID_EDIT_DISPLAY, ID_EDIT_SELECT_CHANNEL}, {ID_EDIT_CHANNEL_1, ID_EDIT_CHANNEL_4},
+    {ID_EDIT_OPERATION_GROUP, ID_EDIT_PASTE}, {ID_EDIT_COPY, ID_EDIT_REDRAW}, ID_EDIT_HELP,
+    ID_DISPLAY_SCROLL};
+static_assert(Disjoint(kEditorControls), "two controls of the editor share a number");
+static_assert(ID_EDIT_SHOWN_4 - ID_EDIT_SHOWN_1 == 3 && ID_EDIT_CHANNEL_4 - ID_EDIT_CHANNEL_1 == 3,
+              "four channel buttons each");
+
 // ---- Help panels (of varnek.hlp) --------------------------------------------------------
 
 constexpr Id HELP_MAIN = 24576;
@@ -319,10 +392,12 @@ constexpr Id HELP_PROP_MEMORY = 24685;
 constexpr Id HELP_REXX_OUTPUT = 24695;
 constexpr Id HELP_FIRST_RUN = 24721;
 constexpr Id HELP_ABOUT = 24740;
+constexpr Id HELP_EDITOR = 24710;
 
 inline constexpr Run kHelpPanels[] = {HELP_MAIN,        HELP_OPEN_DIALOG, HELP_SAVE_DIALOG,
                                       HELP_REXX_OUTPUT, HELP_FIRST_RUN,   HELP_ABOUT,
-                                      {HELP_PROPERTIES, HELP_PROP_MEMORY}};
+                                      {HELP_PROPERTIES, HELP_PROP_MEMORY},
+                                      HELP_EDITOR};
 static_assert(Disjoint(kHelpPanels), "two help panels share a number");
 
 // ---- Bitmap resources -------------------------------------------------------------------

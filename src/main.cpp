@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   }
   // A batch run shows nothing: Qt's offscreen platform needs no display.
   if (opt.batch) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_QPA_PLATFORM", "minimal", 1);
     pm::SetHeadless(true);
   }
   if (!pm::WinInitialize(argc, argv)) {

@@ -154,7 +154,7 @@ void Worker(EffectJob& job) {
   }
   sample::SampleFormat format = in.format;
   engine.Describe(format);
-  shared.Replace(format, job.outputCount, sample::Comment::Copy(in.comment, in.comment.size()),
+  shared.Replace(format, job.outputCount, sample::Comment::Copy(in.comment),
                  sample::Values::Adopt(job.output, static_cast<std::size_t>(job.outputCount)));
   job.output = nullptr;  // it belongs to the sample now
   // Without undo the old block goes now, before the completion, not when the job finishes.

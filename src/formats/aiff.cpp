@@ -7,6 +7,7 @@
 #include "formats/capped_io.h"
 #include "formats/codec.h"
 #include "formats/filetypes.h"
+#include "formats/riff.h"
 #include "sample/convert.h"
 
 namespace formats {
@@ -68,7 +69,11 @@ class AiffCodec : public ForcingCodec {
     char id[4];
     if (in.Read(id, 4) != 4 || !Is(id, "FORM")) return FE_HEADER;
     in.ReadLong(be);
-    if (in.Read(id, 4) != 4 || !Is(id, "AIFF")) return FE_HEADER;
+    if (in.Read(id, 4) != 4) return FE_HEADER;
+    // AIFF-C: the same chunks; COMM also names the compression, of which we read the
+    // uncompressed kinds: "NONE" (big endian) and "sowt" (little endian).
+    const bool aifc = Is(id, "AIFC");
+    if (!aifc && !Is(id, "AIFF")) return FE_HEADER;
     int bits = 0;
     std::uint32_t offset = 0, blockSize = 0;
     announced_ = 0;
@@ -76,13 +81,23 @@ class AiffCodec : public ForcingCodec {
     while (in.Read(id, 4) == 4) {
       std::uint32_t size = in.ReadLong(be);
       if (Is(id, "COMM")) {
-        if (size != 18) return FE_HEADER;
+        if (aifc ? size < 22 : size != 18) return FE_HEADER;
         b.format.channels = static_cast<std::int16_t>(in.ReadWord(be));
         in.ReadLong(be);
         bits = static_cast<std::int16_t>(in.ReadWord(be));
         std::uint8_t ext[10];
         if (in.Read(ext, 10) != 10) return FE_HEADER;
         if (!ExtendedToRate(ext, b.format.rate)) return FE_HEADER;
+        if (aifc) {
+          char kind[4];
+          if (in.Read(kind, 4) != 4) return FE_HEADER;
+          if (Is(kind, "sowt")) b.format.byteOrder = sample::LITTLE_ENDIAN_ORDER;
+          else if (!Is(kind, "NONE")) return FE_STYLE;
+          // The compression's name follows as a padded Pascal string.
+          const std::int64_t rest = std::int64_t(size) + (size & 1) - 22;
+          if (in.Remaining() < rest) return FE_HEADER;
+          in.Skip(rest);
+        }
       } else if (Is(id, "SSND")) {
         offset = in.ReadLong(be);
         blockSize = in.ReadLong(be);
@@ -115,6 +130,10 @@ class AiffCodec : public ForcingCodec {
     return capped::ReadValues(in, s.current, announced_);
   }
 
+  bool CanHold(const sample::SampleBuffer& b) const override {
+    return 46 + 2 * std::uint64_t(b.count) + 1 <= 0xFFFFFFFFull;
+  }
+
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
     sample::SampleBuffer& b = s.current;
     const std::int32_t be = sample::BIG_ENDIAN_ORDER;
@@ -122,10 +141,11 @@ class AiffCodec : public ForcingCodec {
     ApplyForcing(b.format, FT_AIFF);
     std::uint32_t count = static_cast<std::uint32_t>(b.count);
     std::uint32_t dataBytes = count * (b.format.size == sample::SIZE_BYTE ? 1u : 2u);
+    dataBytes_ = dataBytes;
     std::uint16_t bits = b.format.size == 8 ? 8 : b.format.size == 16 ? 16 : 0;
     std::uint32_t frames = b.format.channels > 0 ? count / std::uint32_t(b.format.channels) : 0;
     out.Write("FORM", 4);
-    out.WriteLong(46 + dataBytes, be);
+    out.WriteLong(46 + dataBytes + riff::Pad(dataBytes), be);
     out.Write("AIFFCOMM", 8);
     out.WriteLong(18, be);
     out.WriteWord(static_cast<std::uint16_t>(b.format.channels), be);
@@ -141,8 +161,16 @@ class AiffCodec : public ForcingCodec {
     return FE_OK;
   }
 
+  // An odd SSND chunk (8-bit values, an odd count) ends with its pad byte.
+  int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) override {
+    int rc = ForcingCodec::WriteData(out, s, ctx);
+    if (rc == FE_OK) riff::WritePad(out, dataBytes_);
+    return rc;
+  }
+
  private:
   std::int64_t announced_ = 0;
+  std::uint32_t dataBytes_ = 0;
 };
 
 }  // namespace

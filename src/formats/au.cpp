@@ -33,7 +33,14 @@ struct Header {
   std::uint32_t headerSize = 0, dataSize = 0, encoding = 0, rate = 0, channels = 0;
 };
 
-// Reads the 24 fixed bytes; false on an unknown magic, a short header size or encoding.
+// The data size of a file written where its length was not known (to a pipe).
+constexpr std::uint32_t kUnknownSize = 0xFFFFFFFFu;
+constexpr std::uint32_t kAlaw = 27;
+
+bool ReadableEncoding(std::uint32_t e) { return (e >= 1 && e <= 3) || e == kAlaw; }
+
+// Reads the 24 fixed bytes; false on an unknown magic or a short header size. The encoding
+// is the reader's to judge: a file with the magic is an AU file whatever it holds.
 bool ReadFixed(sample::Stream& in, Header& h) {
   h.order = OrderOfMagic(in.ReadLong(sample::LITTLE_ENDIAN_ORDER));
   if (h.order < 0) return false;
@@ -41,7 +48,6 @@ bool ReadFixed(sample::Stream& in, Header& h) {
   if (h.headerSize < 24) return false;
   h.dataSize = in.ReadLong(h.order);
   h.encoding = in.ReadLong(h.order);
-  if (h.encoding < 1 || h.encoding > 3) return false;
   h.rate = in.ReadLong(h.order);
   h.channels = in.ReadLong(h.order);
   return !in.Eof();
@@ -63,19 +69,26 @@ class AuCodec : public ForcingCodec {
     in.Seek(0);
     Header h;
     if (!ReadFixed(in, h)) return FE_HEADER;
+    // An AU file of an encoding we do not read (float, 24-bit...) is refused as such; it is
+    // never taken for a headerless file.
+    if (!ReadableEncoding(h.encoding)) return FE_STYLE;
     b.format.byteOrder = h.order;
     switch (h.encoding) {
       case 1: b.format.style = sample::STYLE_ULAW, b.format.size = sample::SIZE_WORD; break;
       case 2: b.format.style = sample::STYLE_SIGNED, b.format.size = sample::SIZE_BYTE; break;
+      case kAlaw: b.format.style = sample::STYLE_ALAW, b.format.size = sample::SIZE_BYTE; break;
       default: b.format.style = sample::STYLE_SIGNED, b.format.size = sample::SIZE_WORD; break;
     }
     const int bytesPerValue = h.encoding == 3 ? 2 : 1;
     b.format.rate = static_cast<std::int32_t>(h.rate);
     b.format.channels = static_cast<std::int16_t>(h.channels & 0xFFFF);
-    announced_ = h.dataSize / bytesPerValue;
-    b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, INT32_MAX));
     std::int64_t length = std::int64_t(h.headerSize) - 24;
-    return length > 0 ? ReadCommentBytes(in, b, length) : FE_OK;
+    int rc = length > 0 ? ReadCommentBytes(in, b, length) : FE_OK;
+    // An unknown size runs to the end of the file.
+    announced_ = h.dataSize == kUnknownSize ? std::max<std::int64_t>(in.Remaining(), 0) / bytesPerValue
+                                            : h.dataSize / bytesPerValue;
+    b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, INT32_MAX));
+    return rc;
   }
 
   int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {

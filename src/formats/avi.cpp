@@ -7,6 +7,7 @@
 
 #include "formats/codec.h"
 #include "formats/dispatch.h"
+#include "formats/riff.h"
 #include "os/thread.h"
 #include "sample/convert.h"
 #include "process/process.h"
@@ -69,12 +70,18 @@ class AviCodec : public Codec {
         if (!ParseChunkId(e.id, stream, kind) || stream != audioStream_ ||
             std::memcmp(kind, "wb", 2) != 0)
           continue;
-        in.Seek(moviPos_ + std::int64_t(e.offset));
-        in.ClearEof();
+        // Offsets count from the "movi" identifier; some writers give them from the file's
+        // start instead, which the chunk's own id tells.
         char id[4];
-        if (in.Read(id, 4) != 4) {
-          code = FE_HEADER;
-          break;
+        in.ClearEof();
+        in.Seek(moviPos_ + std::int64_t(e.offset));
+        if (in.Read(id, 4) != 4 || std::memcmp(id, e.id, 4) != 0) {
+          in.ClearEof();
+          in.Seek(e.offset);
+          if (in.Read(id, 4) != 4 || std::memcmp(id, e.id, 4) != 0) {
+            code = FE_HEADER;
+            break;
+          }
         }
         std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
         if ((code = ReadChunk(in, b, size)) != 0) break;
@@ -126,11 +133,15 @@ class AviCodec : public Codec {
       if (in.Read(id, 4) != 4) return FE_HEADER;
       std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
       if (in.Eof()) return FE_HEADER;
+      const std::int64_t body = in.Tell();
       int code;
-      if (Is(id, "LIST")) code = WalkList(in, b, reading, in.Tell() + size, 0);
+      if (Is(id, "LIST")) code = WalkList(in, b, reading, body + size, 0);
       else if (Is(id, "idx1")) code = ReadIndex(in, reading, size);
+      else if (Is(id, "JUNK")) code = FE_OK;  // padding that writers leave for later
       else return FE_HEADER;
       if (code != FE_OK) return code;
+      in.ClearEof();
+      in.Seek(riff::NextChunk(in, body, size));
       if (!reading) walked.Update(in.Tell());
       if (os::StopRequested()) return FE_HEADER;
     }
@@ -155,52 +166,55 @@ class AviCodec : public Codec {
     return FE_OK;
   }
 
-  // A list body: its type, then items until end.
+  // A list body: its type, then items until end. Lists of other types (INFO, odml) are
+  // passed over whole; chunks other than the ones read here (JUNK, strn, index chunks of
+  // larger files) are passed over by their size.
   int WalkList(sample::Stream& in, sample::SampleBuffer& b, bool reading, std::int64_t end,
                int depth) {
     if (depth > kMaxDepth) return FE_HEADER;
+    bool first = true;
     while (in.Tell() < end) {
       char id[4];
       if (in.Read(id, 4) != 4) return FE_HEADER;
       int code = FE_OK;
+      int stream;
+      char kind[2];
       if (Is(id, "LIST")) {
         std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
         if (in.Eof()) return FE_HEADER;
-        code = WalkList(in, b, reading, in.Tell() + size, depth + 1);
+        const std::int64_t body = in.Tell();
+        code = WalkList(in, b, reading, body + size, depth + 1);
+        if (code == FE_OK) {
+          in.ClearEof();
+          in.Seek(riff::NextChunk(in, body, size));
+        }
       } else if (Is(id, "hdrl")) {
-        code = ReadHeaderList(in, b, reading, depth);
+        // Its items follow: "avih", the stream lists, and whatever else the writer put.
+      } else if (Is(id, "avih")) {
+        std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+        if (!ReadFixedPart(in, mainHeader_, sizeof mainHeader_, size)) return FE_HEADER;
+        in.Seek(riff::NextChunk(in, in.Tell() - size, size));
       } else if (Is(id, "strl")) {
         code = ReadStreamList(in, b, reading, end);
       } else if (Is(id, "movi")) {
         moviPos_ = in.Tell() - 4;
       } else if (Is(id, "rec ")) {
-        code = ReadRecord(in, b, reading);
-        if (code == FE_OK && in.Tell() < end) in.Seek(end);
+        code = ReadRecord(in, b, reading, end);
       } else if (Is(id, "idx1")) {
         std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
         code = ReadIndex(in, reading, size);
+      } else if (first) {
+        in.Seek(end);  // a list of a type we do not read
+      } else if (ParseChunkId(id, stream, kind)) {
+        code = ReadDataChunk(in, b, reading, stream, kind);
       } else {
-        return FE_HEADER;
+        std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
+        if (in.Eof()) return FE_HEADER;
+        in.Seek(riff::NextChunk(in, in.Tell(), size));
       }
       if (code != FE_OK) return code;
       if (os::StopRequested()) return FE_HEADER;
-    }
-    return FE_OK;
-  }
-
-  int ReadHeaderList(sample::Stream& in, sample::SampleBuffer& b, bool reading, int depth) {
-    for (int item = 0; item < 2; ++item) {
-      char id[4];
-      if (in.Read(id, 4) != 4) return FE_HEADER;
-      if (Is(id, "avih")) {
-        std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
-        if (!ReadFixedPart(in, mainHeader_, sizeof mainHeader_, size)) return FE_HEADER;
-      } else if (Is(id, "LIST")) {
-        std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
-        if (in.Eof()) return FE_HEADER;
-        int code = WalkList(in, b, reading, in.Tell() + size, depth + 1);
-        if (code != FE_OK) return code;
-      }
+      first = false;
     }
     return FE_OK;
   }
@@ -243,10 +257,11 @@ class AviCodec : public Codec {
           return FE_HEADER;
         }
         ++streams_;
-      } else if (Is(id, "strd")) {
+      } else {
+        // "strd", "strn", "indx", "vprp", "JUNK": passed over by their size.
         std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
-        if (in.Remaining() < std::int64_t(size)) return FE_HEADER;
-        in.Skip(size);
+        if (in.Eof() || in.Remaining() < std::int64_t(size)) return FE_HEADER;
+        in.Seek(riff::NextChunk(in, in.Tell(), size));
       }
     }
     return FE_OK;
@@ -273,20 +288,36 @@ class AviCodec : public Codec {
     return FE_OK;
   }
 
-  int ReadRecord(sample::Stream& in, sample::SampleBuffer& b, bool reading) {
-    char id[4];
-    if (in.Read(id, 4) != 4) return FE_HEADER;
+  // A "rec " list: its chunks up to the list's end, the audio ones read or counted.
+  int ReadRecord(sample::Stream& in, sample::SampleBuffer& b, bool reading, std::int64_t end) {
+    do {
+      char id[4];
+      if (in.Read(id, 4) != 4) return FE_HEADER;
+      int stream;
+      char kind[2];
+      if (!ParseChunkId(id, stream, kind)) return FE_HEADER;
+      if (int code = ReadDataChunk(in, b, reading, stream, kind)) return code;
+    } while (in.Tell() + 8 <= end);
+    if (in.Tell() < end) in.Seek(end);
+    return FE_OK;
+  }
+
+  // One movie data chunk after its id: audio is counted (scan) or read; the rest skipped.
+  int ReadDataChunk(sample::Stream& in, sample::SampleBuffer& b, bool reading, int stream,
+                    const char kind[2]) {
     std::uint32_t size = in.ReadLong(sample::LITTLE_ENDIAN_ORDER);
     if (in.Eof()) return FE_HEADER;
-    int stream;
-    char kind[2];
-    if (!ParseChunkId(id, stream, kind)) return FE_HEADER;
+    const std::int64_t body = in.Tell();
     bool audio = stream == audioStream_ && std::memcmp(kind, "wb", 2) == 0 && haveFormat_;
-    if (audio && reading) return ReadChunk(in, b, size);
-    // Count only what the file can really hold.
-    std::int64_t have = std::min<std::int64_t>(size, std::max<std::int64_t>(in.Remaining(), 0));
-    if (audio) total_ += have / (b.format.size / 8);
-    in.Skip(have);
+    if (audio && reading) {
+      if (int code = ReadChunk(in, b, size)) return code;
+    } else {
+      // Count only what the file can really hold.
+      std::int64_t have = std::min<std::int64_t>(size, std::max<std::int64_t>(in.Remaining(), 0));
+      if (audio) total_ += have / (b.format.size / 8);
+    }
+    in.ClearEof();
+    in.Seek(riff::NextChunk(in, body, size));
     return FE_OK;
   }
 

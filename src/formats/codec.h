@@ -31,8 +31,11 @@ enum FileError : std::int32_t {
   FE_NOT_WRITABLE = 6,
   // Our own: the user cancelled a question of the save; nothing was written, no box.
   FE_CANCELLED = -1,
-  // Our own: the file could not be written completely; the old file is untouched.
+  // Our own: the file could not be written completely, or the format cannot hold the
+  // sample's rate, channels or length; the old file is untouched.
   FE_WRITE_FAILED = 7,
+  // Our own: a save with no sample values in memory; nothing is written.
+  FE_NO_DATA = 8,
 };
 
 // Load flag: a .au file without header may be read as raw u-law.
@@ -74,6 +77,12 @@ class Codec {
   virtual int PrepareSave(sample::SampleStore& s, SaveContext& ctx) {
     (void)s, (void)ctx;
     return 0;
+  }
+  // Whether the format's fields hold the sample's rate, channels and length as they are;
+  // a save of one they cannot hold is refused before any file is touched.
+  virtual bool CanHold(const sample::SampleBuffer& b) const {
+    (void)b;
+    return true;
   }
   // Writer steps; a format that cannot be written returns FE_NOT_WRITABLE from WriteHeader.
   virtual int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) = 0;

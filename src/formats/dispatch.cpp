@@ -42,6 +42,17 @@ void BlankControlCharacters(sample::SampleBuffer& b) {
 
 }  // namespace
 
+int SaveRefusal(const sample::SampleBuffer& b, std::int32_t type) {
+  std::unique_ptr<Codec> codec = MakeCodec(type);
+  return codec ? SaveRefusal(b, *codec) : FE_OK;
+}
+
+int SaveRefusal(const sample::SampleBuffer& b, const Codec& codec) {
+  // A sample without a whole frame leaves nothing a file could hold.
+  if (!b.HasData() || b.count <= 0 || b.Frames() == 0) return FE_NO_DATA;
+  return codec.CanHold(b) ? FE_OK : FE_WRITE_FAILED;
+}
+
 int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
                  const std::string& path, std::uint32_t flags, std::int32_t rate,
                  std::int16_t channels, std::int32_t byteOrder) {
@@ -132,6 +143,10 @@ int PrepareSaveDispatch(sample::SampleStore& s, std::int32_t type, const std::st
   if (!IsWritableType(type)) return FE_NOT_WRITABLE;
   plan.codec = MakeCodec(type);
   if (!plan.codec) return FE_NOT_WRITABLE;
+  if (int code = SaveRefusal(s.current, *plan.codec)) {
+    plan.codec.reset();
+    return code;
+  }
   if (plan.codec->PrepareSave(s, plan.ctx) != 0) return FE_CANCELLED;
   return FE_OK;
 }
@@ -159,7 +174,7 @@ int SaveDispatch(sample::SampleStore& s, sample::Stream& out, std::int32_t type,
 
 std::string FileErrorMessage(std::int32_t code, const std::string& path) {
   std::string text = FileErrorText(code);
-  if (text.empty()) return text;
+  if (text.empty() || code == FE_NO_DATA) return text;
   return text + path.substr(0, 200);
 }
 

@@ -28,6 +28,10 @@ struct SavePlan {
 };
 int PrepareSaveDispatch(sample::SampleStore& s, std::int32_t type, const std::string& path,
                         int interactive, std::int32_t byteOrder, SavePlan& plan);
+// Why a save of b in the type cannot start: FE_NO_DATA, FE_WRITE_FAILED (the format cannot
+// hold the sample's rate, channels or length), or 0.
+int SaveRefusal(const sample::SampleBuffer& b, std::int32_t type);
+int SaveRefusal(const sample::SampleBuffer& b, const Codec& codec);
 int RunSaveDispatch(sample::SampleStore& s, sample::Stream& out, SavePlan& plan);
 // Both halves on an already open stream.
 int SaveDispatch(sample::SampleStore& s, sample::Stream& out, std::int32_t type,

@@ -220,7 +220,9 @@ class HcomCodec : public ForcingCodec {
     for (int d = 0; d < 256; ++d)
       if (hist[static_cast<std::size_t>(d)] != 0) e[k++] = {-hist[static_cast<std::size_t>(d)], -1, static_cast<std::int16_t>(d)};
     // One difference value alone would get a code of no bits, which no reader can decode;
-    // an unused second leaf gives it a one-bit code.
+    // an unused second leaf gives it a one-bit code. A sample without differences (one
+    // value) still gets that two-leaf dictionary, since readers refuse an empty one.
+    if (k == 0) e[k++] = {0, -1, 0};
     if (k == 1) e[k++] = {0, -1, static_cast<std::int16_t>((e[0].right + 1) & 0xFF)};
     for (int p = 0; p < k; ++p)
       for (int q = p + 1; q < k; ++q)

@@ -111,6 +111,11 @@ class IrcamCodec : public ForcingCodec {
     return capped::ReadValues(in, b, announced_);
   }
 
+  // The rate is a 32-bit float: above 2^24 not every rate has its own value.
+  bool CanHold(const sample::SampleBuffer& b) const override {
+    return static_cast<std::int64_t>(static_cast<float>(b.format.rate)) == b.format.rate;
+  }
+
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
     auto& b = s.current;
     auto& f = b.format;

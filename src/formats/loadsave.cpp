@@ -105,7 +105,8 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
   int fd = mkstemp(tmpl.data());
   if (fd < 0) return FE_WRITE_FAILED;
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
+  const bool replacing = stat(path.c_str(), &st) == 0;
+  if (replacing) {
     fchmod(fd, st.st_mode & 07777);
   } else {
     mode_t mask = umask(0);
@@ -122,10 +123,14 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
     if (code == FE_OK && !written) code = FE_WRITE_FAILED;
     if (code == FE_OK && os::StopRequested()) code = FE_HEADER;
     if (code == FE_OK) {
-      int sync = open(tmpl.c_str(), O_RDONLY);
-      if (sync >= 0) {
-        fsync(sync);
-        close(sync);
+      // Only a file that replaces another has content a crash could lose: its old one.
+      // A new file is renamed into place without waiting for the disk.
+      if (replacing) {
+        int sync = open(tmpl.c_str(), O_RDONLY);
+        if (sync >= 0) {
+          fsync(sync);
+          close(sync);
+        }
       }
       if (std::rename(tmpl.c_str(), path.c_str()) != 0) code = FE_WRITE_FAILED;
     }
@@ -225,10 +230,13 @@ int StartSave(pm::HWND notify, int background, const std::string& dir, const std
     type = TypeFromExtension(name);
     if (std::int32_t forced = sample::Shared().SaveTypeOverride()) type = forced;
   }
+  // Movies and scripts cannot be written, nor can a sample without values or one whose
+  // rate, channels or length the format cannot hold: refuse before the file is touched.
+  const int refusal = IsWritableType(type) ? SaveRefusal(sample::Shared().Current(), type)
+                                           : FE_WRITE_FAILED;
   const std::string refused = "The operation specified cannot be performed on the file.\n\n" + path;
-  // Movies and scripts cannot be written: refuse before the file is touched.
-  if (!IsWritableType(type)) {
-    ErrorBox(refused, "Save File");
+  if (refusal != FE_OK) {
+    ErrorBox(refusal == FE_NO_DATA ? FileErrorText(refusal) : refused, "Save File");
     return 1;
   }
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {

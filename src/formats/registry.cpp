@@ -171,6 +171,7 @@ std::string FileErrorText(std::int32_t code) {
       return "Not enough memory to load the specified file.  Try increasing the memory limit "
              "setting.\n\n";
     case FE_WRITE_FAILED: return "The operation specified cannot be performed on the file.\n\n";
+    case FE_NO_DATA: return "There is no valid data in memory for this operation.";
     default: return "The specified file is not of a recognized format.\n\n";
   }
 }

@@ -7,6 +7,7 @@
 #include "formats/codec.h"
 #include "formats/filetypes.h"
 #include "formats/dispatch.h"
+#include "formats/riff.h"
 #include "os/thread.h"
 #include "sample/convert.h"
 #include "process/process.h"
@@ -107,6 +108,12 @@ class SvxCodec : public ForcingCodec {
     return shortFile ? 1 : 0;
   }
 
+  // The rate field is 16 bits unsigned; the channel mask names at most four channels.
+  bool CanHold(const sample::SampleBuffer& b) const override {
+    return b.format.rate >= 1 && b.format.rate <= 65535 && b.format.channels >= 1 &&
+           b.format.channels <= 4;
+  }
+
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
     sample::SampleBuffer& b = s.current;
     const std::int32_t be = sample::BIG_ENDIAN_ORDER;
@@ -114,7 +121,7 @@ class SvxCodec : public ForcingCodec {
     ApplyForcing(b.format, FT_IFF);
     const std::uint32_t count = b.data ? static_cast<std::uint32_t>(b.count) : 0;
     const std::uint32_t l = static_cast<std::uint32_t>(b.comment.size());
-    std::uint32_t form = 72 + count + (l ? 8 + l + (l & 1) : 0);
+    std::uint32_t form = 72 + count + riff::Pad(count) + (l ? 8 + l + (l & 1) : 0);
     out.Write("FORM", 4);
     out.WriteLong(form, be);
     out.Write("8SVXVHDR", 8);
@@ -172,6 +179,7 @@ class SvxCodec : public ForcingCodec {
     // Values past the last whole frame still belong to the body its size announced.
     for (std::int64_t i = frames * channels; i < std::int64_t(count); ++i)
       out.WriteByte(static_cast<std::uint8_t>(b.data[i] >> 8));
+    riff::WritePad(out, count);
     process::ReportProgress(process::ProgressMode::Post, 100, 100);
     return FE_OK;
   }

@@ -102,6 +102,14 @@ class VocCodec : public Codec {
     return FE_OK;
   }
 
+  // The sound block's one-byte time constant (1 to 255) bounds the rates a file can give.
+  bool CanHold(const sample::SampleBuffer& b) const override {
+    const std::int32_t rate = b.format.rate;
+    if (rate <= 0) return true;  // the header step refuses it
+    const std::int64_t period = 1000000 / rate;
+    return period >= 1 && period <= 255;
+  }
+
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
     auto& b = s.current;
     auto& f = b.format;
@@ -133,6 +141,13 @@ class VocCodec : public Codec {
       WriteLen24(out, len);
       out.Write(b.comment, len);
     }
+    // The channel mode goes before the sound block it describes, where standard readers
+    // look for it (files with it at the end still load).
+    out.WriteByte(8);
+    WriteLen24(out, 4);
+    out.WriteWord(static_cast<std::uint16_t>(extTc_), 0);
+    out.WriteByte(0);
+    out.WriteByte(static_cast<std::uint8_t>(mode_));
     const std::int64_t values = b.data ? b.count : 0;
     firstLen_ = std::min<std::int64_t>(values, kMaxBlock - 2);
     // Rates the one-byte constant cannot express get the nearest constant it can.
@@ -160,11 +175,6 @@ class VocCodec : public Codec {
   }
 
   int WriteFinish(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
-    out.WriteByte(8);
-    WriteLen24(out, 4);
-    out.WriteWord(static_cast<std::uint16_t>(extTc_), 0);
-    out.WriteByte(0);
-    out.WriteByte(static_cast<std::uint8_t>(mode_));
     out.WriteByte(0);
     sample::RestoreFormat(s.current.format, saved_);
     process::ReportProgress(process::ProgressMode::Post, 100, 100);

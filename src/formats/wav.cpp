@@ -11,6 +11,7 @@
 #include "formats/codec.h"
 #include "formats/filetypes.h"
 #include "formats/dispatch.h"
+#include "formats/riff.h"
 #include "sample/convert.h"
 
 namespace formats {
@@ -27,7 +28,8 @@ void WriteChunkHeader(sample::Stream& out, const char* id, std::uint32_t length)
 
 // The walk over a RIFF WAVE stream from its start, for files and clipboard images alike:
 // "RIFF" and its length, then each chunk's id and length; the form type "WAVE" has no
-// length and is stepped over. Whoever reads a chunk leaves the stream where the next starts.
+// length and is stepped over. Each step starts where the previous chunk ends (after its
+// pad byte, when it has one), whatever its reader left read.
 class ChunkWalk {
  public:
   enum Step { CHUNK, END, CUT };
@@ -37,6 +39,7 @@ class ChunkWalk {
   bool Start() {
     in_.Seek(0);
     in_.ClearEof();
+    body_ = -1;
     if (in_.Read(id, 4) != 4 || !Is(id, "RIFF")) return false;
     riffLength = in_.ReadLong(kLe);
     return true;
@@ -44,11 +47,18 @@ class ChunkWalk {
   // The next chunk's id and length, the stream at its body. END: no id left before the
   // offset `end` or the end of the stream; CUT: an id without its length.
   Step Next(std::int64_t end = INT64_MAX) {
+    if (body_ >= 0) {
+      in_.ClearEof();
+      in_.Seek(riff::NextChunk(in_, body_, length));
+      body_ = -1;
+    }
     for (;;) {
       if (in_.Tell() >= end || in_.Read(id, 4) != 4) return END;
       if (Is(id, "WAVE")) continue;
       length = in_.ReadLong(kLe);
-      return in_.Eof() ? CUT : CHUNK;
+      if (in_.Eof()) return CUT;
+      body_ = in_.Tell();
+      return CHUNK;
     }
   }
 
@@ -58,6 +68,7 @@ class ChunkWalk {
 
  private:
   sample::Stream& in_;
+  std::int64_t body_ = -1;
 };
 
 // The 16 bytes of a PCM "fmt " chunk.
@@ -67,6 +78,21 @@ struct Fmt {
   std::uint32_t rate, avgBytes;
   std::uint16_t align, bits;
 };
+
+constexpr std::uint16_t kPcm = 1, kAlaw = 6, kExtensible = 0xFFFE;
+
+// The format tag inside a WAVE_FORMAT_EXTENSIBLE "fmt " (read after its first 16 bytes):
+// the first two bytes of its sub-format GUID, when the rest is the standard tail; else 0.
+std::uint16_t SubFormatTag(sample::Stream& in, std::uint32_t size) {
+  static const std::uint8_t kTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  if (size < kFmtBytes + 24) return 0;
+  std::uint8_t ext[24];
+  if (in.Read(ext, sizeof ext) != sizeof ext) return 0;
+  // ext: extra size (2), valid bits (2), channel mask (4), sub-format GUID (16)
+  if (std::memcmp(ext + 10, kTail, sizeof kTail) != 0) return 0;
+  return static_cast<std::uint16_t>(ext[8] | ext[9] << 8);
+}
 
 Fmt ReadFmt(sample::Stream& in) {
   Fmt f;
@@ -102,33 +128,37 @@ void WriteFmt(sample::Stream& out, const sample::SampleFormat& format, std::int3
   out.WriteWord(static_cast<std::uint16_t>(bits), kLe);
 }
 
-// The comment as the LIST chunk carries it, byte for byte; length 0: no chunk.
-struct CommentBytes {
-  const char* text;
-  std::uint32_t length;
-};
-CommentBytes CommentOf(const sample::SampleBuffer& b) {
-  if (!b.comment) return {nullptr, 0};
-  return {b.comment, static_cast<std::uint32_t>(b.comment.size())};
-}
-
 // Everything before the values: "RIFF", "WAVE", "fmt " and the LIST comment (files put it
-// after "fmt ", clipboard images before), then the "data" header.
+// after "fmt ", clipboard images before), then the "data" header. Odd chunks are padded.
 void WriteHead(sample::Stream& out, const sample::SampleFormat& format, std::int32_t bits,
-               std::uint16_t align, CommentBytes comment, bool commentFirst,
+               std::uint16_t align, const std::string& list, bool commentFirst,
                std::uint32_t dataBytes) {
-  const std::uint32_t list = comment.length ? comment.length + 8 : 0;
-  WriteChunkHeader(out, "RIFF", dataBytes + 36 + list);
+  const std::uint32_t listBytes =
+      list.empty() ? 0 : static_cast<std::uint32_t>(8 + list.size() + riff::Pad(list.size()));
+  WriteChunkHeader(out, "RIFF", dataBytes + riff::Pad(dataBytes) + 36 + listBytes);
   out.Write("WAVE", 4);
   auto writeList = [&] {
-    if (!list) return;
-    WriteChunkHeader(out, "LIST", comment.length);
-    out.Write(comment.text, comment.length);
+    if (list.empty()) return;
+    WriteChunkHeader(out, "LIST", static_cast<std::uint32_t>(list.size()));
+    out.Write(list.data(), list.size());
+    riff::WritePad(out, list.size());
   };
   if (commentFirst) writeList();
   WriteFmt(out, format, bits, align);
   if (!commentFirst) writeList();
   WriteChunkHeader(out, "data", dataBytes);
+}
+
+// The clipboard carries a comment's text as the LIST body, as it always did.
+std::string ClipboardListBody(const sample::Comment& c) {
+  if (const std::string* body = c.ListBody()) return *body;
+  if (!c) return {};
+  return std::string(c, static_cast<std::size_t>(c.size()));
+}
+
+// What a RIFF size field can count: a larger sample cannot be written as WAVE.
+bool FitsRiff(std::uint64_t dataBytes, std::size_t listBytes) {
+  return dataBytes + 1 + 36 + 8 + listBytes + 1 <= 0xFFFFFFFFull;
 }
 
 class WavCodec : public ForcingCodec {
@@ -157,6 +187,17 @@ class WavCodec : public ForcingCodec {
     return capped::ReadValues(in, b, announced_);
   }
 
+  bool CanHold(const sample::SampleBuffer& b) const override {
+    sample::SampleFormat f = b.format;
+    ApplyForcing(f, FT_WAV);
+    if (f.size != 8 && f.size != 16 && f.size != 32) return true;  // the header step says why
+    const std::uint64_t data = std::uint64_t(f.size / 8) * std::uint64_t(b.count);
+    const std::uint64_t average =
+        (std::uint64_t(f.size) * std::uint64_t(std::max<std::int16_t>(f.channels, 0)) *
+             std::uint64_t(std::max(f.rate, 0)) + 7) / 8;
+    return FitsRiff(data, riff::ListBodyOf(b).size()) && average <= 0xFFFFFFFFull;
+  }
+
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
     sample::SampleBuffer& b = s.current;
     saved_ = sample::SaveFormat(b.format);
@@ -166,10 +207,16 @@ class WavCodec : public ForcingCodec {
       sample::RestoreFormat(b.format, saved_);
       return FE_SIZE;
     }
-    std::uint32_t dataBytes = static_cast<std::uint32_t>(size / 8) * static_cast<std::uint32_t>(b.count);
+    dataBytes_ = static_cast<std::uint32_t>(size / 8) * static_cast<std::uint32_t>(b.count);
     WriteHead(out, b.format, size, static_cast<std::uint16_t>((size * b.format.channels + 7) / 8),
-              CommentOf(b), false, dataBytes);
+              riff::ListBodyOf(b), false, dataBytes_);
     return FE_OK;
+  }
+
+  int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) override {
+    int rc = ForcingCodec::WriteData(out, s, ctx);
+    if (rc == FE_OK) riff::WritePad(out, dataBytes_);
+    return rc;
   }
 
  private:
@@ -186,21 +233,19 @@ class WavCodec : public ForcingCodec {
       const char* id = walk.id;
       const std::uint32_t size = walk.length;
       if (Is(id, "LIST")) {
-        if (int rc = ReadCommentBytes(in, b, size)) return rc;
+        if (int rc = riff::ReadListComment(in, b, size)) return rc;
       } else if (Is(id, "fmt ")) {
         const Fmt f = ReadFmt(in);
         TakeFmt(f, b.format);
-        if (f.tag != 1) return FE_SIZE;
-        if (f.bits == 8) b.format.style = sample::STYLE_UNSIGNED;
-        else if (f.bits == 16) b.format.style = sample::STYLE_SIGNED;
+        const std::uint16_t tag = f.tag == kExtensible ? SubFormatTag(in, size) : f.tag;
+        if (tag == kPcm && f.bits == 8) b.format.style = sample::STYLE_UNSIGNED;
+        else if (tag == kPcm && f.bits == 16) b.format.style = sample::STYLE_SIGNED;
+        else if (tag == kAlaw && f.bits == 8) b.format.style = sample::STYLE_ALAW;
         else return FE_SIZE;
         b.format.size = static_cast<std::int16_t>(f.bits);
         haveFormat = true;
         if (in.Eof() || in.Remaining() == 0) return FE_OK;
-        if (size > kFmtBytes) {
-          if (in.Remaining() < std::int64_t(size) - kFmtBytes) return FE_HEADER;
-          in.Skip(std::int64_t(size) - kFmtBytes);
-        }
+        if (size > kFmtBytes && in.Remaining() < std::int64_t(size) - kFmtBytes) return FE_HEADER;
       } else if (Is(id, "data")) {
         // Without a "fmt " chunk the values have no size to count them by.
         if (!haveFormat) return FE_HEADER;
@@ -220,12 +265,12 @@ class WavCodec : public ForcingCodec {
           if (QuestionBox(text, "Read .WAV file")) SetUnknownChunkWarnings(false);
         }
         if (in.Remaining() < std::int64_t(size)) return FE_HEADER;
-        in.Skip(size);
       }
     }
   }
 
   bool haveData_ = false;
+  std::uint32_t dataBytes_ = 0;
   std::int64_t announced_ = 0;
 };
 
@@ -234,23 +279,28 @@ class WavCodec : public ForcingCodec {
 std::unique_ptr<Codec> MakeWavCodec() { return std::make_unique<WavCodec>(); }
 
 std::vector<std::uint8_t> WriteWavImage(const sample::SampleBuffer& b) {
+  return WriteWavImage(b.format, b.data, b.data ? static_cast<std::uint32_t>(b.count) : 0, b.comment);
+}
+
+std::vector<std::uint8_t> WriteWavImage(const sample::SampleFormat& f, const std::int16_t* values,
+                                        std::uint32_t count, const sample::Comment& comment) {
   // Anything but 16 bits goes out as unsigned bytes, and the header says so.
-  const bool words = b.format.size == sample::SIZE_WORD;
+  const bool words = f.size == sample::SIZE_WORD;
   const std::int32_t bits = words ? 16 : 8;
-  const std::uint32_t count = b.data ? static_cast<std::uint32_t>(b.count) : 0;
+  if (!values) count = 0;
   const std::uint32_t dataBytes = count * (words ? 2u : 1u);
-  sample::Stream out;
-  out.OpenMemoryWrite();
-  WriteHead(out, b.format, bits, 0, CommentOf(b), true, dataBytes);
-  std::vector<std::uint8_t> block(std::min<std::uint32_t>(count, 65536) * 2);
-  for (std::uint32_t i = 0; i < count;) {
-    std::uint32_t n = std::min<std::uint32_t>(count - i, 65536);
-    sample::EncodeBlock(b.data + i, block.data(), n, words ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED,
-                        bits, false);
-    out.Write(block.data(), n * (words ? 2 : 1));
-    i += n;
-  }
-  return out.Bytes();
+  sample::Stream head;
+  head.OpenMemoryWrite();
+  WriteHead(head, f, bits, 0, ClipboardListBody(comment), true, dataBytes);
+  // The values are encoded straight into the image, which has its final size at once (the
+  // pad byte after odd data included).
+  const std::size_t headBytes = head.Bytes().size();
+  std::vector<std::uint8_t> image(headBytes + dataBytes + riff::Pad(dataBytes));
+  std::memcpy(image.data(), head.Bytes().data(), headBytes);
+  if (count)
+    sample::EncodeBlock(values, image.data() + headBytes, count,
+                        words ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED, bits, false);
+  return image;
 }
 
 // Every length is checked against the image before anything is read or allocated; the
@@ -273,9 +323,8 @@ bool ReadWavImage(const std::uint8_t* image, std::size_t size, sample::SampleBuf
     const std::int64_t body = in.Tell();
     const std::uint32_t chunk = walk.length;
     if (Is(walk.id, "LIST")) {
-      int rc = ReadCommentBytes(in, b, chunk);
+      int rc = riff::ReadListComment(in, b, chunk);
       if (rc == 1) return refuse();
-      if (rc != 0) in.Seek(body + chunk);  // no memory for it: the image goes without
     } else if (Is(walk.id, "fmt ")) {
       if (in.Remaining() < kFmtBytes) return refuse();
       const Fmt f = ReadFmt(in);
@@ -293,21 +342,14 @@ bool ReadWavImage(const std::uint8_t* image, std::size_t size, sample::SampleBuf
       std::int64_t count = chunk / static_cast<std::uint32_t>(bytes);
       if (count > INT32_MAX) return refuse();
       b.count = static_cast<std::int32_t>(count);
+      // Without memory for the values the count stays, so the caller can say what failed.
       if (b.count > 0 && sample::AllocateData(b) == 0) {
-        std::vector<std::uint8_t> block(std::size_t(std::min<std::int64_t>(count, 65536)) * 2);
-        for (std::int64_t i = 0; i < count;) {
-          std::size_t n = std::size_t(std::min<std::int64_t>(count - i, 65536));
-          in.Read(block.data(), n * (words ? 2 : 1));
-          sample::DecodeBlock(block.data(), b.data.Mutable() + i, n,
-                              words ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED, words ? 16 : 8,
-                              false);
-          i += std::int64_t(n);
-        }
-      } else {
-        b.count = 0;
+        // Decoded from the image itself: the chunk was checked to lie within it.
+        sample::DecodeBlock(image + body, b.data.Mutable(), std::size_t(count),
+                            words ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED, words ? 16 : 8,
+                            false);
       }
       haveData = true;
-      in.Seek(body + chunk);
     } else {
       return refuse();
     }

@@ -52,6 +52,22 @@ ULONG WinMessageBox(HWND owner, const std::string& text, const std::string& capt
 void WinAlarm() {
   if (WindowSystem* ws = g_ws.load()) ws->Alarm();
 }
+bool WinClipboardHasSound() {
+  WindowSystem* ws = g_ws.load();
+  return ws && ws->ClipboardHasSound();
+}
+bool WinPutSoundOnClipboard(const std::vector<std::uint8_t>& image) {
+  WindowSystem* ws = g_ws.load();
+  return ws && ws->PutSoundOnClipboard(image);
+}
+bool WinReadSoundFromClipboard(std::vector<std::uint8_t>& image) {
+  image.clear();
+  WindowSystem* ws = g_ws.load();
+  return ws && ws->ReadSoundFromClipboard(image);
+}
+void WinEmptySoundClipboard() {
+  if (WindowSystem* ws = g_ws.load()) ws->EmptyClipboard();
+}
 HWND MainFrame() { return g_frame.load(); }
 HWND MainClient() { return g_client.load(); }
 void SetMainWindows(HWND frame, HWND client) {

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pm {
 
@@ -89,6 +90,15 @@ class WindowSystem {
   virtual ULONG MessageBox(HWND owner, const std::string& text, const std::string& caption,
                            ULONG style) = 0;
   virtual void Alarm() = 0;
+  // The system clipboard's sound: a RIFF WAVE image as "audio/wav" (also found as
+  // "audio/x-wav"). Any thread; the window system carries the call to its window thread.
+  // Without a clipboard there is no sound on it and nothing can be put there.
+  virtual bool ClipboardHasSound() { return false; }
+  // Replaces the clipboard's contents with the image and a small picture for viewers.
+  virtual bool PutSoundOnClipboard(const std::vector<std::uint8_t>& /*image*/) { return false; }
+  // A copy of the clipboard's image; false when it holds none.
+  virtual bool ReadSoundFromClipboard(std::vector<std::uint8_t>& /*image*/) { return false; }
+  virtual void EmptyClipboard() {}
 };
 
 // Registers the implementation (nullptr = none). Not thread-safe: call before workers start.
@@ -102,6 +112,10 @@ bool WinIsWindow(HWND hwnd);
 ULONG WinMessageBox(HWND owner, const std::string& text, const std::string& caption,
                     ULONG style);
 void WinAlarm();
+bool WinClipboardHasSound();
+bool WinPutSoundOnClipboard(const std::vector<std::uint8_t>& image);
+bool WinReadSoundFromClipboard(std::vector<std::uint8_t>& image);
+void WinEmptySoundClipboard();
 
 // Handles of the main frame and its client window (0 until the main window exists).
 HWND MainFrame();

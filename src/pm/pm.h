@@ -139,6 +139,9 @@ constexpr USHORT KC_KEYUP = 0x0040;
 constexpr USHORT VK_BACKSPACE = 0x05;
 constexpr USHORT VK_TAB = 0x06;
 constexpr USHORT VK_NEWLINE = 0x08;
+constexpr USHORT VK_SHIFT = 0x09;   // the modifier keys alone: their own WM_CHAR
+constexpr USHORT VK_CTRL = 0x0A;
+constexpr USHORT VK_ALT = 0x0B;
 constexpr USHORT VK_ESC = 0x0F;
 constexpr USHORT VK_SPACE = 0x10;
 constexpr USHORT VK_PAGEUP = 0x11;
@@ -153,6 +156,8 @@ constexpr USHORT VK_INSERT = 0x1A;
 constexpr USHORT VK_DELETE = 0x1B;
 constexpr USHORT VK_ENTER = 0x1E;
 constexpr USHORT VK_F1 = 0x20;
+// The key's state now: 0x8000 set while it is down (VK_SHIFT, VK_CTRL, VK_ALT).
+LONG WinGetKeyState(HWND desktop, LONG vk);
 
 // ---- Geometry ---------------------------------------------------------------------------
 struct POINTL { LONG x = 0, y = 0; };

@@ -1,8 +1,10 @@
 #include "process/process.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ids.h"
+#include "os/memory.h"
 #include "os/thread.h"
 #include "pm/api.h"
 #include "settings/settings.h"
@@ -14,9 +16,21 @@ MemoryTracker& Memory() {
   return tracker;
 }
 
+std::int64_t MemoryTracker::AutoAllowance(std::int64_t available) {
+  if (available < 0) return -1;
+  // Room for the rest of the system: an eighth of what is free, and at least 64 MiB.
+  const std::int64_t margin = std::max<std::int64_t>(available / 8, std::int64_t{64} << 20);
+  return std::max<std::int64_t>(0, available - margin);
+}
+
 void* MemoryTracker::Allocate(std::size_t bytes) {
   std::int64_t limit = settings::Global().maxMemory;
   const auto want = static_cast<std::int64_t>(bytes);
+  if (limit == 0 && bytes != 0) {
+    AvailableFn source = available_.load();
+    const std::int64_t allowed = AutoAllowance(source ? source() : os::AvailableMemory());
+    if (allowed >= 0 && want > allowed) return nullptr;
+  }
   // The bytes are reserved in the same step as the limit test, so two threads allocating
   // at once cannot both pass it and together go over the limit.
   std::int64_t held = bytes_.load();

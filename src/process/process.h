@@ -8,10 +8,18 @@
 namespace process {
 
 // Every large block (sample data, effect buffers, clipboard images) goes through here.
-// The limit is the settings' "max memory" in 4096-byte pages (0 = none).
+// The limit is the settings' "max memory" in 4096-byte pages. 0 ("AUTO") is what the
+// machine can hold: a block larger than the memory available now, less a margin, is
+// refused like one beyond a fixed limit, so no file or effect can drive the machine into
+// swap or the out-of-memory killer.
 class MemoryTracker {
  public:
   void* Allocate(std::size_t bytes);
+  // The largest block AUTO allows when `available` bytes are free (-1 = unknown: no bound).
+  static std::int64_t AutoAllowance(std::int64_t available);
+  // Tests: where the available memory is read from (nullptr = the system).
+  using AvailableFn = std::int64_t (*)();
+  void SetAvailableSource(AvailableFn fn) { available_ = fn; }
   int Free(void* block, std::size_t bytes);  // 0 = freed, 1 = the system refused
   std::int64_t OutstandingBytes() const { return bytes_.load(); }
   std::int64_t OutstandingCalls() const { return calls_.load(); }
@@ -22,6 +30,7 @@ class MemoryTracker {
  private:
   std::atomic<std::int64_t> bytes_{0};
   std::atomic<std::int64_t> calls_{0};
+  std::atomic<AvailableFn> available_{nullptr};
 };
 MemoryTracker& Memory();
 

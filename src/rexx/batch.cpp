@@ -10,6 +10,7 @@
 #include "formats/codec.h"
 #include "formats/loadsave.h"
 #include "os/path.h"
+#include "pm/local_clipboard.h"
 #include "rexx/groups.h"
 #include "rexx/mmpm.h"
 #include "settings/settings.h"
@@ -35,6 +36,19 @@ class StderrBoxes : public pm::WindowSystem {
     return pm::DefaultButton(style);
   }
   void Alarm() override {}
+  // Copy and paste within the run: a clipboard of the process's own.
+  bool ClipboardHasSound() override { return clipboard_.Has(); }
+  bool PutSoundOnClipboard(const std::vector<std::uint8_t>& image) override {
+    clipboard_.Put(image);
+    return true;
+  }
+  bool ReadSoundFromClipboard(std::vector<std::uint8_t>& image) override {
+    return clipboard_.Read(image);
+  }
+  void EmptyClipboard() override { clipboard_.Empty(); }
+
+ private:
+  pm::LocalClipboard clipboard_;
 };
 StderrBoxes g_boxes;
 }  // namespace

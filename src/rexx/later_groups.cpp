@@ -12,7 +12,6 @@ int NotYet(int group, int base, std::string& result) {
 }  // namespace
 
 int AudioCommand(ScriptContext&, const Tokens&, std::string& r) { return NotYet(G_AUDIO, B_AUDIO, r); }
-int EditCommand(ScriptContext&, const Tokens&, std::string& r) { return NotYet(G_EDIT, B_EDIT, r); }
 int ToolsCommand(ScriptContext&, const Tokens&, std::string& r) { return NotYet(G_TOOLS, B_TOOLS, r); }
 
 }  // namespace rexx

@@ -23,6 +23,19 @@ constexpr std::array<std::int16_t, 256> MakeUlawTable() {
 }
 constexpr auto kUlawExpand = MakeUlawTable();
 
+constexpr std::array<std::int16_t, 256> MakeAlawTable() {
+  std::array<std::int16_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    int a = i ^ 0x55;
+    int mantissa = (a & 0x0F) << 4;
+    int segment = (a & 0x70) >> 4;
+    int v = segment == 0 ? mantissa + 8 : (mantissa + 0x108) << (segment - 1);
+    t[i] = static_cast<std::int16_t>((a & 0x80) ? v : -v);
+  }
+  return t;
+}
+constexpr auto kAlawExpand = MakeAlawTable();
+
 constexpr std::array<std::uint8_t, 256> MakeExponentTable() {
   std::array<std::uint8_t, 256> t{};
   for (int i = 0; i < 256; ++i) {
@@ -35,12 +48,16 @@ constexpr std::array<std::uint8_t, 256> MakeExponentTable() {
 constexpr auto kExponent = MakeExponentTable();
 
 // Values per block of Read/Write values: large enough for a tight loop, small enough to
-// stay in cache.
-constexpr std::size_t kBlock = 16384;
+// stay in cache, and at least the stream's buffer, so blocks pass it by.
+constexpr std::size_t kBlock = 65536;
+// Words read straight into the sample block go in larger pieces: the file's bytes land in
+// the block with no copy on the way (the conversion then runs in place).
+constexpr std::size_t kDirectBlock = std::size_t{1} << 20;
 
 }  // namespace
 
 std::int16_t UlawExpand(std::uint8_t u) { return kUlawExpand[u]; }
+std::int16_t AlawExpand(std::uint8_t a) { return kAlawExpand[a]; }
 
 std::uint8_t UlawCompress(std::int16_t s) {
   int sign = s < 0 ? 0x80 : 0;
@@ -104,6 +121,8 @@ void DecodeBlock(const std::uint8_t* src, std::int16_t* dst, std::size_t n, std:
                  std::int32_t size, bool bigEndian) {
   if (style == STYLE_ULAW) {
     for (std::size_t i = 0; i < n; ++i) dst[i] = kUlawExpand[src[i]];
+  } else if (style == STYLE_ALAW) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = kAlawExpand[src[i]];
   } else if (size == 8) {
     const std::uint8_t bias = style == STYLE_UNSIGNED ? 0x80 : 0;
     auto* out = reinterpret_cast<std::uint16_t*>(dst);
@@ -189,7 +208,7 @@ int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
       if (read) *read = static_cast<std::int32_t>(done);
       return 1;
     }
-    std::size_t n = std::min(kBlock, total - done);
+    std::size_t n = std::min(bpv == 2 ? kDirectBlock : kBlock, total - done);
     n = std::min(n, static_cast<std::size_t>(progress.NextTenth(static_cast<std::int64_t>(done))) - done);
     std::size_t got;
     if (bpv == 2) {
@@ -224,7 +243,9 @@ int WriteValueRange(Stream& out, const SampleBuffer& b, std::size_t first, std::
   if (!b.data) n = 0;
   const int bpv = size == 16 ? 2 : 1;
   const bool big = b.format.byteOrder != 0;
-  std::vector<std::uint8_t> raw(std::min(n, kBlock) * bpv);
+  // Signed words in the machine's order are the block's own bytes: written from it.
+  const bool asStored = size == 16 && style == STYLE_SIGNED && !big;
+  std::vector<std::uint8_t> raw(asStored ? 0 : std::min(n, kBlock) * bpv);
   process::ProgressTicker progress(static_cast<std::int64_t>(n));
   if (reportProgress) progress.Update(0);
   for (std::size_t done = 0; done < n;) {
@@ -232,8 +253,12 @@ int WriteValueRange(Stream& out, const SampleBuffer& b, std::size_t first, std::
     std::size_t k = std::min(kBlock, n - done);
     if (reportProgress)
       k = std::min(k, static_cast<std::size_t>(progress.NextTenth(static_cast<std::int64_t>(done))) - done);
-    EncodeBlock(b.data + first + done, raw.data(), k, style, size, big);
-    out.Write(raw.data(), k * bpv);
+    if (asStored) {
+      out.Write(b.data + first + done, k * 2);
+    } else {
+      EncodeBlock(b.data + first + done, raw.data(), k, style, size, big);
+      out.Write(raw.data(), k * bpv);
+    }
     done += k;
     if (reportProgress) progress.Update(static_cast<std::int64_t>(done));
   }

@@ -52,11 +52,23 @@ Comment Comment::Copy(const char* text, std::int32_t length) {
   return Adopt(CopyComment(text, length), length);
 }
 
+Comment Comment::Copy(const Comment& c) {
+  Comment copy = Copy(c.p_.get(), c.size());
+  if (copy.p_) copy.list_ = c.list_;
+  return copy;
+}
+
 Comment Comment::Adopt(char* text, std::int32_t length) {
   Comment c;
   if (!text) return c;
   c.p_ = std::shared_ptr<char>(text, [](char* t) { std::free(t); });
   c.n_ = length > 0 ? length : 0;
+  return c;
+}
+
+Comment Comment::WithListBody(char* text, std::int32_t length, std::string body) {
+  Comment c = Adopt(text, length);
+  if (c.p_) c.list_ = std::make_shared<const std::string>(std::move(body));
   return c;
 }
 

@@ -84,6 +84,8 @@ class Comment {
   Comment(std::nullptr_t) {}
   // A copy of text; none for empty text.
   static Comment Copy(const char* text, std::int32_t length);
+  // A copy of a comment's text that keeps what else it carries (the list body below).
+  static Comment Copy(const Comment& c);
   // Takes over malloc'd NUL-terminated text of length bytes (nullptr = none).
   static Comment Adopt(char* text, std::int32_t length);
 
@@ -93,9 +95,16 @@ class Comment {
   // The builder's access (the loader blanks control characters); must not be shared yet.
   char* Mutable();
 
+  // A comment read from a RIFF LIST chunk also keeps the chunk's body as the file held it,
+  // so a WAVE file written from it carries the same bytes (the text may be blanked or be
+  // only the list's comment item). nullptr for comments from anywhere else.
+  static Comment WithListBody(char* text, std::int32_t length, std::string body);
+  const std::string* ListBody() const { return p_ ? list_.get() : nullptr; }
+
  private:
   std::shared_ptr<char> p_;
   std::int32_t n_ = 0;
+  std::shared_ptr<const std::string> list_;
 };
 
 struct SampleBuffer {

@@ -44,4 +44,13 @@ class RecordingConsole : public rexx::Console {
 // Writes body as NAME.cmd in dir, runs it to its end and detaches the console.
 void RunScript(const std::string& path, const std::string& body, RecordingConsole& console);
 
+// What a batch run left on the standard streams, and its exit status.
+struct Captured {
+  int status;
+  std::string out, err;
+};
+// Runs the batch command line (varnek --batch args...) with standard input, output and error
+// on files of dir; the program path is dir/varnek.
+Captured RunBatch(const TempDir& dir, std::vector<std::string> args, const std::string& input = "");
+
 }  // namespace testing_support

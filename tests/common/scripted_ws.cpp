@@ -57,6 +57,23 @@ pm::ULONG ScriptedWindowSystem::MessageBox(pm::HWND owner, const std::string& te
   answers_.pop_front();
   return a;
 }
+bool ScriptedWindowSystem::ClipboardHasSound() { return clipboard_.Has(); }
+bool ScriptedWindowSystem::PutSoundOnClipboard(const std::vector<std::uint8_t>& image) {
+  if (refuseClipboard_) return false;
+  clipboard_.Put(image);
+  return true;
+}
+bool ScriptedWindowSystem::ReadSoundFromClipboard(std::vector<std::uint8_t>& image) {
+  return clipboard_.Read(image);
+}
+void ScriptedWindowSystem::EmptyClipboard() { clipboard_.Empty(); }
+std::optional<std::vector<std::uint8_t>> ScriptedWindowSystem::ClipboardImage() {
+  return clipboard_.Get();
+}
+void ScriptedWindowSystem::SetClipboardImage(std::optional<std::vector<std::uint8_t>> image) {
+  clipboard_.Set(std::move(image));
+}
+void ScriptedWindowSystem::RefuseClipboard(bool refuse) { refuseClipboard_ = refuse; }
 void ScriptedWindowSystem::Alarm() {
   std::lock_guard<std::mutex> g(m_);
   ++alarms_;

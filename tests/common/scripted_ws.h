@@ -1,14 +1,17 @@
 // A window system for core tests: records every call and answers as the test says, the
 // formats' prompts included.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/prompts.h"
 #include "pm/api.h"
+#include "pm/local_clipboard.h"
 
 namespace testing_support {
 
@@ -36,6 +39,16 @@ class ScriptedWindowSystem : public pm::WindowSystem {
   pm::ULONG MessageBox(pm::HWND owner, const std::string& text, const std::string& caption,
                        pm::ULONG style) override;
   void Alarm() override;
+  // An in-memory clipboard that holds one sound image (or nothing).
+  bool ClipboardHasSound() override;
+  bool PutSoundOnClipboard(const std::vector<std::uint8_t>& image) override;
+  bool ReadSoundFromClipboard(std::vector<std::uint8_t>& image) override;
+  void EmptyClipboard() override;
+  // What the clipboard holds; nullopt = nothing. Set puts an image there as another program
+  // would; RefuseClipboard makes every put fail.
+  std::optional<std::vector<std::uint8_t>> ClipboardImage();
+  void SetClipboardImage(std::optional<std::vector<std::uint8_t>> image);
+  void RefuseClipboard(bool refuse);
   int AskRate(formats::RatePrompt& p);
   int AskSwap(formats::SwapPrompt& p);
 
@@ -66,6 +79,8 @@ class ScriptedWindowSystem : public pm::WindowSystem {
   std::deque<SwapAnswer> swapAnswers_;
   std::vector<pm::HWND> windows_;
   int alarms_ = 0;
+  pm::LocalClipboard clipboard_;
+  std::atomic<bool> refuseClipboard_{false};
 };
 
 // A fresh directory under the build tree's temp area, removed by the destructor.

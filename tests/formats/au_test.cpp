@@ -57,15 +57,22 @@ TEST_F(Au, EncodingsCommentsAndBadHeaders) {
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{-32768, 0x7F00}));
   EXPECT_EQ(CurrentComment(), "");
 
-  // Header size below 24, unknown encoding, comment past the end: not AU at all.
+  // Header size below 24, comment past the end: not AU at all. An encoding we do not read:
+  // an AU file all the same, whose style is refused, even where headerless files are allowed.
   EXPECT_EQ(LoadImage(AuFile(magic, true, 20, 2, 2, {0, 0}), formats::FT_AU), 3);
-  EXPECT_EQ(LoadImage(AuFile(magic, true, 24, 2, 4, {0, 0}), formats::FT_AU), 3);
   EXPECT_EQ(LoadImage(AuFile(magic, true, 40, 2, 2, {0, 0}), formats::FT_AU), 3);
+  for (std::uint32_t encoding : {4u, 6u, 0u}) {
+    SCOPED_TRACE(encoding);
+    EXPECT_EQ(LoadImage(AuFile(magic, true, 24, 2, encoding, {0, 0}), formats::FT_AU), 3);
+    EXPECT_EQ(LoadImage(AuFile(magic, true, 24, 2, encoding, {0, 0}), formats::FT_AU,
+                        formats::LOAD_HEADERLESS_AU), 3);
+    EXPECT_EQ(sample::Shared().LoadedType(), 0);
+  }
 }
 
 TEST_F(Au, AnnouncedSizeBeyondTheFileEndsEarlyWithTheValuesPresent) {
   Bytes magic = {0x2E, 0x73, 0x6E, 0x64};
-  for (std::uint32_t size : {10u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+  for (std::uint32_t size : {10u, 0xFFFFFFFEu, 0x7FFFFFFFu}) {
     process::Memory().ResetCounters();
     EXPECT_EQ(LoadImage(AuFile(magic, true, 24, size, 3, {0x00, 0x01, 0x00, 0x02}), 0), 1)
         << size;
@@ -74,6 +81,16 @@ TEST_F(Au, AnnouncedSizeBeyondTheFileEndsEarlyWithTheValuesPresent) {
     EXPECT_EQ(process::Memory().OutstandingBytes(), 4);
     sample::Clear(sample::Shared());
   }
+}
+
+TEST_F(Au, UnknownDataSizeReadsToTheEnd) {
+  Bytes magic = {0x2E, 0x73, 0x6E, 0x64};
+  process::Memory().ResetCounters();
+  EXPECT_EQ(LoadImage(AuFile(magic, true, 28, 0xFFFFFFFFu, 3, {'a', 'b', 'c', 'd', 0x00, 0x01,
+                                                              0x00, 0x02, 0x80}), 0), 0);
+  EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{1, 2}));
+  EXPECT_EQ(CurrentComment(), "abcd");
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 4);
 }
 
 TEST_F(Au, WriterEncodingChoiceAndUlawQuestion) {

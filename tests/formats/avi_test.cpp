@@ -108,7 +108,6 @@ TEST_F(Avi, EightBitAudioIsUnsigned) {
 
 TEST_F(Avi, StructureFaults) {
   struct Case { const char* what; AviSpec spec; int code; } cases[] = {
-      {"not in rec lists", [] { AviSpec s; s.groupInRec = false; return s; }(), 1},
       {"not PCM", [] { AviSpec s; s.tag = 2; return s; }(), 1},
       {"no bits", [] { AviSpec s; s.bits = 0; return s; }(), 1},
       {"unknown stream", [] { AviSpec s; s.audioType = "txts"; return s; }(), 1},
@@ -121,6 +120,37 @@ TEST_F(Avi, StructureFaults) {
   f.resize(f.size() - 1);
   EXPECT_EQ(LoadImage(f, formats::FT_AVI), 1);
   EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{1, 2}));
+}
+
+TEST_F(Avi, ChunksDirectlyInMoviAndEveryAudioChunkOfARecordList) {
+  AviSpec s;
+  s.groupInRec = false;
+  ASSERT_EQ(LoadImage(Movie(s, Words({1, 2}), Words({3, -4, 5})), formats::FT_AVI), 0);
+  EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{1, 2, 3, -4, 5}));
+
+  // Records holding video before audio and several audio chunks; JUNK at the top, in the
+  // header list and among the records; an odd 8-bit chunk with its pad byte; an INFO list.
+  Bytes avih(56, 0), auds(56, 0), vids(56, 0);
+  std::memcpy(auds.data(), "auds", 4);
+  std::memcpy(vids.data(), "vids", 4);
+  ByteWriter wf;
+  wf.Le16(1).Le16(1).Le32(8000).Le32(8000).Le16(1).Le16(8);
+  Bytes video = Chunk("00dc", {9, 9, 9});
+  video.push_back(0);
+  Bytes odd = Chunk("01wb", {0x81, 0x82, 0x83});
+  odd.push_back(0);
+  Bytes hdrl = List("hdrl", {Chunk("avih", avih), Chunk("JUNK", Bytes(6, 0)),
+                             List("strl", {Chunk("strh", vids), Chunk("strf", Bytes(40, 0))}),
+                             List("strl", {Chunk("strh", auds), Chunk("strf", wf.b),
+                                           Chunk("strn", {'a', 0})})});
+  Bytes movi = List("movi", {List("rec ", {video, odd, Chunk("01wb", {0x84})}),
+                             Chunk("JUNK", Bytes(4, 0)), List("rec ", {Chunk("01wb", {0x85, 0x86})})});
+  ByteWriter riff;
+  riff.Id("AVI ").Raw(hdrl).Raw(List("INFO", {Chunk("ISFT", {'x', 0})}))
+      .Raw(Chunk("JUNK", Bytes(8, 0))).Raw(movi);
+  ASSERT_EQ(LoadImage(Chunk("RIFF", riff.b), 0), 0);
+  EXPECT_EQ(sample::Shared().LoadedType(), formats::FT_AVI);
+  EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{0x100, 0x200, 0x300, 0x400, 0x500, 0x600}));
 }
 
 TEST_F(Avi, NestingTooDeepIsRefused) {

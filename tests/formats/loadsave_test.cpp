@@ -283,6 +283,74 @@ TEST_F(LoadSave, MoviesAndScriptsAreRefusedBeforeTheFileIsTouched) {
   EXPECT_EQ(sample::Shared().Current().modified, 1);
 }
 
+// Nothing in memory, or a sample without a whole frame: refused with the no-data text, in
+// every writable type, and nothing is written or asked.
+TEST_F(LoadSave, SavingWithNoDataIsRefusedAndWritesNothing) {
+  WriteFileBytes(dir.File("keep.au"), Bytes{'o', 'l', 'd'});
+  for (int state = 0; state < 3; ++state) {
+    if (state == 0) sample::Clear(sample::Shared());
+    if (state == 1) InstallSample({}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
+    if (state == 2) InstallSample({5}, 8000, 2, sample::STYLE_SIGNED, 16, 0, "", 1);
+    for (std::int32_t type = 1; type <= 14; ++type) {
+      if (!formats::IsWritableType(type)) continue;
+      for (const char* name : {"new.x", "keep.au"}) {
+        SCOPED_TRACE(std::to_string(state) + " " + std::to_string(type) + " " + name);
+        ws.ClearRecords();
+        EXPECT_EQ(formats::StartSave(0, 0, dir.path() + "/", name, type, formats::ORIGIN_REXX, 0,
+                                     req), 1);
+        ASSERT_EQ(ws.Boxes().size(), 1u);
+        EXPECT_EQ(ws.Boxes()[0].text, "There is no valid data in memory for this operation.");
+        EXPECT_EQ(ws.Boxes()[0].caption, "Save File");
+      }
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("keep.au")), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(DirEntries(), (std::vector<std::string>{"keep.au"}));
+  // The dispatch refuses the same way when it is reached directly.
+  int code = -5;
+  EXPECT_TRUE(SaveImage(formats::FT_AU, &code).empty());
+  EXPECT_EQ(code, formats::FE_NO_DATA);
+}
+
+// Rates, channels and lengths a format's fields cannot hold are refused before the file is
+// touched, as the type that cannot be written is; what the fields hold is written.
+TEST_F(LoadSave, ValuesAFormatCannotHoldAreRefusedBeforeTheFileIsTouched) {
+  struct Case { std::int32_t type; std::int32_t rate; std::int16_t channels; bool refused; } cases[] = {
+      {formats::FT_IFF, 96000, 1, true},     {formats::FT_IFF, 65536, 2, true},
+      {formats::FT_IFF, 65535, 1, false},    {formats::FT_IFF, 8000, 5, true},
+      {formats::FT_IFF, 8000, 4, false},     {formats::FT_VOC, 3000, 1, true},
+      {formats::FT_VOC, 3906, 2, true},      {formats::FT_VOC, 3907, 1, false},
+      {formats::FT_VOC, 1000000, 1, false},  {formats::FT_VOC, 1000001, 1, true},
+      {formats::FT_SF, 16777217, 1, true},   {formats::FT_SF, 16777216, 1, false},
+      {formats::FT_WAV, 0x7FFFFFFF, 4, true}, {formats::FT_WAV, 0x7FFFFFFF, 1, false},
+      {formats::FT_AU, 0x7FFFFFFF, 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.rate) + " " +
+                 std::to_string(c.channels));
+    WriteFileBytes(dir.File("t.out"), Bytes{'o', 'l', 'd'});
+    InstallSample(std::vector<std::int16_t>(std::size_t(c.channels) * 3, 256), c.rate,
+                  c.channels, sample::STYLE_SIGNED, 16, 0, "", 1);
+    ws.ClearRecords();
+    ws.QueueAnswer(pm::MBID_YES);  // the overwrite question, when it comes
+    int r = formats::StartSave(0, 0, dir.path() + "/", "t.out", c.type, formats::ORIGIN_REXX, 0,
+                               req);
+    if (c.refused) {
+      EXPECT_EQ(r, 1);
+      ASSERT_EQ(ws.Boxes().size(), 1u);
+      EXPECT_EQ(ws.Boxes()[0].text,
+                "The operation specified cannot be performed on the file.\n\n" + dir.File("t.out"));
+      EXPECT_EQ(ReadFileBytes(dir.File("t.out")), (Bytes{'o', 'l', 'd'}));
+      EXPECT_EQ(sample::Shared().Current().modified, 1);
+    } else {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(req.result, 0);
+      EXPECT_GT(ReadFileBytes(dir.File("t.out")).size(), 3u);
+    }
+    EXPECT_EQ(DirEntries(), (std::vector<std::string>{"t.out"}));
+  }
+}
+
 TEST_F(LoadSave, SaveTypeOverrideAndUnwritableDirectory) {
   InstallSample({0x0102}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
   sample::Shared().Update([](sample::SampleStore& s) { formats::SetTargetType(s, formats::FT_AU); });

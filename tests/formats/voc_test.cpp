@@ -5,6 +5,8 @@
 #include "common/formatsb_codec.h"
 #include "common/scripted_ws.h"
 #include "formats/codec.h"
+#include "formats/dispatch.h"
+#include "process/process.h"
 
 namespace {
 
@@ -173,6 +175,40 @@ TEST_F(VocRead, DataOffsetIsHonoured) {
   EXPECT_EQ(st.Values(), (std::vector<std::int16_t>{0x40 * 256}));
 }
 
+// Silence blocks whose lengths the first rate rescales can announce billions of values in
+// a few bytes: under AUTO such a load is a memory shortage when the machine lacks the room.
+std::int64_t SmallMachine() { return std::int64_t{128} << 20; }  // 128 MiB free: 64 allowed
+
+TEST(VocMemory, RescaledSilenceBeyondTheAvailableMemoryIsAShortage) {
+  ScriptedWindowSystem ws;
+  process::Memory().ResetCounters();
+  VocFile f;
+  f.Sound(255, {0x80});
+  // Each block: 65535 values at constant 1, scaled by 255 to the first block's rate.
+  for (int i = 0; i < 3; ++i) f.b.insert(f.b.end(), {3, 3, 0, 0, 0xFF, 0xFF, 1});
+  f.End();
+  process::Memory().SetAvailableSource(SmallMachine);
+  {
+    OwnedStore st;
+    auto r = formats::MakeVocCodec();
+    EXPECT_EQ(LoadBytes(*r, f.b, st).data, formats::FE_MEMORY);
+    EXPECT_EQ(process::Memory().OutstandingBytes(), 0);
+  }
+  EXPECT_EQ(formats::FileErrorMessage(formats::FE_MEMORY, "x.voc"),
+            "Not enough memory to load the specified file.  Try increasing the memory limit "
+            "setting.\n\nx.voc");
+  // One block less fits: 1 + 2 × 16711425 values.
+  f.b.resize(f.b.size() - 8);
+  f.End();
+  {
+    OwnedStore st;
+    auto r = formats::MakeVocCodec();
+    EXPECT_EQ(LoadBytes(*r, f.b, st).data, 0);
+    EXPECT_EQ(st.s.current.count, 1 + 2 * 65535 * 255);
+  }
+  process::Memory().SetAvailableSource(nullptr);
+}
+
 class VocWrite : public testing::Test {
  protected:
   ScriptedWindowSystem ws;
@@ -185,10 +221,11 @@ TEST_F(VocWrite, LayoutOfAMonoSampleWithComment) {
   const auto saved = SaveBytes(*c, st, {});
   ASSERT_EQ(saved.data, 0);
   Bytes want = VocFile().b;
+  // The extended block comes before the sound block it describes.
   const Bytes rest = {5, 3, 0, 0, 'a', 'b', 'c',
-                      1, 6, 0, 0, 211, 0, 0x80, 0x00, 0xFF, 0x80,
                       // extended block: 65536 - 256000000 / 22050 = 53927 = 0xD2A7
                       8, 4, 0, 0, 0xA7, 0xD2, 0, 0,
+                      1, 6, 0, 0, 211, 0, 0x80, 0x00, 0xFF, 0x80,
                       0};
   want.insert(want.end(), rest.begin(), rest.end());
   EXPECT_EQ(saved.bytes, want);

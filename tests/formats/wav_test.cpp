@@ -37,8 +37,13 @@ TEST_F(Wav, RoundTripsKeepValuesCommentAndHeader) {
     Bytes out = SaveImage(formats::FT_WAV, &code);
     ASSERT_EQ(code, 0);
     std::uint32_t dataBytes = std::uint32_t(values.size()) * std::uint32_t(c.size / 8);
-    EXPECT_EQ(out.size(), 44 + 8 + comment.size() + dataBytes);
-    EXPECT_EQ(Le32At(out, 4), dataBytes + 36 + comment.size() + 8);
+    // The odd LIST chunk is followed by its pad byte, counted in the RIFF size only.
+    EXPECT_EQ(out.size(), 44 + 8 + comment.size() + 1 + dataBytes);
+    EXPECT_EQ(Le32At(out, 4), dataBytes + 36 + comment.size() + 1 + 8);
+    EXPECT_EQ(Le32At(out, 40), comment.size());
+    EXPECT_EQ(out[44 + comment.size()], 0);
+    EXPECT_EQ(std::string(out.begin() + 45 + comment.size(), out.begin() + 49 + comment.size()),
+              "data");
     EXPECT_EQ(Le32At(out, 28), std::uint32_t((c.size * c.channels * 11025 + 7) / 8));
     EXPECT_EQ(Le16At(out, 32), (c.size * c.channels + 7) / 8);
     EXPECT_EQ(std::string(out.begin() + 36, out.begin() + 40), "LIST");
@@ -55,6 +60,77 @@ TEST_F(Wav, RoundTripsKeepValuesCommentAndHeader) {
     EXPECT_EQ(CurrentComment().substr(0, 12), want.substr(0, 12));
     EXPECT_EQ(sample::Shared().Current().comment.size(), std::int32_t(comment.size()));
   }
+}
+
+// Chunks of odd size: other writers pad them, this program's older files did not; the id at
+// the chunk's end tells which.
+TEST_F(Wav, OddChunksPaddedOrNot) {
+  auto fmt = [](ByteWriter& w) {
+    w.Id("fmt ").Le32(16).Le16(1).Le16(1).Le32(8000).Le32(16000).Le16(2).Le16(16);
+  };
+  auto data = [](ByteWriter& w) { w.Id("data").Le32(4).Le16(5).Le16(0xFFFF); };
+  struct Case { const char* what; Bytes file; const char* comment; } cases[] = {
+      {"padded list before fmt",
+       [&] { ByteWriter w; w.Id("RIFF").Le32(0).Id("WAVE").Id("LIST").Le32(3).Text("abc").U8(0);
+             fmt(w); data(w); return w.b; }(), "abc"},
+      {"padded unknown chunk before data",
+       [&] { ByteWriter w; w.Id("RIFF").Le32(0).Id("WAVE"); fmt(w);
+             w.Id("junk").Le32(5).Text("12345").U8(0); data(w); return w.b; }(), ""},
+      {"padded list before data",
+       [&] { ByteWriter w; w.Id("RIFF").Le32(0).Id("WAVE"); fmt(w);
+             w.Id("LIST").Le32(5).Text("hello").U8(0); data(w); return w.b; }(), "hello"},
+      {"unpadded list before data (older files)",
+       [&] { ByteWriter w; w.Id("RIFF").Le32(0).Id("WAVE"); fmt(w);
+             w.Id("LIST").Le32(5).Text("hello"); data(w); return w.b; }(), "hello"},
+      {"unpadded list before fmt (older clipboard images)",
+       [&] { ByteWriter w; w.Id("RIFF").Le32(0).Id("WAVE").Id("LIST").Le32(3).Text("abc");
+             fmt(w); data(w); return w.b; }(), "abc"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint32_t riff = std::uint32_t(c.file.size() - 8);
+    for (int i = 0; i < 4; ++i) c.file[4 + i] = std::uint8_t(riff >> (8 * i));
+    ASSERT_EQ(LoadImage(c.file, formats::FT_WAV), 0);
+    EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{5, -1}));
+    EXPECT_EQ(CurrentComment(), c.comment);
+    if (std::string(c.what).find("before fmt") != std::string::npos) {
+      sample::SampleBuffer b;
+      ASSERT_TRUE(formats::ReadWavImage(c.file.data(), c.file.size(), b));
+      EXPECT_EQ(std::string(b.comment, std::size_t(b.comment.size())), c.comment);
+      EXPECT_EQ(b.count, 2);
+    }
+  }
+}
+
+// A comment from another format is written as an INFO list with one ICMT item (text, NUL,
+// pad) and read back as the same text; a LIST read from a file goes back unchanged.
+TEST_F(Wav, CommentsAsInfoItemsAndListsKeptAsRead) {
+  InstallSample({1, 2}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "ab", 1);
+  int code = -5;
+  Bytes out = SaveImage(formats::FT_WAV, &code);
+  ASSERT_EQ(code, 0);
+  const Bytes list = ByteWriter().Id("LIST").Le32(16).Id("INFO").Id("ICMT").Le32(3).Text("ab")
+                         .U8(0).U8(0).b;
+  EXPECT_EQ(Bytes(out.begin() + 36, out.begin() + 36 + long(list.size())), list);
+  EXPECT_EQ(Le32At(out, 4), out.size() - 8);
+  ASSERT_EQ(LoadImage(out, 0), 0);
+  EXPECT_EQ(CurrentComment(), "ab");
+
+  // Control characters are blanks where the comment is shown, bytes as read where stored.
+  const Bytes odd = ByteWriter().Id("INFO").Id("ISFT").Le32(3).Text("x\ty").U8(0).b;
+  ByteWriter w;
+  w.Id("RIFF").Le32(0).Id("WAVE").Id("LIST").Le32(std::uint32_t(odd.size())).Raw(odd)
+      .Id("fmt ").Le32(16).Le16(1).Le16(1).Le32(8000).Le32(16000).Le16(2).Le16(16)
+      .Id("data").Le32(2).Le16(7);
+  ASSERT_EQ(LoadImage(w.b, 0), 0);
+  EXPECT_EQ(CurrentComment(), "INFOISFT    x y ");
+  // An effect's copy of the comment carries the list along.
+  const sample::Comment copy = sample::Comment::Copy(sample::Shared().Current().comment);
+  ASSERT_NE(copy.ListBody(), nullptr);
+  EXPECT_EQ(*copy.ListBody(), std::string(odd.begin(), odd.end()));
+  out = SaveImage(formats::FT_WAV, &code);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(Bytes(out.begin() + 44, out.begin() + 44 + long(odd.size())), odd);
 }
 
 TEST_F(Wav, UlawDescriptionIsWrittenAsSixteenBitPcmAndRestored) {
@@ -123,7 +199,8 @@ TEST(WavImage, LayoutOfClipboardImages) {
   EXPECT_EQ(back.format.originType, formats::FT_WAV);
   sample::ReleaseBuffer(back);
 
-  // 8 bits with a comment: LIST right after WAVE, fmt at 25, bytes high byte + 128.
+  // 8 bits with a comment: LIST right after WAVE, its pad byte, fmt at 26, bytes high
+  // byte + 128, and the odd data chunk's pad byte.
   std::vector<std::int16_t> small = {-32768, 0, 0x7F00};
   char comment[] = "hello";
   b.format.size = 8;
@@ -133,8 +210,10 @@ TEST(WavImage, LayoutOfClipboardImages) {
   b.comment = sample::Comment::Copy(comment, 5);
   img = formats::WriteWavImage(b);
   EXPECT_EQ(std::string(img.begin() + 12, img.begin() + 16), "LIST");
-  EXPECT_EQ(std::string(img.begin() + 25, img.begin() + 29), "fmt ");
-  EXPECT_EQ(Bytes(img.end() - 3, img.end()), (Bytes{0x00, 0x80, 0xFF}));
+  EXPECT_EQ(img[25], 0);
+  EXPECT_EQ(std::string(img.begin() + 26, img.begin() + 30), "fmt ");
+  EXPECT_EQ(Bytes(img.end() - 4, img.end()), (Bytes{0x00, 0x80, 0xFF, 0x00}));
+  EXPECT_EQ(Le32At(img, 4), img.size() - 8);
   ASSERT_TRUE(formats::ReadWavImage(img.data(), img.size(), back));
   EXPECT_EQ(std::string(back.comment, 5), "hello");
   EXPECT_EQ(std::vector<std::int16_t>(back.data.get(), back.data.get() + back.count), small);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/scripted_ws.h"
+#include "os/memory.h"
 #include "os/thread.h"
 #include "settings/settings.h"
 
@@ -28,6 +29,46 @@ TEST_F(MemoryTest, LimitOfOnePage) {
   EXPECT_EQ(process::Memory().Free(a, 4096), 0);
   EXPECT_EQ(process::Memory().Allocate(4097), nullptr);
   EXPECT_EQ(process::Memory().OutstandingBytes(), 0);
+}
+
+// AUTO: what the machine has free, less a margin (an eighth, at least 64 MiB); a fixed
+// limit is the limit whatever is free.
+std::int64_t g_available = 0;
+std::int64_t InjectedAvailable() { return g_available; }
+
+TEST_F(MemoryTest, AutoRefusesBlocksBeyondTheMemoryAvailable) {
+  struct Case { std::int64_t available; std::int64_t allowance; } cases[] = {
+      {-1, -1}, {0, 0}, {std::int64_t{32} << 20, 0}, {std::int64_t{100} << 20, std::int64_t{36} << 20},
+      {std::int64_t{8} << 30, std::int64_t{7} << 30}};
+  for (auto c : cases)
+    EXPECT_EQ(process::MemoryTracker::AutoAllowance(c.available), c.allowance) << c.available;
+
+  process::Memory().SetAvailableSource(InjectedAvailable);
+  g_available = std::int64_t{100} << 20;
+  EXPECT_EQ(process::Memory().Allocate((std::size_t{36} << 20) + 1), nullptr);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 0);
+  void* a = process::Memory().Allocate(std::size_t{1} << 20);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(process::Memory().Free(a, std::size_t{1} << 20), 0);
+  // A fixed limit holds as it always did, whatever is free.
+  settings::Global().maxMemory = 512;  // 2 MiB
+  g_available = 0;
+  a = process::Memory().Allocate(std::size_t{2} << 20);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(process::Memory().Allocate(1), nullptr);
+  EXPECT_EQ(process::Memory().Free(a, std::size_t{2} << 20), 0);
+  process::Memory().SetAvailableSource(nullptr);
+}
+
+TEST(AvailableMemory, MeminfoAndCgroupTexts) {
+  EXPECT_EQ(os::MemAvailableOf("MemTotal:  100 kB\nMemFree:  10 kB\nMemAvailable:   2048 kB\n"),
+            2048 * 1024);
+  EXPECT_EQ(os::MemAvailableOf("MemTotal:  100 kB\n"), -1);
+  EXPECT_EQ(os::CgroupRoomOf("1000000\n", "250000\n"), 750000);
+  EXPECT_EQ(os::CgroupRoomOf("100\n", "250\n"), 0);
+  EXPECT_EQ(os::CgroupRoomOf("max\n", "250\n"), -1);
+  EXPECT_EQ(os::CgroupRoomOf("9223372036854771712\n", "250\n"), -1);
+  EXPECT_GT(os::AvailableMemory(), 0);  // this machine says what it has
 }
 
 TEST_F(MemoryTest, ZeroBytesAndZeroFill) {

@@ -71,7 +71,7 @@ TEST_F(Commands, DispatcherRules) {
       {"varnek output yes", 0, nullptr},
       {"  VARNEK   OUTPUT   YES  ", 0, nullptr},
       {"AUDIO PLAY SYNC", 772, "Error:  Keyword AUDIO does not apply to this command"},
-      {"edit manipulate", 1284, "Error:  Keyword EDIT does not apply to this command"},
+      {"edit manipulate", 1298, "Error:  No sample in memory...command aborted"},
       {"TOOLS ECHO", 1540, "Error:  Keyword TOOLS does not apply to this command"},
       {"DISPLAY", 1288, "Error:  Missing required keyword"},
   });

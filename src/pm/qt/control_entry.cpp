@@ -12,9 +12,28 @@ const char* const WC_ENTRYFIELD = "#6";
 namespace qt {
 namespace {
 
+// The owner hears when the field gains and loses the focus (a typed value is read then).
+class PmEntry : public QLineEdit {
+ public:
+  PmEntry(const QString& text, QWidget* parent, HWND h) : QLineEdit(text, parent), h_(h) {}
+
+ protected:
+  void focusInEvent(QFocusEvent* e) override {
+    QLineEdit::focusInEvent(e);
+    Notify(h_, EN_SETFOCUS);
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    QLineEdit::focusOutEvent(e);
+    Notify(h_, EN_KILLFOCUS);
+  }
+
+ private:
+  HWND h_;
+};
+
 QWidget* Create(Win* w, const std::string& text, QWidget* parent) {
   HWND h = w->hwnd;
-  auto* e = new QLineEdit(QString::fromStdString(text), parent);
+  auto* e = new PmEntry(QString::fromStdString(text), parent, h);
   e->setMaxLength(w->textLimit);
   e->setReadOnly((w->style & ES_READONLY) != 0);
   if (w->style & ES_RIGHT) e->setAlignment(Qt::AlignRight);

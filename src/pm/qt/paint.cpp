@@ -26,6 +26,7 @@ struct PS {
   int lineWidth = 1;
   QFont font;
   bool antialias = false;
+  bool prepared = false;  // the painter has this space's font and hints
 };
 
 namespace {
@@ -93,10 +94,13 @@ QRectF Rect(PS* ps, const RECTL& r) {
   return QRectF(r.xLeft, ps->height - r.yTop, r.xRight - r.xLeft, r.yTop - r.yBottom);
 }
 
+// The painter takes the font and hints once, not for every line of a long drawing.
 void Prepare(PS* ps) {
+  if (ps->prepared) return;
   QPainter* p = ps->painter;
   p->setRenderHint(QPainter::Antialiasing, ps->antialias);
   p->setFont(ps->font);
+  ps->prepared = true;
 }
 
 QPen PenOf(PS* ps) {
@@ -222,6 +226,7 @@ BOOL GpiSetAntialias(HPS hps, BOOL on) {
   PS* ps = Ps(hps);
   if (!ps) return 0;
   ps->antialias = on != 0;
+  ps->prepared = false;
   return 1;
 }
 
@@ -348,6 +353,7 @@ BOOL GpiSetFont(HPS hps, LONG pointSize, BOOL bold) {
   if (pointSize > 0) f.setPointSize(pointSize);
   f.setBold(bold != 0);
   ps->font = f;
+  ps->prepared = false;
   return 1;
 }
 

@@ -73,6 +73,12 @@ void ResetShutdown();  // tests that run the exit path more than once
 // when the layer shut down before fn ran.
 bool RunOnWindowThread(const std::function<void()>& fn);
 
+// The clipboard's sound (clipboard.cpp), from any thread: carried out on the window thread.
+bool ClipboardHasSound();
+bool PutSoundOnClipboard(const std::vector<std::uint8_t>& image);
+bool ReadSoundFromClipboard(std::vector<std::uint8_t>& image);
+void EmptyClipboard();
+
 // Tests.
 int AlarmCount();
 void RefuseTimers(bool refuse);

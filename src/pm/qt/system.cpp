@@ -1,6 +1,5 @@
 // The api.h window system on Qt, message boxes, clipboard, drops, help and calls from workers.
 #include <QApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -144,6 +143,14 @@ class QtWindowSystem : public WindowSystem {
     ++g_alarms;
     if (!g_headless) qt::RunOnWindowThread([] { QApplication::beep(); });
   }
+  bool ClipboardHasSound() override { return qt::ClipboardHasSound(); }
+  bool PutSoundOnClipboard(const std::vector<std::uint8_t>& image) override {
+    return qt::PutSoundOnClipboard(image);
+  }
+  bool ReadSoundFromClipboard(std::vector<std::uint8_t>& image) override {
+    return qt::ReadSoundFromClipboard(image);
+  }
+  void EmptyClipboard() override { qt::EmptyClipboard(); }
 };
 
 std::string g_dropDir;
@@ -322,50 +329,6 @@ BOOL WinAcceptDrops(HWND hwnd, BOOL accept) {
   w->acceptDrops = accept != 0;
   w->widget->setAcceptDrops(accept != 0);
   return 1;
-}
-
-// ---- Clipboard ------------------------------------------------------------------------------
-
-static QStringList MimeNames(const std::string& mime) {
-  QStringList l{QString::fromStdString(mime)};
-  if (mime == "audio/wav") l << "audio/x-wav";
-  if (mime == "audio/x-wav") l << "audio/wav";
-  return l;
-}
-
-BOOL WinPutClipboardData(const std::string& mime, const std::vector<unsigned char>& bytes) {
-  QClipboard* cb = QGuiApplication::clipboard();
-  if (!cb) return 0;
-  auto* md = new QMimeData;
-  QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-  for (const QString& n : MimeNames(mime)) md->setData(n, data);
-  cb->setMimeData(md);
-  return 1;
-}
-
-// The clipboard's name for the format, empty when it holds none of its names.
-static QString ClipboardFormat(const std::string& mime, const QMimeData*& md) {
-  QClipboard* cb = QGuiApplication::clipboard();
-  md = cb ? cb->mimeData() : nullptr;
-  if (md)
-    for (const QString& n : MimeNames(mime))
-      if (md->hasFormat(n)) return n;
-  return {};
-}
-
-BOOL WinQueryClipboardData(const std::string& mime, std::vector<unsigned char>& bytes) {
-  bytes.clear();
-  const QMimeData* md = nullptr;
-  QString format = ClipboardFormat(mime, md);
-  if (format.isEmpty()) return 0;
-  QByteArray d = md->data(format);
-  bytes.assign(d.begin(), d.end());
-  return 1;
-}
-
-BOOL WinClipboardHasData(const std::string& mime) {
-  const QMimeData* md = nullptr;
-  return ClipboardFormat(mime, md).isEmpty() ? 0 : 1;
 }
 
 // ---- Help, calls from workers, headless -----------------------------------------------------

@@ -53,6 +53,9 @@ MRESULT SendChar(HWND target, QKeyEvent* e, bool up) {
     case Qt::Key_Insert: vk = VK_INSERT; break;
     case Qt::Key_Delete: vk = VK_DELETE; break;
     case Qt::Key_F1: vk = VK_F1; break;
+    case Qt::Key_Shift: vk = VK_SHIFT; break;
+    case Qt::Key_Control: vk = VK_CTRL; break;
+    case Qt::Key_Alt: vk = VK_ALT; break;
     default: break;
   }
   if (key == Qt::Key_Space) vk = VK_SPACE;
@@ -243,10 +246,10 @@ void ClientWidget::paintEvent(QPaintEvent*) {
 }
 
 // Mouse messages carry the point from the window's bottom and the keyboard flags.
-static void SendMouse(HWND hwnd, QWidget* w, ULONG msg, const QMouseEvent* e) {
+static MRESULT SendMouse(HWND hwnd, QWidget* w, ULONG msg, const QMouseEvent* e) {
   int x = static_cast<int>(e->position().x());
   int y = w->height() - 1 - static_cast<int>(e->position().y());
-  Dispatch(hwnd, msg, MPFROM2SHORT(x, y), MPFROM2SHORT(0, KeyFlags(e->modifiers())));
+  return Dispatch(hwnd, msg, MPFROM2SHORT(x, y), MPFROM2SHORT(0, KeyFlags(e->modifiers())));
 }
 
 // F1 is the help key of every window, as the help manager's accelerator makes it: the
@@ -275,7 +278,14 @@ static void SendSize(HWND hwnd, QWidget* w, const QResizeEvent* e) {
 void ClientWidget::mouseMoveEvent(QMouseEvent* e) { SendMouse(hwnd_, this, WM_MOUSEMOVE, e); }
 void ClientWidget::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
-  SendMouse(hwnd_, this, e->button() == Qt::RightButton ? WM_BUTTON2DOWN : WM_BUTTON1DOWN, e);
+  MRESULT r = SendMouse(hwnd_, this, e->button() == Qt::RightButton ? WM_BUTTON2DOWN : WM_BUTTON1DOWN, e);
+  if (e->button() == Qt::RightButton) button2Used_ = r != 0;
+}
+// A window that used button 2 itself (a control placing marks) keeps the system menu of the
+// window around it from opening.
+void ClientWidget::contextMenuEvent(QContextMenuEvent* e) {
+  if (button2Used_) e->accept();
+  else e->ignore();
 }
 void ClientWidget::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
@@ -347,6 +357,9 @@ void DialogWidget::closeEvent(QCloseEvent* e) {
 void DialogWidget::keyPressEvent(QKeyEvent* e) {
   if (!SendKeyDown(hwnd_, e)) QWidget::keyPressEvent(e);
 }
+void DialogWidget::keyReleaseEvent(QKeyEvent* e) {
+  if (!SendChar(hwnd_, e, true)) QWidget::keyReleaseEvent(e);
+}
 void DialogWidget::mouseMoveEvent(QMouseEvent* e) { SendMouse(hwnd_, this, WM_MOUSEMOVE, e); }
 void DialogWidget::contextMenuEvent(QContextMenuEvent* e) {
   Win* w = Find(hwnd_);
@@ -409,6 +422,15 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
                     rect->yTop - rect->yBottom));
   }
   return 1;
+}
+
+LONG WinGetKeyState(HWND, LONG vk) {
+  Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+  Qt::KeyboardModifier k = vk == VK_SHIFT ? Qt::ShiftModifier
+                           : vk == VK_CTRL ? Qt::ControlModifier
+                           : vk == VK_ALT  ? Qt::AltModifier
+                                           : Qt::NoModifier;
+  return k != Qt::NoModifier && (m & k) ? 0x8000 : 0;
 }
 
 BOOL WinUpdateWindow(HWND hwnd) {

@@ -70,6 +70,7 @@ class ClientWidget : public QWidget {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void leaveEvent(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -86,6 +87,7 @@ class ClientWidget : public QWidget {
   HWND hwnd_;
   QPainter* painter_ = nullptr;
   QPoint wheelRest_;  // eighths of a degree short of a whole notch
+  bool button2Used_ = false;
 };
 
 class DialogWidget : public QWidget {
@@ -95,6 +97,7 @@ class DialogWidget : public QWidget {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   void changeEvent(QEvent* e) override;

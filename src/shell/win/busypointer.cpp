@@ -101,15 +101,15 @@ void BusyPointer::Load() {
   if (loaded_) return;
   normal_ = pm::WinQueryPointer(pm::HWND_DESKTOP);
   if (!normal_) normal_ = pm::WinQuerySysPointer(pm::HWND_DESKTOP, pm::SPTR_ARROW, 0);
-  for (int i = 0; i <= PTR_NEGATIVE - PTR_PROGRESS_FIRST; ++i)
-    progress_[i] = pm::WinLoadPointer(pm::HWND_DESKTOP, 0, static_cast<pm::ULONG>(PTR_PROGRESS_FIRST + i));
+  for (auto& p : progress_) p = 0;
   loaded_ = true;
 }
 
 pm::HPOINTER BusyPointer::PointerFor(int percent) const {
   int id = PointerIdFor(percent);
   if (!loaded_ || id == PTR_NORMAL) return normal_;
-  pm::HPOINTER p = progress_[id - PTR_PROGRESS_FIRST];
+  pm::HPOINTER& p = progress_[id - PTR_PROGRESS_FIRST];
+  if (!p) p = pm::WinLoadPointer(pm::HWND_DESKTOP, 0, static_cast<pm::ULONG>(id));
   return p ? p : normal_;
 }
 
@@ -117,7 +117,7 @@ pm::HPOINTER BusyPointer::Unload() {
   if (loaded_) {
     for (auto& p : progress_) {
       if (p && p != normal_) pm::WinDestroyPointer(p);
-      p = normal_;
+      p = 0;
     }
     loaded_ = false;
   }

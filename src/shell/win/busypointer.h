@@ -8,7 +8,9 @@ namespace shell {
 
 class BusyPointer {
  public:
-  // Remembers the pointer now in use as the normal one and makes 48 to 58.
+  // Remembers the pointer now in use as the normal one; 48 to 58 are made when first
+  // asked for (a batch run never shows one, and drawing them all is a good part of its
+  // start-up).
   void Load();
   // The pointer for a percentage (see PointerIdFor); the normal one before Load.
   pm::HPOINTER PointerFor(int percent) const;
@@ -19,7 +21,7 @@ class BusyPointer {
 
  private:
   pm::HPOINTER normal_ = 0;
-  pm::HPOINTER progress_[ids::PTR_NEGATIVE - ids::PTR_PROGRESS_FIRST + 1] = {};
+  mutable pm::HPOINTER progress_[ids::PTR_NEGATIVE - ids::PTR_PROGRESS_FIRST + 1] = {};
   bool loaded_ = false;
 };
 BusyPointer& Pointers();

@@ -1,4 +1,5 @@
 // Every window subsystem that exists adds its Install...Hooks call here.
+#include "editor/win/editor.h"
 #include "rexx/win/display_windows.h"
 #include "rexx/win/output_window.h"
 #include "settings/win/properties.h"
@@ -12,6 +13,7 @@ void InstallWindowHooks() {
   rexx::win::InstallRexxHooks();
   settings::win::InstallPropertiesHooks();
   rexx::win::InstallDisplayHooks();
+  editor::win::InstallEditorHooks();
 }
 
 }  // namespace shell

@@ -67,12 +67,19 @@ void Box(const std::string& text, const std::string& caption, ULONG style = kErr
   WinMessageBox(g_main.frame, text, caption, style);
 }
 
+// A button's pictures are drawn for its side when it is first painted: a batch run, whose
+// window is never shown, never draws them.
 void LoadPictures(Button& b, LONG side) {
   if (b.up) GpiDeleteBitmap(b.up);
   if (b.dn) GpiDeleteBitmap(b.dn);
   b.side = side;
-  b.up = side > 0 ? LoadPicture(b.picture, side, side) : 0;
-  b.dn = side > 0 ? LoadPicture(b.picture + PIC_DOWN_OFFSET, side, side) : 0;
+  b.up = b.dn = 0;
+}
+
+void DrawPicturesOnce(Button& b) {
+  if (b.up || b.side <= 0) return;
+  b.up = LoadPicture(b.picture, b.side, b.side);
+  b.dn = LoadPicture(b.picture + PIC_DOWN_OFFSET, b.side, b.side);
 }
 
 void PlaceButton(Button& b) {
@@ -260,7 +267,8 @@ void OnCreate(HWND client) {
   if (HWND sysMenu = WinWindowFromID(frame, FID_SYSMENU))
     g_oldSysMenuProc = WinSubclassWindow(sysMenu, SYSMENUHOOKPROC);
 
-  Pointers().Load();
+  // A headless run shows no pointer: its progress needs none drawn.
+  if (!IsHeadless()) Pointers().Load();
   SetCurrentPointer(Pointers().PointerFor(kPercentDone));
   process::Lock().Release();
   WinAcceptDrops(client, TRUE);
@@ -282,7 +290,8 @@ void OnPaint(HWND hwnd) {
   HPS hps = WinBeginPaint(hwnd, 0, &r);
   if (!hps) return;
   GpiErase(hps);
-  for (const Button& b : g_main.buttons) {
+  for (Button& b : g_main.buttons) {
+    DrawPicturesOnce(b);
     HBITMAP bm = b.down ? b.dn : b.up;
     RECTL dst{b.x, b.y, b.x + b.side, b.y + b.side};
     if (bm) WinDrawBitmap(hps, bm, &dst);

@@ -1,0 +1,651 @@
+#include "editor/win/display.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "editor/summary.h"
+#include "ids.h"
+#include "os/thread.h"
+#include "sample/sample.h"
+#include "shell/win/busypointer.h"
+
+namespace editor::win {
+namespace {
+
+using namespace pm;
+using namespace ids;
+
+constexpr LONG kScrollHeight = 16;  // the scroll bar, and the bottom margin above it
+// Paint flags: what changed since the last paint (the picture is always drawn whole).
+constexpr int PF_WAVEFORM = 0x001, PF_ZOOM = 0x002, PF_TIME = 0x004, PF_CURSOR_LABEL = 0x008,
+              PF_CURSOR = 0x010, PF_CURSOR_ERASE = 0x020, PF_MARKS = 0x040, PF_ERASE = 0x100;
+constexpr int PF_ALL = 0x14F;
+// Scroll's command for a first frame set already (keys, wheel).
+constexpr USHORT kMoved = 0x100;
+// A data block this small is summarised at once, on the window thread (about a millisecond).
+constexpr std::int64_t kBuildInPlace = 1 << 21;
+// The builder reports at most this often, so the picture fills in while it runs.
+constexpr auto kReportEvery = std::chrono::milliseconds(40);
+
+struct View {
+  HWND hwnd = 0, owner = 0, scroll = 0;
+  RECTL waveRect, labelRect;
+  LONG mouseX = 0, mouseY = 0;
+  LONG descender = 0, fontHeight = 0;
+  int drag = 0;
+  int paintFlags = PF_ALL;
+  bool hasSample = false;
+  sample::SampleBuffer sample;   // a copy: holds the data block while it is shown
+  std::shared_ptr<editor::Summary> summary;
+  os::Thread builder;
+  long buildNo = 0;
+  LONG width = 0, height = 0;
+  LONG zoomX = 0, timeX = 0, cursorX = 0;
+  std::int64_t first = 0;
+  std::int32_t rate = 0, zoom = 1, channels = 1, count = 0, channelShown = 1;
+  std::int32_t minimum = 0, maximum = 0;
+  const std::int32_t* marks = nullptr;
+  int slots = 0;
+  LONG cursor = -1, prevCursor = -1, dragStart = -1;
+  std::int32_t dragFrame = -1;   // the mark picked up, to put it back exactly
+  bool button1 = false, button2 = false;
+  std::int32_t value = 0;
+  // The columns of the last picture: what they show and for which view.
+  struct Key {
+    const void* data = nullptr;
+    std::int64_t first = -1, done = -1;
+    std::int32_t zoom = 0, channel = 0;
+    LONG width = -1;
+    bool operator==(const Key&) const = default;
+  } key;
+  std::vector<editor::MinMax> columns;
+};
+
+// The controls that exist (window thread).
+std::map<HWND, View*>& Views() {
+  static std::map<HWND, View*> views;
+  return views;
+}
+
+View* ViewOf(HWND hwnd) {
+  auto it = Views().find(hwnd);
+  return it == Views().end() ? nullptr : it->second;
+}
+
+std::int64_t Frames(const View& v) { return v.hasSample ? v.count / std::max(1, v.channels) : 0; }
+
+void Invalidate(View& v, int flags) {
+  v.paintFlags |= flags;
+  WinInvalidateRect(v.hwnd, nullptr, FALSE);
+}
+
+void Notify(View& v, Id code, std::int64_t frame) {
+  WinSendMsg(v.owner, UM_DISPLAY_NOTIFY, MPFROM2SHORT(0, static_cast<int>(code)),
+             MPFROMLONG(static_cast<LONG>(frame)));
+}
+
+// First frame within 0 .. frames − zoom × width.
+void LimitFirst(View& v) {
+  std::int64_t last = Frames(v) - static_cast<std::int64_t>(v.zoom) * v.width;
+  v.first = std::max<std::int64_t>(0, std::min(v.first, last));
+}
+
+void SetScrollBar(View& v) {
+  std::int64_t total = Frames(v) / v.zoom;
+  WinSetScrollThumb(v.scroll, v.width, static_cast<LONG>(std::max<std::int64_t>(1, total)));
+  WinSetScrollBar(v.scroll, static_cast<LONG>(v.first / v.zoom), 0,
+                  static_cast<LONG>(std::max<std::int64_t>(0, total - v.width)));
+}
+
+void Layout(View& v) {
+  RECTL r;
+  WinQueryWindowRect(v.hwnd, &r);
+  v.width = r.xRight;
+  v.height = r.yTop;
+  v.waveRect = {0, v.fontHeight + 16, v.width, v.height + 1};
+  v.labelRect = {0, 16, v.width, v.fontHeight + 15};
+  v.zoomX = 2 * v.width / 3;
+  v.timeX = 0;
+  v.cursorX = v.width / 3;
+  if (v.scroll) WinSetWindowPos(v.scroll, 0, 0, 0, v.width, kScrollHeight, SWP_MOVE | SWP_SIZE);
+}
+
+// ---- The summary of the data shown ---------------------------------------------------------
+
+void StopBuilder(View& v) {
+  v.builder.RequestStop();
+  v.builder.Join();
+}
+
+void TakeExtremes(View& v) {
+  editor::MinMax m = v.summary ? v.summary->Overall() : editor::MinMax{};
+  v.minimum = m.Empty() ? 0 : m.min;
+  v.maximum = m.Empty() ? 0 : m.max;
+}
+
+void StartSummary(View& v) {
+  if (v.summary && v.summary->Data() == v.sample.data.get() &&
+      v.summary->Frames() == Frames(v))
+    return;  // the same block: its summary stays
+  StopBuilder(v);
+  ++v.buildNo;
+  v.summary = std::make_shared<editor::Summary>(v.sample.data, v.count, v.channels);
+  if (v.summary->Frames() * v.channels <= kBuildInPlace) {
+    v.summary->Build();
+    TakeExtremes(v);
+    return;
+  }
+  TakeExtremes(v);
+  HWND hwnd = v.hwnd;
+  long no = v.buildNo;
+  std::shared_ptr<editor::Summary> s = v.summary;
+  v.builder.Start([hwnd, no, s] {
+    auto last = std::chrono::steady_clock::now();
+    bool done = s->Build([&](std::int64_t) {
+      if (os::StopRequested()) return false;
+      auto now = std::chrono::steady_clock::now();
+      if (now - last >= kReportEvery) {
+        last = now;
+        WinPostMsg(hwnd, UM_DISPLAY_SUMMARY, static_cast<MPARAM>(no), 0);
+      }
+      return true;
+    });
+    if (done) WinPostMsg(hwnd, UM_DISPLAY_SUMMARY, static_cast<MPARAM>(no), 0);
+  });
+}
+
+// ---- Messages ---------------------------------------------------------------------------
+
+void SetSample(View& v, const sample::SampleBuffer* b) {
+  if (!b) {
+    StopBuilder(v);
+    v.hasSample = false;
+    v.sample = {};
+    v.summary.reset();
+    return;
+  }
+  v.sample = *b;
+  v.hasSample = v.sample.HasData();
+  v.channels = std::max<std::int32_t>(1, v.sample.format.channels);
+  v.count = std::max<std::int32_t>(0, std::min<std::int32_t>(
+      v.sample.count, static_cast<std::int32_t>(std::min<std::size_t>(
+                          v.sample.data.size(), std::numeric_limits<std::int32_t>::max()))));
+  v.rate = v.sample.format.rate;
+  if (v.channelShown > v.channels) v.channelShown = 1;
+  if (v.hasSample) {
+    StartSummary(v);
+  } else {
+    StopBuilder(v);
+    v.summary.reset();
+    v.minimum = v.maximum = 0;
+  }
+  v.first = 0;
+  v.drag = 0;
+  v.cursor = 0;
+  v.prevCursor = -1;
+  SetScrollBar(v);
+  Invalidate(v, PF_WAVEFORM | PF_MARKS | PF_ZOOM | PF_TIME | PF_CURSOR_LABEL);
+}
+
+void Scroll(View& v, USHORT cmd, int pos) {
+  std::int64_t half = static_cast<std::int64_t>(v.width / 2) * v.zoom;
+  switch (cmd) {
+    case SB_LINELEFT: v.first -= v.zoom; break;
+    case SB_LINERIGHT: v.first += v.zoom; break;
+    case SB_PAGELEFT: v.first -= half; break;
+    case SB_PAGERIGHT: v.first += half; break;
+    case SB_SLIDERTRACK:
+    case SB_SLIDERPOSITION: v.first = static_cast<std::int64_t>(pos) * v.zoom; break;
+    case kMoved: break;
+    default: return;
+  }
+  LimitFirst(v);
+  WinSetScrollBar(v.scroll, static_cast<LONG>(v.first / v.zoom), 0,
+                  static_cast<LONG>(std::max<std::int64_t>(0, Frames(v) / v.zoom - v.width)));
+  Invalidate(v, PF_WAVEFORM | PF_MARKS | PF_ZOOM | PF_TIME | PF_CURSOR_LABEL);
+  Notify(v, DN_SCROLLED, 0);
+}
+
+// Moves the view by eighths of its width (the wheel, the arrow keys), as the scroll bar would.
+void Step(View& v, int eighths) {
+  std::int64_t px = std::max<LONG>(1, v.width / 8);
+  v.first += eighths * px * v.zoom;
+  Scroll(v, kMoved, 0);
+}
+
+// Left and Right step, Page Up and Page Down move half a view, Home and End go to the ends.
+bool Key(View& v, USHORT flags, USHORT vk) {
+  if ((flags & KC_KEYUP) || !(flags & KC_VIRTUALKEY) || (flags & (KC_ALT | KC_CTRL))) return false;
+  switch (vk) {
+    case VK_LEFT: Step(v, -1); return true;
+    case VK_RIGHT: Step(v, 1); return true;
+    case VK_PAGEUP: Scroll(v, SB_PAGELEFT, 0); return true;
+    case VK_PAGEDOWN: Scroll(v, SB_PAGERIGHT, 0); return true;
+    case VK_HOME: v.first = 0; Scroll(v, kMoved, 0); return true;
+    case VK_END: v.first = Frames(v); Scroll(v, kMoved, 0); return true;
+    default: return false;
+  }
+}
+
+bool InWaveform(const View& v, LONG x, LONG y) {
+  return x >= 0 && x < v.width && y >= v.waveRect.yBottom && y < v.waveRect.yTop;
+}
+
+std::int64_t FrameAt(const View& v, LONG x) { return static_cast<std::int64_t>(x) * v.zoom + v.first; }
+
+// The mark drawn in column x (its frame), −1 when none.
+std::int32_t MarkAt(const View& v, LONG x) {
+  for (int i = 0; v.marks && i < v.slots; ++i) {
+    std::int32_t m = v.marks[i];
+    if (m < 0 || m < v.first) continue;
+    if ((m - v.first) / v.zoom == x) return m;
+  }
+  return -1;
+}
+
+void EndDrag(View& v) {
+  v.drag = 0;
+  v.cursor = -1;
+  v.dragStart = -1;
+  v.dragFrame = -1;
+  Invalidate(v, PF_CURSOR_ERASE);
+}
+
+void ButtonDown(View& v, int button, LONG x, LONG y) {
+  if (v.drag || !InWaveform(v, x, y)) return;
+  std::int32_t m = MarkAt(v, x);
+  if (m >= 0) {
+    Notify(v, button == 1 ? DN_MARK1_PICKED : DN_MARK2_PICKED, m);
+    v.dragStart = x;
+    v.dragFrame = m;
+  } else {
+    v.dragStart = -1;
+    v.dragFrame = -1;
+  }
+  v.cursor = x;
+  v.drag = button;
+  Invalidate(v, PF_CURSOR);
+}
+
+void ButtonUp(View& v, int button) {
+  if (v.drag != button || !v.hasSample) return;
+  std::int64_t frame = FrameAt(v, v.cursor);
+  bool onMark = MarkAt(v, v.cursor) >= 0;
+  int drag = v.drag;
+  std::int32_t back = v.dragFrame;
+  EndDrag(v);
+  Id placed = drag == 1 ? DN_MARK1_PLACED : DN_MARK2_PLACED;
+  if (!onMark)
+    Notify(v, placed, frame);
+  else if (back >= 0)
+    Notify(v, placed, back);
+}
+
+void MouseMove(View& v, LONG x, LONG y) {
+  shell::ShowCurrentPointer();
+  if (!InWaveform(v, x, y)) {
+    if (v.drag) {
+      int drag = v.drag;
+      std::int32_t back = v.dragFrame;
+      EndDrag(v);
+      if (back >= 0) Notify(v, drag == 1 ? DN_MARK1_PLACED : DN_MARK2_PLACED, back);
+    }
+    return;
+  }
+  v.mouseX = x;
+  v.mouseY = y;
+  int flags = PF_CURSOR_LABEL;
+  if (v.drag) {
+    v.cursor = x;
+    flags |= PF_CURSOR;
+  }
+  Invalidate(v, flags);
+}
+
+// ---- Painting -----------------------------------------------------------------------------
+
+void ComputeColumns(View& v, std::int64_t visible) {
+  const editor::Summary* s = v.summary.get();
+  View::Key k{s ? s->Data() : nullptr, v.first, s ? s->FramesDone() : 0, v.zoom, v.channelShown,
+              v.width};
+  if (k == v.key && static_cast<std::int64_t>(v.columns.size()) == visible) return;
+  v.key = k;
+  v.columns.assign(static_cast<std::size_t>(visible), editor::MinMax{});
+  if (!s) return;
+  std::int32_t ch = v.channelShown - 1;
+  for (std::int64_t x = 0; x < visible; ++x) {
+    std::int64_t a = FrameAt(v, static_cast<LONG>(x)), b = a + v.zoom;
+    // A long run not summarised yet stays blank until the builder gets there.
+    if (v.zoom >= editor::Summary::kFine && b > k.done) break;
+    v.columns[static_cast<std::size_t>(x)] = s->Range(ch, a, b);
+  }
+}
+
+void ColumnLine(HPS hps, LONG x, LONG y0, LONG y1, LONG color) {
+  GpiSetColor(hps, color);
+  POINTL a{x, y0}, b{x, y1};
+  GpiMove(hps, &a);
+  GpiLine(hps, &b);
+}
+
+void Paint(View& v) {
+  RECTL upd;
+  HPS hps = WinBeginPaint(v.hwnd, 0, &upd);
+  if (!hps) return;
+  RECTL all{0, 0, v.width, v.height};
+  WinFillRect(hps, &all, CLR_BACKGROUND);
+  LONG base = 16 + v.fontHeight;
+  LONG half = (v.height - v.fontHeight - 16) / 2;
+  // The base line under the waveform.
+  GpiSetColor(hps, CLR_DEFAULT);
+  POINTL l0{0, v.fontHeight + 15}, l1{v.width - 1, v.fontHeight + 15};
+  GpiMove(hps, &l0);
+  GpiLine(hps, &l1);
+
+  std::int64_t frames = Frames(v);
+  // A pair of marks is a range (the editor's selection): its columns are shaded.
+  if (v.marks && v.slots == 2 && v.marks[0] >= 0 && v.marks[1] >= 0 && v.hasSample) {
+    std::int64_t a = std::min(v.marks[0], v.marks[1]), b = std::max(v.marks[0], v.marks[1]);
+    std::int64_t x0 = std::max<std::int64_t>(0, (a - v.first) / v.zoom);
+    std::int64_t x1 = std::min<std::int64_t>(v.width, (b - v.first) / v.zoom);
+    if (b > v.first && x1 > x0) {
+      RECTL shade{static_cast<LONG>(x0), base, static_cast<LONG>(x1), v.height};
+      WinFillRect(hps, &shade, CLR_PALEGRAY);
+    }
+  }
+  // Marks, and the cursor line while dragging, under the waveform.
+  for (int i = 0; v.marks && i < v.slots; ++i) {
+    std::int32_t m = v.marks[i];
+    if (m == -1 || m < v.first) continue;
+    std::int64_t px = (m - v.first) / v.zoom;
+    if (px < v.width) ColumnLine(hps, static_cast<LONG>(px), base, v.height - 1, CLR_CYAN);
+  }
+  if (v.drag && v.cursor >= 0 && MarkAt(v, v.cursor) < 0)
+    ColumnLine(hps, v.cursor, base, v.height - 1, CLR_CYAN);
+
+  if (v.hasSample && frames > 0) {
+    TakeExtremes(v);
+    std::int32_t scale = std::max(std::abs(v.minimum), std::abs(v.maximum));
+    if (scale == 0) scale = 10;
+    std::int64_t visible = std::min<std::int64_t>((frames - v.first) / v.zoom, v.width);
+    visible = std::max<std::int64_t>(0, visible);
+    ComputeColumns(v, visible);
+    auto yOf = [&](std::int32_t val) {
+      return static_cast<LONG>(base + half + static_cast<std::int64_t>(val) * half / scale);
+    };
+    GpiSetColor(hps, CLR_DEFAULT);
+    bool have = false;
+    LONG prevLo = 0, prevHi = 0;
+    for (std::int64_t x = 0; x < visible; ++x) {
+      const editor::MinMax& c = v.columns[static_cast<std::size_t>(x)];
+      if (c.Empty()) {
+        have = false;
+        continue;
+      }
+      LONG lo = yOf(c.min), hi = yOf(c.max);
+      POINTL a{static_cast<LONG>(x), lo}, b{static_cast<LONG>(x), hi};
+      if (have && v.zoom == 1) {
+        // One value per column: the line from the previous one.
+        a = {static_cast<LONG>(x - 1), prevLo};
+      } else if (have) {
+        // A span joins the previous column's span, so steep edges stay unbroken.
+        if (lo > prevHi) a.y = prevHi;
+        if (hi < prevLo) b.y = prevLo;
+      }
+      if (v.zoom == 1) {
+        GpiMove(hps, &a);
+        GpiLine(hps, &b);
+      } else {
+        // A span is a column one pixel wide: filled, which is much quicker than a line.
+        RECTL span{a.x, std::min(a.y, b.y), a.x + 1, std::max(a.y, b.y) + 1};
+        WinFillRect(hps, &span, CLR_NEUTRAL);
+      }
+      prevLo = lo;
+      prevHi = hi;
+      have = true;
+    }
+  }
+
+  // Labels: time of the first visible frame, of the frame under the mouse, and the zoom.
+  GpiSetColor(hps, CLR_DEFAULT);
+  char z[32];
+  std::snprintf(z, sizeof z, "x1/%d     ", v.zoom);
+  POINTL zp{v.zoomX, v.descender + 16}, tp{v.timeX, v.descender + 16},
+      cp{v.cursorX, v.descender + 16};
+  GpiCharStringAt(hps, &zp, std::string(z).substr(0, 8));
+  if (v.hasSample) {
+    GpiCharStringAt(hps, &tp, TimeText(v.first, v.rate).substr(0, 12));
+    GpiCharStringAt(hps, &cp, TimeText(FrameAt(v, v.mouseX), v.rate).substr(0, 12));
+  }
+  v.prevCursor = v.drag ? v.cursor : -1;
+  v.paintFlags = 0;
+  WinEndPaint(hps);
+}
+
+void Create(HWND hwnd) {
+  auto* v = new View;
+  v->hwnd = hwnd;
+  Views()[hwnd] = v;
+  HPS ps = WinGetPS(hwnd);
+  FONTMETRICS fm;
+  GpiQueryFontMetrics(ps, &fm);
+  WinReleasePS(ps);
+  v->fontHeight = fm.lMaxBaselineExt;
+  v->descender = fm.lMaxDescender;
+  v->owner = WinQueryWindow(hwnd, QW_OWNER);
+  if (!v->owner) v->owner = WinQueryWindow(hwnd, QW_PARENT);
+  Layout(*v);
+  v->scroll = WinCreateWindow(hwnd, WC_SCROLLBAR, "", SBS_HORZ | WS_VISIBLE, 0, 0, v->width,
+                              kScrollHeight, hwnd, HWND_TOP, ID_DISPLAY_SCROLL);
+  SetScrollBar(*v);
+}
+
+}  // namespace
+
+std::string TimeText(std::int64_t frame, std::int32_t rate) {
+  if (rate == 0) return "";
+  double seconds = static_cast<double>(frame) / rate;
+  long minutes = static_cast<long>(seconds / 60);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%ld:%07.4f", minutes, seconds - minutes * 60.0);
+  return buf;
+}
+
+std::int64_t ParseTime(const std::string& text, std::int32_t rate) {
+  double seconds = 0, minutes = 0;
+  std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos) {
+    seconds = std::atof(text.c_str());
+  } else {
+    seconds = std::atof(text.c_str() + colon + 1);
+    std::string before = text.substr(0, colon);
+    std::size_t c2 = before.rfind(':');
+    minutes = static_cast<double>(std::atol(before.c_str() + (c2 == std::string::npos ? 0 : c2 + 1)));
+  }
+  double f = std::trunc(static_cast<double>(rate) * (minutes * 60 + seconds));
+  // Whatever is typed stays a frame number of the selection's width.
+  if (!(f >= std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+  if (f > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int64_t>(f);
+}
+
+MRESULT EXPENTRY WaveformControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CREATE) {
+    Create(hwnd);
+    return 0;
+  }
+  View* pv = ViewOf(hwnd);
+  if (!pv) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  View& v = *pv;
+  switch (msg) {
+    case WM_DESTROY:
+      StopBuilder(v);
+      if (v.scroll) WinDestroyWindow(v.scroll);
+      Views().erase(hwnd);
+      delete pv;
+      return 0;
+    case WM_SIZE:
+      Layout(v);
+      LimitFirst(v);
+      SetScrollBar(v);
+      Invalidate(v, PF_ALL);
+      return 0;
+    case WM_PAINT:
+      Paint(v);
+      return 0;
+    case WM_HSCROLL:
+      if (static_cast<Id>(SHORT1FROMMP(mp1)) == ID_DISPLAY_SCROLL)
+        Scroll(v, static_cast<USHORT>(SHORT2FROMMP(mp2)), static_cast<USHORT>(SHORT1FROMMP(mp2)));
+      return 0;
+    case WM_VSCROLL:
+      // The wheel: an eighth of the view a notch, as the keys below.
+      if (mp1 == 0) {
+        USHORT cmd = static_cast<USHORT>(SHORT2FROMMP(mp2));
+        if (cmd == SB_LINEUP || cmd == SB_LINEDOWN) Step(v, cmd == SB_LINEUP ? -1 : 1);
+      }
+      return 0;
+    case WM_CHAR:
+      if (Key(v, static_cast<USHORT>(SHORT1FROMMP(mp1)), static_cast<USHORT>(SHORT2FROMMP(mp2))))
+        return 1;
+      break;
+    case WM_MOUSEMOVE:
+      MouseMove(v, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+      return 1;
+    case WM_BUTTON1DOWN:
+    case WM_BUTTON2DOWN: {
+      int button = msg == WM_BUTTON1DOWN ? 1 : 2;
+      bool enabled = button == 1 ? v.button1 : v.button2;
+      if (!enabled && button == 2) break;  // the window's menu, as elsewhere in the dialog
+      if (enabled) ButtonDown(v, button, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+      WinSetFocus(HWND_DESKTOP, hwnd);
+      return 1;
+    }
+    case WM_BUTTON1UP:
+    case WM_BUTTON2UP: {
+      int button = msg == WM_BUTTON1UP ? 1 : 2;
+      if (button == 1 ? v.button1 : v.button2) ButtonUp(v, button);
+      return 1;
+    }
+    case UM_DISPLAY_SUMMARY:
+      if (static_cast<long>(mp1) == v.buildNo) Invalidate(v, PF_WAVEFORM | PF_MARKS);
+      return 0;
+    case UM_DISPLAY_SAMPLE:
+      SetSample(v, static_cast<const sample::SampleBuffer*>(PVOIDFROMMP(mp1)));
+      return 0;
+    case UM_DISPLAY_MARKS:
+      v.slots = std::max(0, static_cast<int>(LONGFROMMP(mp1)));
+      v.marks = static_cast<const std::int32_t*>(PVOIDFROMMP(mp2));
+      if (!v.marks) v.slots = 0;
+      v.cursor = -1;
+      v.dragStart = -1;
+      v.dragFrame = -1;
+      Invalidate(v, PF_WAVEFORM | PF_MARKS | PF_ERASE);
+      return 0;
+    case UM_DISPLAY_DRAW_MARKS:
+      Invalidate(v, PF_MARKS);
+      return 0;
+    case UM_DISPLAY_REDRAW:
+      Invalidate(v, PF_WAVEFORM | PF_MARKS);
+      return 0;
+    case UM_DISPLAY_ZOOM:
+      v.zoom = std::max<std::int32_t>(1, LONGFROMMP(mp1));
+      LimitFirst(v);
+      Invalidate(v, PF_WAVEFORM | PF_MARKS | PF_ZOOM | PF_TIME | PF_CURSOR_LABEL);
+      SetScrollBar(v);
+      return 0;
+    case UM_DISPLAY_WIDTH:
+      return MRFROMLONG(v.width);
+    case UM_DISPLAY_CENTER:
+      v.first = static_cast<std::int64_t>(LONGFROMMP(mp1)) -
+                static_cast<std::int64_t>(v.zoom) * v.width / 2;
+      LimitFirst(v);
+      WinSetScrollBar(v.scroll, static_cast<LONG>(v.first / v.zoom), 0,
+                      static_cast<LONG>(std::max<std::int64_t>(0, Frames(v) / v.zoom - v.width)));
+      Invalidate(v, PF_WAVEFORM | PF_MARKS | PF_TIME | PF_CURSOR_LABEL);
+      return 0;
+    case UM_DISPLAY_BUTTON1:
+      v.button1 = LONGFROMMP(mp2) != 0;
+      return 0;
+    case UM_DISPLAY_BUTTON2:
+      v.button2 = LONGFROMMP(mp2) != 0;
+      return 0;
+    case UM_DISPLAY_VALUE:
+      v.value = LONGFROMMP(mp2);
+      return 0;
+    case UM_DISPLAY_CHANNEL: {
+      std::int32_t c = LONGFROMMP(mp1);
+      v.channelShown = c < 1 || c > v.channels ? 1 : c;
+      Invalidate(v, PF_WAVEFORM | PF_MARKS);
+      return 0;
+    }
+    case UM_DISPLAY_EMPTY:
+      SetSample(v, nullptr);
+      v.first = 0;
+      v.drag = 0;
+      SetScrollBar(v);
+      Invalidate(v, PF_ALL);
+      return 0;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+BOOL RegisterWaveformClass(const char* className) {
+  return WinRegisterClass(className, WaveformControlProc, CS_SIZEREDRAW | CS_MOVENOTIFY, 0);
+}
+
+bool QueryWaveformState(HWND hwnd, WaveformState* s) {
+  const View* pv = ViewOf(hwnd);
+  if (!s || !pv) return false;
+  const View& v = *pv;
+  s->hasSample = v.hasSample;
+  s->firstFrame = v.first;
+  s->zoom = v.zoom;
+  s->channels = v.channels;
+  s->channelShown = v.channelShown;
+  s->frames = Frames(v);
+  s->rate = v.rate;
+  editor::MinMax m = v.summary ? v.summary->Overall() : editor::MinMax{};
+  s->minimum = m.Empty() ? 0 : m.min;
+  s->maximum = m.Empty() ? 0 : m.max;
+  s->width = v.width;
+  s->height = v.height;
+  s->dragState = v.drag;
+  s->cursorPixel = v.cursor;
+  s->dragStartPixel = v.dragStart;
+  s->button1 = v.button1;
+  s->button2 = v.button2;
+  s->value = v.value;
+  s->paintFlags = v.paintFlags;
+  s->summaryReady = v.summary && v.summary->Complete();
+  s->markSlots = v.slots;
+  char z[32];
+  std::snprintf(z, sizeof z, "x1/%d     ", v.zoom);
+  s->zoomLabel = std::string(z).substr(0, 8);
+  s->timeLabel = v.hasSample ? TimeText(v.first, v.rate).substr(0, 12) : "";
+  s->cursorLabel = v.hasSample ? TimeText(FrameAt(v, v.mouseX), v.rate).substr(0, 12) : "";
+  s->waveformBottom = v.waveRect.yBottom;
+  return true;
+}
+
+bool WaitForSummary(HWND hwnd, int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const View* v = ViewOf(hwnd);
+    if (!v || !v->summary) return false;
+    if (v->summary->Complete()) {
+      WinProcessPending(0);
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= end) return false;
+    WinProcessPending(5);
+  }
+}
+
+}  // namespace editor::win
