@@ -79,7 +79,8 @@ inline constexpr Run kMessages[] = {UM_LOAD_FILE,     UM_SAVE_FILE,    UM_REFRES
                                     UM_STORE_PAGE,
                                     UM_DISPLAY_NOTIFY, {UM_DISPLAY_SAMPLE, UM_DISPLAY_WIDTH},
                                     UM_DISPLAY_CENTER, {UM_DISPLAY_BUTTON1, UM_DISPLAY_EMPTY},
-                                    UM_DISPLAY_SUMMARY};
+                                    UM_DISPLAY_SUMMARY,
+                                    5120 /* UM_TYPE_INIT, below */, 0x7F20 /* UM_PEAK_READY */};
 static_assert(Disjoint(kMessages), "two window messages share a number");
 static_assert(AllAtLeast(kMessages, 0x1000), "the program's messages start at WM_USER");
 
@@ -211,7 +212,8 @@ constexpr Id DLG_EDITOR = 90;
 inline constexpr Run kDialogs[] = {DLG_ABOUT,         DLG_WELCOME,       DLG_FILE,
                                    DLG_SAMPLING_RATE, DLG_SAMPLING_SWAP, FRAME_REXX_OUTPUT,
                                    {DLG_PROPERTIES, DLG_PROP_MEMORY},
-                                   DLG_EDITOR};
+                                   DLG_EDITOR,
+                                   {97, 111},         {113, 118}};  // the tools notebook's, below
 static_assert(Disjoint(kDialogs), "two dialogs share a number");
 
 // ---- Control ids, one space per window --------------------------------------------------
@@ -397,7 +399,8 @@ constexpr Id HELP_EDITOR = 24710;
 inline constexpr Run kHelpPanels[] = {HELP_MAIN,        HELP_OPEN_DIALOG, HELP_SAVE_DIALOG,
                                       HELP_REXX_OUTPUT, HELP_FIRST_RUN,   HELP_ABOUT,
                                       {HELP_PROPERTIES, HELP_PROP_MEMORY},
-                                      HELP_EDITOR};
+                                      HELP_EDITOR,
+                                      {24650, 24666} /* HELP_TOOLS.., below */};
 static_assert(Disjoint(kHelpPanels), "two help panels share a number");
 
 // ---- Bitmap resources -------------------------------------------------------------------
@@ -420,7 +423,8 @@ inline constexpr Run kBitmaps[] = {PIC_ABOUT,
                                    {PIC_TOOLS, PIC_TOOLS + PIC_DOWN_OFFSET},
                                    {PIC_AUDIO, PIC_AUDIO + PIC_DOWN_OFFSET},
                                    {PIC_EDIT, PIC_EDIT + PIC_DOWN_OFFSET},
-                                   {PIC_AUDIO_OFF, PIC_AUDIO_OFF + PIC_DOWN_OFFSET}};
+                                   {PIC_AUDIO_OFF, PIC_AUDIO_OFF + PIC_DOWN_OFFSET},
+                                   {49, 56} /* PIC_CURVE_.., below */};
 static_assert(Disjoint(kBitmaps), "two pictures share a number");
 static_assert(PIC_BUTTON_LAST - PIC_BUTTON_FIRST + 1 == 2 * 6, "the button pictures are one run");
 
@@ -443,5 +447,220 @@ inline constexpr Run kPointers[] = {
     PTR_NORMAL, PTR_PROGRAM, {PTR_PROGRESS_FIRST, PTR_PROGRESS_LAST}, PTR_NEGATIVE, PTR_TOOLS,
     PTR_EDIT,   PTR_OPEN,    PTR_SAVE, PTR_AUDIO, {PTR_REXX_FIRST, PTR_REXX_LAST}};
 static_assert(Disjoint(kPointers), "two pointers share a number");
+
+// ---- The tools notebook and its pages ---------------------------------------------------
+
+// Dialogs: the window (97), the tool pages and the section pages (113 to 117).
+constexpr Id DLG_TOOLS = 97;
+constexpr Id DLG_RATE = 98;
+constexpr Id DLG_INFO = 99;
+constexpr Id DLG_TYPE = 100;
+constexpr Id DLG_VOLUME = 101;
+constexpr Id DLG_VIBRO = 102;
+constexpr Id DLG_AVERAGE = 103;
+constexpr Id DLG_BANDPASS = 104;
+constexpr Id DLG_LOWPASS = 105;
+constexpr Id DLG_ECHO = 106;
+constexpr Id DLG_SPEED = 107;
+constexpr Id DLG_DUPLICATE = 108;
+constexpr Id DLG_REVERSE = 109;
+constexpr Id DLG_FADE = 110;
+constexpr Id DLG_BALANCE = 111;
+constexpr Id DLG_SECTION_CHANNELS = 113;
+constexpr Id DLG_SECTION_EFFECTS = 114;
+constexpr Id DLG_SECTION_SAMPLE = 115;
+constexpr Id DLG_SECTION_FILTERS = 116;
+constexpr Id DLG_SECTION_VOLUME = 117;
+constexpr Id DLG_INVERT = 118;
+inline constexpr Run kToolsDialogs[] = {{DLG_TOOLS, DLG_BALANCE}, {DLG_SECTION_CHANNELS, DLG_INVERT}};
+static_assert(Disjoint(kToolsDialogs), "two tools dialogs share a number");
+
+// The change type page hears this right after its creation (mp2 = the SampleStore).
+constexpr Id UM_TYPE_INIT = 5120;
+// To the tools window: a long sample's peak was measured (mp1 = peak, mp2 = measurement).
+constexpr Id UM_PEAK_READY = 0x7F20;
+
+// The tools window (97).
+constexpr Id ID_TOOLS_NOTEBOOK = 16384;
+constexpr Id ID_TOOLS_ABORT = CMD_TOOLS_ABORT;
+constexpr Id ID_TOOLS_HELP = CMD_HELP;
+inline constexpr Run kToolsControls[] = {ID_TOOLS_NOTEBOOK, ID_TOOLS_ABORT, ID_TOOLS_HELP};
+static_assert(Disjoint(kToolsControls), "two controls of the tools window share a number");
+
+// Check boxes several pages show ticked and disabled.
+constexpr Id ID_GLOBAL_CHANNEL = 13861;
+constexpr Id ID_GLOBAL_RANGE = 13862;
+
+// Sample information (99): the read-only fields.
+constexpr Id ID_INFO_LOAD_FORMAT = 16673;
+constexpr Id ID_INFO_DATA_TYPE = 16675;
+constexpr Id ID_INFO_DATA_STYLE = 16677;
+constexpr Id ID_INFO_CHANNELS = 16679;
+constexpr Id ID_INFO_RATE = 16681;
+constexpr Id ID_INFO_DATA_SIZE = 16683;
+constexpr Id ID_INFO_SAMPLES = 16685;
+constexpr Id ID_INFO_COMMENT = 16687;
+constexpr Id ID_INFO_BYTE_ORDER = 16689;
+inline constexpr Run kInfoControls[] = {ID_INFO_LOAD_FORMAT, ID_INFO_DATA_TYPE, ID_INFO_DATA_STYLE,
+                                        ID_INFO_CHANNELS,    ID_INFO_RATE,      ID_INFO_DATA_SIZE,
+                                        ID_INFO_SAMPLES,     ID_INFO_COMMENT,   ID_INFO_BYTE_ORDER};
+static_assert(Disjoint(kInfoControls), "two controls of the information page share a number");
+
+// Change type (100): the format buttons 4944..4957 (4947 unused), Undefined, Apply.
+constexpr Id ID_TYPE_AIF = 4944;
+constexpr Id ID_TYPE_AU = 4945;
+constexpr Id ID_TYPE_HCM = 4946;
+constexpr Id ID_TYPE_UB = 4948;
+constexpr Id ID_TYPE_IFF = 4957;
+constexpr Id ID_TYPE_UNDEFINED = 4960;
+constexpr Id ID_TYPE_APPLY = 16704;
+inline constexpr Run kTypeControls[] = {{ID_TYPE_AIF, ID_TYPE_HCM}, {ID_TYPE_UB, ID_TYPE_IFF},
+                                        ID_TYPE_UNDEFINED, ID_TYPE_APPLY};
+static_assert(Disjoint(kTypeControls), "two controls of the change type page share a number");
+
+// Average (103).
+constexpr Id ID_AVG_LEFT = 16753;
+constexpr Id ID_AVG_CENTER = 16754;
+constexpr Id ID_AVG_RIGHT = 16755;
+constexpr Id ID_AVG_4TO2 = 16757;
+constexpr Id ID_AVG_4TO1 = 16758;
+constexpr Id ID_AVG_L_FIRST = 16762;  // front left, front right, rear left, rear right
+constexpr Id ID_AVG_R_FIRST = 16766;
+constexpr Id ID_AVG_APPLY = 16774;
+inline constexpr Run kAverageControls[] = {{ID_AVG_LEFT, ID_AVG_RIGHT}, ID_AVG_4TO2, ID_AVG_4TO1,
+                                           {ID_AVG_L_FIRST, ID_AVG_R_FIRST + 3}, ID_AVG_APPLY};
+static_assert(Disjoint(kAverageControls), "two controls of the average page share a number");
+
+// Duplicate (108): the grid is four pairs (left input, right input) from 16859.
+constexpr Id ID_DUPE_TO2 = 16849;
+constexpr Id ID_DUPE_TO4 = 16850;
+constexpr Id ID_DUPE_GRID_FIRST = 16859;
+constexpr Id ID_DUPE_GRID_LAST = 16866;
+constexpr Id ID_DUPE_APPLY = 16867;
+inline constexpr Run kDuplicateControls[] = {ID_DUPE_TO2, ID_DUPE_TO4,
+                                             {ID_DUPE_GRID_FIRST, ID_DUPE_GRID_LAST}, ID_DUPE_APPLY};
+static_assert(Disjoint(kDuplicateControls), "two controls of the duplicate page share a number");
+
+// Band-pass (104) and its display's messages and notification codes.
+constexpr Id ID_BAND_DISPLAY = 16784;
+constexpr Id ID_BAND_START = 16786;
+constexpr Id ID_BAND_CUTOFF = 16788;
+constexpr Id ID_BAND_CENTER = 16790;
+constexpr Id ID_BAND_WIDTH = 16792;
+constexpr Id ID_BAND_NOISE = 16793;
+constexpr Id ID_BAND_APPLY = 16794;
+inline constexpr Run kBandpassControls[] = {{ID_BAND_DISPLAY, ID_BAND_APPLY}, ID_GLOBAL_CHANNEL};
+static_assert(Disjoint(kBandpassControls), "two controls of the band-pass page share a number");
+constexpr Id BDM_SETLINES = 17666;   // mp1 = MPFROM2SHORT(start, cutoff), 2-Hz units
+constexpr Id BDM_SETMARKER = 17667;  // mp1 = the half-rate marker (rate ÷ 4)
+constexpr Id BDM_SETSTART = 17671;
+constexpr Id BDM_SETCUTOFF = 17687;
+inline constexpr Run kBandpassMessages[] = {BDM_SETLINES, BDM_SETMARKER, BDM_SETSTART, BDM_SETCUTOFF};
+static_assert(Disjoint(kBandpassMessages), "two band-pass display messages share a number");
+// Notification codes: start 17672..17679, cutoff 17688..17695 (see the page).
+constexpr Id BDN_START_FIRST = 17672;
+constexpr Id BDN_CUTOFF_FIRST = 17688;
+// Low-pass (105) and its display's notification codes besides 1..6.
+constexpr Id ID_LOW_DISPLAY = 16800;
+constexpr Id ID_LOW_CENTER = 16802;
+constexpr Id ID_LOW_GAIN = 16805;
+constexpr Id ID_LOW_APPLY = 16806;
+inline constexpr Run kLowpassControls[] = {ID_LOW_DISPLAY, ID_LOW_CENTER, ID_LOW_GAIN, ID_LOW_APPLY,
+                                           ID_GLOBAL_CHANNEL};
+static_assert(Disjoint(kLowpassControls), "two controls of the low-pass page share a number");
+constexpr Id LDN_UP10 = 17696;
+constexpr Id LDN_DOWN10 = 17697;
+
+// Rate (98) and speed (107).
+constexpr Id ID_RATE_8000 = 16657;
+constexpr Id ID_RATE_NONSTANDARD = 16661;
+constexpr Id ID_RATE_SCROLL = 16662;
+constexpr Id ID_RATE_TARGET = 16663;
+constexpr Id ID_RATE_APPLY = 16666;
+inline constexpr Run kRateControls[] = {{ID_RATE_8000, ID_RATE_TARGET}, ID_RATE_APPLY};
+static_assert(Disjoint(kRateControls), "two controls of the rate page share a number");
+constexpr Id ID_SPEED_8000 = 16833;
+constexpr Id ID_SPEED_44100 = 16836;
+constexpr Id ID_SPEED_X2 = 16838;
+constexpr Id ID_SPEED_HALF = 16839;
+constexpr Id ID_SPEED_USER = 16840;
+constexpr Id ID_SPEED_ENTRY = 16841;
+constexpr Id ID_SPEED_APPLY = 16843;
+inline constexpr Run kSpeedControls[] = {{ID_SPEED_8000, ID_SPEED_44100},
+                                         {ID_SPEED_X2, ID_SPEED_ENTRY}, ID_SPEED_APPLY};
+static_assert(Disjoint(kSpeedControls), "two controls of the speed page share a number");
+
+// Echo (106): the display is the waveform control (EditDisplayWindow's messages).
+constexpr Id ID_ECHO_DISPLAY = 16816;
+constexpr Id ID_ECHO_ZOOM = 16818;
+constexpr Id ID_ECHO_MARKS = 16820;
+constexpr Id ID_ECHO_VOLUME = 16822;
+constexpr Id ID_ECHO_ADD = 16824;
+constexpr Id ID_ECHO_DEL = 16825;
+constexpr Id ID_ECHO_APPLY = 16826;
+inline constexpr Run kEchoControls[] = {ID_ECHO_DISPLAY, ID_ECHO_ZOOM, ID_ECHO_MARKS, ID_ECHO_VOLUME,
+                                        ID_ECHO_ADD,     ID_ECHO_DEL,  ID_ECHO_APPLY};
+static_assert(Disjoint(kEchoControls), "two controls of the echo page share a number");
+
+// Invert (118), reverse (109), vibro (102).
+constexpr Id ID_INVERT_APPLY = 16960;
+constexpr Id ID_REVERSE_APPLY = 16880;
+constexpr Id ID_VIBRO_SPEED = 16737;
+constexpr Id ID_VIBRO_DEPTH = 16739;
+constexpr Id ID_VIBRO_APPLY = 16740;
+inline constexpr Run kVibroControls[] = {ID_VIBRO_SPEED, ID_VIBRO_DEPTH, ID_VIBRO_APPLY, ID_GLOBAL_CHANNEL};
+static_assert(Disjoint(kVibroControls), "two controls of the vibro page share a number");
+
+// Fade (110), limit (101), balance (111).
+constexpr Id ID_FADE_IN = 16897;
+constexpr Id ID_FADE_OUT = 16898;
+constexpr Id ID_FADE_LINEAR = 16900;
+constexpr Id ID_FADE_SLOW = 16901;
+constexpr Id ID_FADE_FAST = 16902;
+constexpr Id ID_FADE_PICTURE_FIRST = 16903;  // three pictures beside the methods
+constexpr Id ID_FADE_APPLY = 16906;
+inline constexpr Run kFadeControls[] = {ID_FADE_IN, ID_FADE_OUT, {ID_FADE_LINEAR, ID_FADE_APPLY},
+                                        ID_GLOBAL_CHANNEL, ID_GLOBAL_RANGE};
+static_assert(Disjoint(kFadeControls), "two controls of the fade page share a number");
+constexpr Id ID_LIMIT_MAX = 16720;
+constexpr Id ID_LIMIT_MAX_SLIDER = 16721;
+constexpr Id ID_LIMIT_FIXED = 16722;
+constexpr Id ID_LIMIT_FIXED_SLIDER = 16723;
+constexpr Id ID_LIMIT_CLIPPING = 16724;
+constexpr Id ID_LIMIT_APPLY = 16725;
+inline constexpr Run kLimitControls[] = {{ID_LIMIT_MAX, ID_LIMIT_APPLY}};
+static_assert(Disjoint(kLimitControls), "two controls of the limit page share a number");
+constexpr Id ID_BAL_IN = 16912;
+constexpr Id ID_BAL_OUT = 16913;
+constexpr Id ID_BAL_LINE = 16914;
+constexpr Id ID_BAL_FAST = 16915;
+constexpr Id ID_BAL_SLOW = 16916;
+constexpr Id ID_BAL_STEP = 16917;
+constexpr Id ID_BAL_FL = 16918;
+constexpr Id ID_BAL_FR = 16919;
+constexpr Id ID_BAL_RL = 16920;
+constexpr Id ID_BAL_RR = 16921;
+constexpr Id ID_BAL_R = 16922;
+constexpr Id ID_BAL_L = 16923;
+constexpr Id ID_BAL_LABEL_FIRST = 16924;  // the labels of the six fields, FL FR RL RR L R
+constexpr Id ID_BAL_PICTURE_LINE = 16930;
+constexpr Id ID_BAL_PICTURE_SLOW = 16931;
+constexpr Id ID_BAL_PICTURE_FAST = 16932;
+constexpr Id ID_BAL_PICTURE_STEP = 16933;
+constexpr Id ID_BAL_APPLY = 16934;
+inline constexpr Run kBalanceControls[] = {{ID_BAL_IN, ID_BAL_LABEL_FIRST + 5},
+                                           {ID_BAL_PICTURE_LINE, ID_BAL_APPLY}, ID_GLOBAL_RANGE};
+static_assert(Disjoint(kBalanceControls), "two controls of the balance page share a number");
+
+// The curve picture windows: mp1 = the bitmap to show.
+constexpr Id UM_SET_PICTURE = 18176;
+
+// Help panels of the notebook: 24650 the notebook, then one per tool page.
+constexpr Id HELP_TOOLS = 24650;
+constexpr Id HELP_TOOLS_LAST = 24666;
+
+// Curve pictures 49..56 of the fade and balance pages: odd = in, even = out.
+constexpr Id PIC_CURVE_FIRST = 49;
+constexpr Id PIC_CURVE_LAST = 56;
 
 }  // namespace ids

@@ -346,6 +346,8 @@ std::string WinQueryWindowText(HWND hwnd);
 BOOL WinSetFocus(HWND desktop, HWND hwnd);
 HWND WinWindowFromID(HWND parent, ULONG id);   // direct children; FID_CLIENT for a frame
 ULONG WinQueryWindowID(HWND hwnd);
+constexpr LONG QW_NEXT = 0;    // the next child of the same parent, in creation order
+constexpr LONG QW_TOP = 2;     // the first child
 constexpr LONG QW_PARENT = 5;
 constexpr LONG QW_OWNER = 7;
 HWND WinQueryWindow(HWND hwnd, LONG cmd);

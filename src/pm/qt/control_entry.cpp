@@ -38,6 +38,7 @@ QWidget* Create(Win* w, const std::string& text, QWidget* parent) {
   e->setReadOnly((w->style & ES_READONLY) != 0);
   if (w->style & ES_RIGHT) e->setAlignment(Qt::AlignRight);
   QObject::connect(e, &QLineEdit::textChanged, [h] { Notify(h, EN_CHANGE); });
+  QObject::connect(e, &QLineEdit::editingFinished, [h] { Notify(h, EN_KILLFOCUS); });
   QObject::connect(e, &QLineEdit::returnPressed, [h] {
     // Enter in an entry field presses the dialog's default button.
     Win* me = Find(h);

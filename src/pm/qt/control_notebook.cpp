@@ -112,7 +112,7 @@ ULONG WinInsertNotebookPage(HWND book, HWND page, ULONG attributes, const std::s
     sec.minor = new QTabWidget;
     sec.minor->setDocumentMode(true);
     sec.minor->tabBar()->setVisible(false);
-    nb->major->addTab(sec.minor, PlainText(tabText));
+    nb->major->addTab(sec.minor, ToQtText(tabText));
     QObject::connect(sec.minor, &QTabWidget::currentChanged, nb, [nb](int) { nb->Changed(); });
     nb->sections.push_back(sec);
     pg.majorText = tabText;
@@ -125,10 +125,12 @@ ULONG WinInsertNotebookPage(HWND book, HWND page, ULONG attributes, const std::s
     pw->setParent(nullptr);
     if (Win* pwin = Find(page)) pwin->placed = false;
   }
-  sec.minor->addTab(holder, PlainText(pg.minorText));
+  // A section's own page has no minor tab of its own in PM; here it is named after the section.
+  sec.minor->addTab(holder, pg.minorText.empty() ? PlainText(tabText) : ToQtText(pg.minorText));
   sec.pages.push_back(pg.id);
   if (sec.pages.size() > 1 || (attributes & BKA_MINOR)) sec.minor->tabBar()->setVisible(sec.pages.size() > 1);
-  if (pw) pw->show();
+  // Only the page on top is shown; the stack hides the others.
+  if (pw && sec.minor->currentWidget() == pw) pw->show();
   nb->pages.push_back(pg);
   nb->building = false;
   if (nb->current == 0) {
@@ -146,12 +148,16 @@ BOOL WinSetNotebookTabText(HWND book, ULONG pageId, const std::string& text) {
   auto& sec = nb->sections[static_cast<size_t>(pg->section)];
   if (!pg->majorText.empty() || (pg->attributes & BKA_MAJOR)) {
     pg->majorText = text;
-    nb->major->setTabText(pg->section, PlainText(text));
+    nb->major->setTabText(pg->section, ToQtText(text));
+    if (!(pg->attributes & BKA_MINOR)) {
+      auto it = std::find(sec.pages.begin(), sec.pages.end(), pageId);
+      sec.minor->setTabText(static_cast<int>(it - sec.pages.begin()), PlainText(text));
+    }
   }
   if (pg->attributes & BKA_MINOR) {
     pg->minorText = text;
     auto it = std::find(sec.pages.begin(), sec.pages.end(), pageId);
-    sec.minor->setTabText(static_cast<int>(it - sec.pages.begin()), PlainText(text));
+    sec.minor->setTabText(static_cast<int>(it - sec.pages.begin()), ToQtText(text));
   }
   return 1;
 }

@@ -413,6 +413,14 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
   if (!w) return 0;
   if (cmd == QW_PARENT) return w->parent;
   if (cmd == QW_OWNER) return w->owner;
+  if (cmd == QW_TOP) return w->children.empty() ? 0 : w->children.front();
+  if (cmd == QW_NEXT) {
+    Win* p = Find(w->parent);
+    if (!p) return 0;
+    auto it = std::find(p->children.begin(), p->children.end(), hwnd);
+    if (it == p->children.end() || ++it == p->children.end()) return 0;
+    return *it;
+  }
   return 0;
 }
 

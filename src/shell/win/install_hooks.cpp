@@ -1,5 +1,6 @@
 // Every window subsystem that exists adds its Install...Hooks call here.
 #include "editor/win/editor.h"
+#include "effects/win/tools_window.h"
 #include "rexx/win/display_windows.h"
 #include "rexx/win/output_window.h"
 #include "settings/win/properties.h"
@@ -14,6 +15,7 @@ void InstallWindowHooks() {
   settings::win::InstallPropertiesHooks();
   rexx::win::InstallDisplayHooks();
   editor::win::InstallEditorHooks();
+  effects::win::InstallToolsHooks();
 }
 
 }  // namespace shell

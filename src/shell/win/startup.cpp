@@ -13,6 +13,7 @@
 #include "sample/sample.h"
 #include "settings/settings.h"
 #include "process/process.h"
+#include "effects/effects.h"
 #include "shell/win/hooks.h"
 #include "shell/win/mainwindow.h"
 #include "shell/win/placement.h"
@@ -269,6 +270,7 @@ void ExitHandler() {
   }
   if (h.destroyProperties) h.destroyProperties();
   if (h.closeTools) h.closeTools();
+  effects::EndEffect(effects::Job());  // a job left by the tools window: stopped and joined
   if (h.closeAudio) h.closeAudio();
   if (h.destroyAbout) h.destroyAbout();
   // A headless run leaves the user's configuration as it found it.
