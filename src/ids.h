@@ -47,6 +47,7 @@ constexpr Id UM_LOAD_FILE = 5125;      // to the main window: mp1 = path, mp2 = 
 constexpr Id UM_SAVE_FILE = 5126;      // to the main window: mp1 = path, mp2 = FileType
 constexpr Id UM_REFRESH = 5129;        // the sample changed (main window, file dialogs, pages)
 constexpr Id UM_LOAD_ARGUMENT = 5141;  // to the main window: mp1 = directory, mp2 = name
+constexpr Id UM_TRANSFER_DONE = 5133;  // to the audio panel: mp2 = 1 the transfer failed, 0 done
 constexpr Id UM_START_SCRIPT = 0x1001;  // to the script starter window (WM_USER + 1)
 constexpr Id UM_CONSOLE_CALL = 0x1002;  // to the REXX output frame: a console call waits
 // Handled by no window: a send of it returns once what was posted before has been handled.
@@ -79,10 +80,21 @@ inline constexpr Run kMessages[] = {UM_LOAD_FILE,     UM_SAVE_FILE,    UM_REFRES
                                     UM_STORE_PAGE,
                                     UM_DISPLAY_NOTIFY, {UM_DISPLAY_SAMPLE, UM_DISPLAY_WIDTH},
                                     UM_DISPLAY_CENTER, {UM_DISPLAY_BUTTON1, UM_DISPLAY_EMPTY},
-                                    UM_DISPLAY_SUMMARY,
+                                    UM_DISPLAY_SUMMARY, UM_TRANSFER_DONE,
                                     5120 /* UM_TYPE_INIT, below */, 0x7F20 /* UM_PEAK_READY */};
 static_assert(Disjoint(kMessages), "two window messages share a number");
 static_assert(AllAtLeast(kMessages, 0x1000), "the program's messages start at WM_USER");
+
+// ---- Audio device events (src/audio/device.h), posted to the window named with a command --
+
+// A command finished: mp1 = user parameter × 65536 + notification code,
+// mp2 = command number × 65536 + play number.
+constexpr Id MM_COMMAND_DONE = 1280;
+// The cue point was played: mp1 = user parameter × 65536 + play number, mp2 = its byte.
+constexpr Id MM_CUE_POINT = 1283;
+
+inline constexpr Run kAudioEvents[] = {MM_COMMAND_DONE, MM_CUE_POINT};
+static_assert(Disjoint(kAudioEvents), "two audio events share a number");
 
 // Codes of UM_DISPLAY_NOTIFY (high half of mp1).
 constexpr Id DN_MARK1_PLACED = 17942;
@@ -117,6 +129,9 @@ constexpr Id CMD_WELCOME = 5132;
 constexpr Id CMD_RESET_SIZE = 5134;
 constexpr Id CMD_FOOTNOTE = 5136;
 constexpr Id CMD_PROPERTIES = 5139;
+// The audio panel's system menu.
+constexpr Id CMD_RECORD_OPTIONS = 5135;
+constexpr Id CMD_PLAYBACK_SETTINGS = 5138;
 constexpr Id CMD_OPEN_AUDIO = 5536;
 constexpr Id CMD_OPEN_EDITOR = 5537;
 constexpr Id CMD_OPEN_TOOLS = 5538;
@@ -189,6 +204,7 @@ inline constexpr Run kCommands[] = {
     CMD_FADE_DONE, CMD_BALANCE_DONE, CMD_INVERT_DONE,
     CMD_TOOLS_ABORT,
     {RXOUT_ERROR, RXOUT_HALTED},
+    CMD_RECORD_OPTIONS, CMD_PLAYBACK_SETTINGS,
 };
 static_assert(Disjoint(kCommands), "two commands share a number");
 
@@ -208,10 +224,14 @@ constexpr Id DLG_PROP_REXX = 87;
 constexpr Id DLG_PROP_MISC = 88;
 constexpr Id DLG_PROP_MEMORY = 89;
 constexpr Id DLG_EDITOR = 90;
+constexpr Id DLG_AUDIO = 92;
+constexpr Id DLG_RECORD_OPTIONS = 93;
+constexpr Id DLG_PLAYBACK_SETTINGS = 94;
 
 inline constexpr Run kDialogs[] = {DLG_ABOUT,         DLG_WELCOME,       DLG_FILE,
                                    DLG_SAMPLING_RATE, DLG_SAMPLING_SWAP, FRAME_REXX_OUTPUT,
                                    {DLG_PROPERTIES, DLG_PROP_MEMORY},
+                                   DLG_AUDIO,         DLG_RECORD_OPTIONS, DLG_PLAYBACK_SETTINGS,
                                    DLG_EDITOR,
                                    {97, 111},         {113, 118}};  // the tools notebook's, below
 static_assert(Disjoint(kDialogs), "two dialogs share a number");
@@ -339,6 +359,67 @@ constexpr Id ID_REXX_HSCROLL = 2;
 inline constexpr Run kRexxOutputControls[] = {ID_REXX_VSCROLL, ID_REXX_HSCROLL};
 static_assert(Disjoint(kRexxOutputControls), "two controls of the output window share a number");
 
+// The audio panel (92): the status line, the transport buttons (their WM_COMMAND ids are
+// what scripts post), the volume dial; its system-menu commands share the space.
+constexpr Id ID_AUDIO_STATUS = 13568;
+constexpr Id ID_AUDIO_RECORD = 13569;
+constexpr Id ID_AUDIO_PLAY = 13570;
+constexpr Id ID_AUDIO_STOP = 13572;
+constexpr Id ID_AUDIO_PAUSE = 13573;
+constexpr Id ID_AUDIO_VOLUME = 13576;
+constexpr Id ID_AUDIO_STATUS_GROUP = 13577;
+constexpr Id ID_AUDIO_VOLUME_LABEL = 13578;
+
+inline constexpr Run kAudioPanelControls[] = {
+    ID_AUDIO_STATUS, ID_AUDIO_RECORD,       ID_AUDIO_PLAY,         ID_AUDIO_STOP,
+    ID_AUDIO_PAUSE,  ID_AUDIO_VOLUME,       ID_AUDIO_STATUS_GROUP, ID_AUDIO_VOLUME_LABEL,
+    CMD_HELP,        CMD_RECORD_OPTIONS,    CMD_PLAYBACK_SETTINGS};
+static_assert(Disjoint(kAudioPanelControls), "two controls of the audio panel share a number");
+
+// Recording Options (93).
+constexpr Id ID_REC_RATE_GROUP = 13840;
+constexpr Id ID_REC_11025 = 13841;
+constexpr Id ID_REC_22050 = 13842;
+constexpr Id ID_REC_44100 = 13843;
+constexpr Id ID_REC_OTHER = 13844;
+constexpr Id ID_REC_RATE_ENTRY = 13845;
+constexpr Id ID_REC_CHANNELS_GROUP = 13846;
+constexpr Id ID_REC_MONO = 13847;
+constexpr Id ID_REC_STEREO = 13848;
+constexpr Id ID_REC_QUALITY_GROUP = 13849;
+constexpr Id ID_REC_8BIT = 13850;
+constexpr Id ID_REC_16BIT = 13851;
+constexpr Id ID_REC_INPUT_GROUP = 13852;
+constexpr Id ID_REC_MIC = 13853;
+constexpr Id ID_REC_LINE = 13854;
+constexpr Id ID_REC_CD = 13855;
+constexpr Id ID_REC_MONITOR = 13856;
+constexpr Id ID_REC_OVERWRITE = 13857;
+constexpr Id ID_REC_LIMIT_GROUP = 13858;
+constexpr Id ID_REC_RESET = 13860;
+constexpr Id ID_REC_APPLY = 13862;
+constexpr Id ID_REC_TIME = 13870;
+constexpr Id ID_REC_COUNT = 13871;
+constexpr Id ID_REC_MEMORY = 13872;
+constexpr Id ID_REC_TIME_ENTRY = 13873;
+constexpr Id ID_REC_COUNT_ENTRY = 13874;
+constexpr Id ID_REC_MEMORY_ENTRY = 13875;
+
+inline constexpr Run kRecordOptionsControls[] = {
+    {ID_REC_RATE_GROUP, ID_REC_LIMIT_GROUP}, ID_REC_RESET, ID_REC_APPLY,
+    {ID_REC_TIME, ID_REC_MEMORY_ENTRY}, CMD_HELP};
+static_assert(Disjoint(kRecordOptionsControls), "two controls of Recording Options share a number");
+
+// Playback Settings (94).
+constexpr Id ID_PLAY_RESET = 13864;
+constexpr Id ID_PLAY_APPLY = 13866;
+constexpr Id ID_PLAY_CHANNEL = 13880;
+constexpr Id ID_PLAY_RANGE = 13881;
+constexpr Id ID_PLAY_REPEAT = 13882;
+
+inline constexpr Run kPlaybackSettingsControls[] = {ID_PLAY_RESET, ID_PLAY_APPLY, ID_PLAY_CHANNEL,
+                                                    ID_PLAY_RANGE, ID_PLAY_REPEAT, CMD_HELP};
+static_assert(Disjoint(kPlaybackSettingsControls), "two controls of Playback Settings share a number");
 // The waveform display control's scroll bar.
 constexpr Id ID_DISPLAY_SCROLL = 17921;
 
@@ -392,6 +473,9 @@ constexpr Id HELP_PROP_REXX = 24683;
 constexpr Id HELP_PROP_MISC = 24684;
 constexpr Id HELP_PROP_MEMORY = 24685;
 constexpr Id HELP_REXX_OUTPUT = 24695;
+constexpr Id HELP_AUDIO = 24700;
+constexpr Id HELP_RECORD_OPTIONS = 24701;
+constexpr Id HELP_PLAYBACK_SETTINGS = 24702;
 constexpr Id HELP_FIRST_RUN = 24721;
 constexpr Id HELP_ABOUT = 24740;
 constexpr Id HELP_EDITOR = 24710;
@@ -399,6 +483,7 @@ constexpr Id HELP_EDITOR = 24710;
 inline constexpr Run kHelpPanels[] = {HELP_MAIN,        HELP_OPEN_DIALOG, HELP_SAVE_DIALOG,
                                       HELP_REXX_OUTPUT, HELP_FIRST_RUN,   HELP_ABOUT,
                                       {HELP_PROPERTIES, HELP_PROP_MEMORY},
+                                      HELP_AUDIO,       HELP_RECORD_OPTIONS, HELP_PLAYBACK_SETTINGS,
                                       HELP_EDITOR,
                                       {24650, 24666} /* HELP_TOOLS.., below */};
 static_assert(Disjoint(kHelpPanels), "two help panels share a number");

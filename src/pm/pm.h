@@ -231,6 +231,8 @@ extern const char* const WC_SLIDER;
 extern const char* const WC_SPINBUTTON;
 extern const char* const WC_NOTEBOOK;
 extern const char* const WC_MLE;
+extern const char* const WC_GRAPHICBUTTON;
+extern const char* const WC_CIRCULARSLIDER;
 
 // Button styles (low bits choose the kind).
 constexpr ULONG BS_PUSHBUTTON = 0;
@@ -306,6 +308,8 @@ constexpr USHORT SLN_CHANGE = 1;       // arm released at a new position
 constexpr USHORT SLN_SLIDERTRACK = 2;  // arm being dragged
 constexpr USHORT BKN_PAGESELECTED = 130;  // mp2 = PAGESELECTNOTIFY*
 constexpr USHORT MLN_CHANGE = 7;
+constexpr USHORT CSN_CHANGED = 1353;   // circular slider: new value (mp2 = value)
+constexpr USHORT CSN_TRACKING = 1354;  // circular slider: being dragged (mp2 = value)
 struct PAGESELECTNOTIFY {
   HWND hwndBook = 0;
   ULONG ulPageIdCur = 0;
@@ -498,6 +502,30 @@ BOOL WinTurnToNotebookPage(HWND book, ULONG pageId);
 ULONG WinQueryNotebookTopPage(HWND book);
 HWND WinQueryNotebookPageWindow(HWND book, ULONG pageId);
 std::vector<ULONG> WinQueryNotebookPages(HWND book);
+
+// Graphic buttons: push buttons showing a picture the program draws. A click sends
+// WM_COMMAND (mp1 = id, mp2 low word CMDSRC_PUSHBUTTON) as a push button does; the button
+// can be latched down and can animate its picture: the painter's phase then steps from 1
+// to phases every periodMs (it is 0 while the picture stands still). The window text is the
+// button's name (tool tip).
+using ButtonPainter =
+    std::function<void(HPS hps, LONG cx, LONG cy, int phase, BOOL down, BOOL enabled, BOOL hot)>;
+BOOL WinSetGraphicButtonPainter(HWND button, ButtonPainter painter);
+BOOL WinSetGraphicButtonAnimation(HWND button, ULONG periodMs, int phases);
+BOOL WinAnimateGraphicButton(HWND button, BOOL animate);
+// TRUE while animating; the period and phase in use when asked.
+BOOL WinQueryGraphicButtonAnimation(HWND button, ULONG* periodMs = nullptr, int* phase = nullptr);
+BOOL WinSetGraphicButtonDown(HWND button, BOOL down);
+BOOL WinQueryGraphicButtonDown(HWND button);
+
+// Circular sliders (a dial): a value between low and high, changed by dragging, the wheel
+// and the arrow keys (by the scroll increment; Page Up and Down by the tick increment).
+// WM_CONTROL CSN_TRACKING while dragged and CSN_CHANGED for every settled value, mp2 = the
+// value. Setting the value sends nothing.
+BOOL WinSetDialRange(HWND dial, LONG low, LONG high);
+BOOL WinSetDialIncrements(HWND dial, LONG scroll, LONG tick);
+BOOL WinSetDialValue(HWND dial, LONG value);
+LONG WinQueryDialValue(HWND dial);
 
 // ---- Painting (y up, origin bottom-left of the window) ---------------------------------
 // Colours: the PM indices, or RGB values made with RGBCOLOR.

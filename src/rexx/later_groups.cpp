@@ -11,7 +11,6 @@ int NotYet(int group, int base, std::string& result) {
 }
 }  // namespace
 
-int AudioCommand(ScriptContext&, const Tokens&, std::string& r) { return NotYet(G_AUDIO, B_AUDIO, r); }
 int ToolsCommand(ScriptContext&, const Tokens&, std::string& r) { return NotYet(G_TOOLS, B_TOOLS, r); }
 
 }  // namespace rexx

@@ -70,7 +70,7 @@ TEST_F(Commands, DispatcherRules) {
       {"PLAY IT", 49, "Error:  Unknown command group PLAY"},
       {"varnek output yes", 0, nullptr},
       {"  VARNEK   OUTPUT   YES  ", 0, nullptr},
-      {"AUDIO PLAY SYNC", 772, "Error:  Keyword AUDIO does not apply to this command"},
+      {"AUDIO PLAY", 776, "Error:  Missing required keyword"},
       {"edit manipulate", 1298, "Error:  No sample in memory...command aborted"},
       {"TOOLS ECHO", 1540, "Error:  Keyword TOOLS does not apply to this command"},
       {"DISPLAY", 1288, "Error:  Missing required keyword"},

@@ -13,6 +13,7 @@ namespace {
 const ControlKind* const kControls[] = {
     &kButtonControl,    &kStaticControl, &kEntryControl, &kListBoxControl,  &kComboControl,
     &kScrollBarControl, &kSliderControl, &kSpinControl,  &kNotebookControl, &kMleControl,
+    &kGraphicButtonControl, &kDialControl,
 };
 
 }  // namespace

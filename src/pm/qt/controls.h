@@ -33,6 +33,8 @@ extern const ControlKind kSliderControl;
 extern const ControlKind kSpinControl;
 extern const ControlKind kNotebookControl;
 extern const ControlKind kMleControl;
+extern const ControlKind kGraphicButtonControl;
+extern const ControlKind kDialControl;
 
 // The record of a control class; nullptr when cls names none.
 const ControlKind* ControlKindOf(const char* cls);

@@ -1,4 +1,5 @@
 // Every window subsystem that exists adds its Install...Hooks call here.
+#include "audio/win/panel.h"
 #include "editor/win/editor.h"
 #include "effects/win/tools_window.h"
 #include "rexx/win/display_windows.h"
@@ -16,6 +17,7 @@ void InstallWindowHooks() {
   rexx::win::InstallDisplayHooks();
   editor::win::InstallEditorHooks();
   effects::win::InstallToolsHooks();
+  audio::win::InstallAudioHooks();
 }
 
 }  // namespace shell

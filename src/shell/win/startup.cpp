@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "audio/device.h"
 #include "formats/dispatch.h"
 #include "formats/filetypes.h"
 #include "formats/loadsave.h"
@@ -14,6 +15,7 @@
 #include "settings/settings.h"
 #include "process/process.h"
 #include "effects/effects.h"
+#include "rexx/mmpm.h"
 #include "shell/win/hooks.h"
 #include "shell/win/mainwindow.h"
 #include "shell/win/placement.h"
@@ -41,7 +43,6 @@ struct CommandLineLoader {
 CommandLineLoader g_loader;
 std::function<void()> g_scriptWaiter;
 std::mutex g_waiterMutex;
-void* g_mdm = nullptr;
 bool g_started = false;
 bool g_exited = false;
 bool g_batch = false;
@@ -210,8 +211,8 @@ bool StartUp(const ProgramOptions& opt) {
   InstallWindowHooks();
 
   // The audio library is bound at run time; without it there is no audio, and no message.
-  g_mdm = os::LoadModule("libasound.so.2");
-  SetMmpmAvailable(g_mdm != nullptr);
+  SetMmpmAvailable(audio::Device().Bind() == 0);
+  rexx::SetMmpmLoadedQuery([] { return MmpmAvailable(); });
 
   WinRegisterClass(kMainClass, CLIENTWNDPROC, CS_SIZEREDRAW | CS_MOVENOTIFY, 0);
   s.Load(opt.programPath, MmpmAvailable());
@@ -285,9 +286,9 @@ void ExitHandler() {
   HWND frame = MainFrame();
   if (HWND client = MainClient()) WinDestroyWindow(client);
   if (frame) WinDestroyWindow(frame);
-  if (g_mdm) {
-    os::FreeModule(g_mdm);
-    g_mdm = nullptr;
+  if (MmpmAvailable()) {
+    audio::Device().FreeBuffer();
+    audio::Device().Unbind();
   }
 }
 

@@ -1,0 +1,153 @@
+#include "audio/alsa.h"
+
+#include <cerrno>
+
+#include "audio/device.h"
+#include "os/thread.h"
+
+namespace audio::alsa {
+namespace {
+
+// libasound prints its complaints (an unknown PCM name, a busy card) to stderr; the device
+// turns them into results instead.
+void Quiet(const char*, int, const char*, int, const char*, ...) {}
+
+constexpr unsigned kPeriodUs = 25000;   // the device thread's step
+constexpr unsigned kBufferUs = 100000;  // what is queued ahead of the ear
+
+snd_pcm_format_t FormatOf(int bits) { return bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16; }
+
+bool OpenFailedBusy(int err) { return err == -EBUSY || err == -EAGAIN; }
+
+int SetSoftware(const Library& lib, Pcm& p, bool capture) {
+  snd_pcm_sw_params_t* sw = nullptr;
+  if (lib.snd_pcm_sw_params_malloc(&sw) < 0) return -ENOMEM;
+  int err = lib.snd_pcm_sw_params_current(p.pcm, sw);
+  if (err >= 0) err = lib.snd_pcm_sw_params_set_avail_min(p.pcm, sw, p.periodFrames);
+  if (err >= 0 && !capture) {
+    // Starts with the first period, so the first sound comes at once; what the ear has
+    // passed is filled with silence, so an underrun at the end never replays old data.
+    snd_pcm_uframes_t boundary = 0;
+    err = lib.snd_pcm_sw_params_set_start_threshold(p.pcm, sw, p.periodFrames);
+    if (err >= 0) err = lib.snd_pcm_sw_params_get_boundary(sw, &boundary);
+    if (err >= 0) err = lib.snd_pcm_sw_params_set_silence_threshold(p.pcm, sw, 0);
+    if (err >= 0) err = lib.snd_pcm_sw_params_set_silence_size(p.pcm, sw, boundary);
+  }
+  if (err >= 0) err = lib.snd_pcm_sw_params(p.pcm, sw);
+  lib.snd_pcm_sw_params_free(sw);
+  return err;
+}
+
+int SetHardware(const Library& lib, Pcm& p, const Config& cfg) {
+  snd_pcm_hw_params_t* hw = nullptr;
+  if (lib.snd_pcm_hw_params_malloc(&hw) < 0) return -ENOMEM;
+  unsigned buffer = kBufferUs, period = kPeriodUs;
+  int dir = 0;
+  int err = lib.snd_pcm_hw_params_any(p.pcm, hw);
+  if (err >= 0) err = lib.snd_pcm_hw_params_set_access(p.pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED);
+  if (err >= 0) err = lib.snd_pcm_hw_params_set_format(p.pcm, hw, FormatOf(cfg.bits));
+  if (err >= 0) err = lib.snd_pcm_hw_params_set_channels(p.pcm, hw, cfg.channels);
+  if (err >= 0) err = lib.snd_pcm_hw_params_set_rate(p.pcm, hw, cfg.rate, 0);
+  if (err >= 0) err = lib.snd_pcm_hw_params_set_buffer_time_near(p.pcm, hw, &buffer, &dir);
+  if (err >= 0) err = lib.snd_pcm_hw_params_set_period_time_near(p.pcm, hw, &period, &dir);
+  if (err >= 0) err = lib.snd_pcm_hw_params(p.pcm, hw);
+  if (err >= 0) err = lib.snd_pcm_hw_params_get_period_size(hw, &p.periodFrames, &dir);
+  if (err >= 0) err = lib.snd_pcm_hw_params_get_buffer_size(hw, &p.bufferFrames);
+  lib.snd_pcm_hw_params_free(hw);
+  if (err >= 0 && (p.periodFrames == 0 || p.bufferFrames < p.periodFrames)) err = -EINVAL;
+  return err;
+}
+
+}  // namespace
+
+void* Load(const std::string& libraryName, Library& lib) {
+  void* handle = os::LoadModule(libraryName.c_str());
+  if (!handle) return nullptr;
+  bool complete = true;
+#define VARNEK_ALSA_LOOKUP(name)                                                    \
+  lib.name = reinterpret_cast<decltype(lib.name)>(os::QueryProcAddr(handle, #name)); \
+  complete = complete && lib.name != nullptr;
+  VARNEK_ALSA_ENTRIES(VARNEK_ALSA_LOOKUP)
+#undef VARNEK_ALSA_LOOKUP
+  if (!complete) {
+    os::FreeModule(handle);
+    lib = Library{};
+    return nullptr;
+  }
+  lib.snd_config_update_free_global = reinterpret_cast<decltype(lib.snd_config_update_free_global)>(
+      os::QueryProcAddr(handle, "snd_config_update_free_global"));
+  lib.snd_lib_error_set_handler(&Quiet);
+  return handle;
+}
+
+void Unload(void* handle, Library& lib) {
+  if (!handle) return;
+  if (lib.snd_config_update_free_global) lib.snd_config_update_free_global();
+  lib.snd_lib_error_set_handler(nullptr);
+  os::FreeModule(handle);
+  lib = Library{};
+}
+
+int Open(const Library& lib, const std::string& pcmName, bool capture, const Config& cfg,
+         Pcm& out) {
+  out = Pcm{};
+  snd_pcm_t* pcm = nullptr;
+  // Never blocks: a device another program holds answers at once.
+  int err = lib.snd_pcm_open(&pcm, pcmName.c_str(),
+                             capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
+                             SND_PCM_NONBLOCK);
+  if (err < 0) return OpenFailedBusy(err) ? kErrDeviceBusy : kErrCannotOpen;
+  out.pcm = pcm;
+  if (SetHardware(lib, out, cfg) < 0 || SetSoftware(lib, out, capture) < 0) {
+    Close(lib, out);
+    return kErrFormat;
+  }
+  return 0;
+}
+
+void Close(const Library& lib, Pcm& p) {
+  if (p.pcm) {
+    lib.snd_pcm_drop(p.pcm);
+    lib.snd_pcm_close(p.pcm);
+  }
+  p = Pcm{};
+}
+
+int Check(const Library& lib, const std::string& pcmName, int bits, int rate, int channels,
+          bool capture) {
+  snd_pcm_t* pcm = nullptr;
+  auto stream = capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK;
+  int err = lib.snd_pcm_open(&pcm, pcmName.c_str(), stream, SND_PCM_NONBLOCK);
+  if (err < 0) {
+    // Held by another program: nothing can be asked; Acquire will say it is busy.
+    if (OpenFailedBusy(err)) return kFormatSupported;
+    auto other = capture ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
+    if (lib.snd_pcm_open(&pcm, pcmName.c_str(), other, SND_PCM_NONBLOCK) < 0)
+      return kFormatNoDevice;
+    lib.snd_pcm_close(pcm);
+    return kFormatMode;
+  }
+  int result = kFormatSupported;
+  snd_pcm_hw_params_t* hw = nullptr;
+  if (bits != 8 && bits != 16) {
+    result = kFormatBits;
+  } else if (lib.snd_pcm_hw_params_malloc(&hw) >= 0) {
+    if (lib.snd_pcm_hw_params_any(pcm, hw) < 0 ||
+        lib.snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0) {
+      result = kFormatMode;
+    } else if (lib.snd_pcm_hw_params_test_format(pcm, hw, FormatOf(bits)) < 0) {
+      result = kFormatBits;
+    } else if (lib.snd_pcm_hw_params_set_format(pcm, hw, FormatOf(bits)) < 0 || channels < 1 ||
+               lib.snd_pcm_hw_params_test_channels(pcm, hw, channels) < 0) {
+      result = kFormatChannels;
+    } else if (lib.snd_pcm_hw_params_set_channels(pcm, hw, channels) < 0 || rate < 1 ||
+               lib.snd_pcm_hw_params_test_rate(pcm, hw, rate, 0) < 0) {
+      result = kFormatRate;
+    }
+    lib.snd_pcm_hw_params_free(hw);
+  }
+  lib.snd_pcm_close(pcm);
+  return result;
+}
+
+}  // namespace audio::alsa
