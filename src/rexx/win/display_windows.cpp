@@ -2,6 +2,9 @@
 // any other thread asks for them; pages and channels are turned on the window thread.
 #include "rexx/win/display_windows.h"
 
+#include "editor/win/editor.h"
+#include "effects/win/tools_window.h"
+#include "ids.h"
 #include "pm/pm.h"
 #include "rexx/display.h"
 #include "settings/win/properties.h"
@@ -24,8 +27,18 @@ shell::SecondaryWindow Secondary(DisplayWindow w) {
 }
 
 void TurnToPage(DisplayWindow w, int pageDialog) {
+  const auto dialog = static_cast<pm::ULONG>(pageDialog);
   pm::WinRunOnWindowThread([&] {
-    if (w == DisplayWindow::Properties) settings::win::TurnToPropertiesPage(static_cast<pm::ULONG>(pageDialog));
+    if (w == DisplayWindow::Properties) settings::win::TurnToPropertiesPage(dialog);
+    else if (w == DisplayWindow::Tools) effects::win::TurnToPage(dialog);
+  });
+}
+
+// As if the user chose the channel among the editor's "Channel Displayed" buttons.
+void ShowChannel(int channel) {
+  pm::WinRunOnWindowThread([&] {
+    if (pm::HWND editor = editor::win::EditorWindow())
+      pm::WinClickButton(editor, ids::ID_EDIT_SHOWN_1 + static_cast<pm::ULONG>(channel) - 1);
   });
 }
 
@@ -36,6 +49,7 @@ void InstallDisplayHooks() {
   h.open = [](DisplayWindow w) { shell::OpenAndWait(Secondary(w)); };
   h.close = [](DisplayWindow w) { shell::CloseWindow(Secondary(w)); };
   h.turnToPage = TurnToPage;
+  h.showChannel = ShowChannel;
   SetDisplayHooks(std::move(h));
 }
 

@@ -20,6 +20,8 @@
 #include "rexx/win/output_window.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
+#include "editor/win/editor.h"
+#include "effects/win/tools_window.h"
 #include "settings/win/properties.h"
 #include "shell/win/hooks.h"
 #include "shell/win/mainwindow.h"
@@ -42,6 +44,15 @@ class DisplayWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     env_ = std::make_unique<testing_support::ScopedEnv>("XDG_CONFIG_HOME", (dir_.path() + "/config").c_str());
+    // The sound library reads its configuration once: a device that takes and plays nothing.
+    static testing_support::TempDir alsaHome;
+    static const bool configured = [] {
+      const std::string rc = "pcm.!default { type null }\n";
+      testing_support::WriteFileBytes(alsaHome.File(".asoundrc"), rc.data(), rc.size());
+      return true;
+    }();
+    (void)configured;
+    home_ = std::make_unique<testing_support::ScopedEnv>("HOME", alsaHome.path().c_str());
     settings::Global().Reset();
     sample::Clear(sample::Shared());
     shell::Windows() = shell::Holders{};
@@ -74,16 +85,21 @@ class DisplayWindows : public ::testing::Test {
     HWND book = WinWindowFromID(settings::win::PropertiesWindow(), ids::ID_PROP_NOTEBOOK);
     return WinQueryWindowID(WinQueryNotebookPageWindow(book, WinQueryNotebookTopPage(book)));
   }
-  void LoadSample() {
+  ULONG ToolsTop() {
+    HWND book = WinWindowFromID(effects::win::ToolsWindow(), ids::ID_TOOLS_NOTEBOOK);
+    return WinQueryWindowID(WinQueryNotebookPageWindow(book, WinQueryNotebookTopPage(book)));
+  }
+  void LoadSample(int channels = 1) {
     sample::SampleFormat f;
-    f.channels = 1;
+    f.channels = static_cast<std::int16_t>(channels);
     f.rate = 8000;
     f.size = 16;
-    sample::Shared().Replace(f, 8, sample::Comment{}, testing_support::MakeValues(std::vector<std::int16_t>(8, 3)));
+    sample::Shared().Replace(f, 8 * channels, sample::Comment{},
+                             testing_support::MakeValues(std::vector<std::int16_t>(8 * channels, 3)));
   }
 
   testing_support::TempDir dir_;
-  std::unique_ptr<testing_support::ScopedEnv> env_;
+  std::unique_ptr<testing_support::ScopedEnv> env_, home_;
   bool started_ = false;
 };
 
@@ -96,6 +112,9 @@ TEST_F(DisplayWindows, EachWindowOpensAndCloses) {
       {"OPEN", [] { return shell::Windows().openDialog; }},
       {"SAVE", [] { return shell::Windows().saveDialog; }},
       {"PROPERTIES", [] { return shell::Windows().properties; }},
+      {"EDITOR", [] { return shell::Windows().editor; }},
+      {"TOOLS", [] { return shell::Windows().tools; }},
+      {"AUDIO", [] { return shell::Windows().audio; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -113,7 +132,35 @@ TEST_F(DisplayWindows, EachWindowOpensAndCloses) {
     Run(std::string("'DISPLAY ") + c.word + " NO'\n");
     EXPECT_EQ(c.holder(), 0u);
   }
-  EXPECT_TRUE(qt::ShownBoxes().empty());
+  for (const auto& b : qt::ShownBoxes()) ADD_FAILURE() << b.caption << ": " << b.text;
+}
+
+TEST_F(DisplayWindows, ToolPageOpensTheToolsOnThatPage) {
+  LoadSample();
+  Run("'DISPLAY TOOLPAGE ECHO'\n");
+  ASSERT_NE(shell::Windows().tools, 0u);
+  EXPECT_EQ(ToolsTop(), 106u);
+  const std::pair<const char*, ULONG> pages[] = {{"INFO", 99}, {"BALANCE", 111}, {"RATE", 98}, {"VOLUME", 117}};
+  for (const auto& [word, dialog] : pages) {
+    Run(std::string("'DISPLAY TOOLPAGE ") + word + "'\n");
+    EXPECT_EQ(ToolsTop(), dialog) << word;
+  }
+  Run("'DISPLAY TOOLS NO'\n");
+  EXPECT_TRUE(PumpUntil([] { return shell::Windows().tools == 0; }, 5));
+}
+
+TEST_F(DisplayWindows, EditorChannelShowsAChannelTheSampleHas) {
+  LoadSample(2);
+  Run("'DISPLAY EDITOR YES CHANNEL 2'\n");
+  HWND editor = shell::Windows().editor;
+  ASSERT_NE(editor, 0u);
+  EXPECT_EQ(WinQueryCheckedRadio(editor, ids::ID_EDIT_SHOWN_1), ids::ID_EDIT_SHOWN_1 + 1);
+  // A stereo sample has no channel 3: the editor keeps showing channel 2.
+  Run("'DISPLAY EDITOR YES CHANNEL 3'\n");
+  EXPECT_EQ(WinQueryCheckedRadio(editor, ids::ID_EDIT_SHOWN_1), ids::ID_EDIT_SHOWN_1 + 1);
+  Run("'DISPLAY EDITOR YES CHANNEL 1'\n");
+  EXPECT_EQ(WinQueryCheckedRadio(editor, ids::ID_EDIT_SHOWN_1), ids::ID_EDIT_SHOWN_1);
+  EXPECT_EQ(shell::Windows().editor, editor);
 }
 
 TEST_F(DisplayWindows, PropPageOpensThePropertiesOnThatPage) {
