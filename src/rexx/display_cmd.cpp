@@ -2,6 +2,7 @@
 // windows through the window code's hooks.
 #include <mutex>
 
+#include "ids.h"
 #include "rexx/context.h"
 #include "rexx/display.h"
 #include "rexx/groups.h"
@@ -31,9 +32,16 @@ const Target kTargets[] = {
 };
 
 // The page dialogs, in the order of the tool page and property page words.
-const int kToolPages[] = {99,  100, 113, 103, 108, 115, 98,  107, 116, 104,
-                          105, 114, 106, 118, 109, 102, 117, 110, 101, 111};
-const int kPropertyPages[] = {86, 89, 88, 87, 85};
+const ids::Id kToolPages[] = {
+    ids::DLG_INFO,         ids::DLG_TYPE,           ids::DLG_SECTION_CHANNELS,
+    ids::DLG_AVERAGE,      ids::DLG_DUPLICATE,      ids::DLG_SECTION_SAMPLE,
+    ids::DLG_RATE,         ids::DLG_SPEED,          ids::DLG_SECTION_FILTERS,
+    ids::DLG_BANDPASS,     ids::DLG_LOWPASS,        ids::DLG_SECTION_EFFECTS,
+    ids::DLG_ECHO,         ids::DLG_INVERT,         ids::DLG_REVERSE,
+    ids::DLG_VIBRO,        ids::DLG_SECTION_VOLUME, ids::DLG_FADE,
+    ids::DLG_VOLUME,       ids::DLG_BALANCE};
+const ids::Id kPropertyPages[] = {ids::DLG_PROP_AUDIO, ids::DLG_PROP_MEMORY, ids::DLG_PROP_MISC,
+                                  ids::DLG_PROP_REXX, ids::DLG_PROP_STARTUP};
 
 // The keyword errors are reported with the EDIT group's base, the value errors with
 // DISPLAY's own.
@@ -86,7 +94,8 @@ int DisplayCommand(ScriptContext&, const Tokens& t, std::string& result) {
     auto& call = open ? hooks.open : hooks.close;
     if (call) call(target->window);
     if (page && hooks.turnToPage)
-      hooks.turnToPage(target->window, k == K_TOOLPAGE ? kToolPages[w - 1] : kPropertyPages[w - 1]);
+      hooks.turnToPage(target->window,
+                       static_cast<int>(k == K_TOOLPAGE ? kToolPages[w - 1] : kPropertyPages[w - 1]));
   }
   if (k == K_EDITOR && open && t.size() > 2) return EditorChannel(t, act, hooks, result);
   return CheckConsumed(t, 2, result);
