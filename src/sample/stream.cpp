@@ -16,6 +16,9 @@ bool Stream::Open(const std::string& path, const char* mode) {
   Close();
   file_ = std::fopen(path.c_str(), mode);
   if (!file_) return false;
+  // The stream keeps its own buffer: the C library's would only copy the bytes once more
+  // and split every large transfer in two.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   writing_ = std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+');
   buf_.resize(kBufferSize);
   bufPos_ = bufLen_ = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -78,7 +79,12 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SummaryShapes,
                          ::testing::Values(Shape{1, 1, 0}, Shape{1, 255, 0}, Shape{1, 256, 0},
                                            Shape{1, 200000, 0}, Shape{2, 140000, 1},
                                            Shape{3, 70000, 2}, Shape{4, 65536 * 2 + 17, 3},
-                                           Shape{2, 65536, 0}));
+                                           Shape{2, 65536, 0}),
+                         [](const ::testing::TestParamInfo<Shape>& i) {
+                           return std::to_string(i.param.channels) + "ch_" +
+                                  std::to_string(i.param.frames) + "f_" +
+                                  std::to_string(i.param.extraValues) + "more";
+                         });
 
 TEST(Summary, ExtremesInOneChannelDoNotLeakIntoAnother) {
   // Channel 0 holds the extremes, channel 1 is flat at 5: over long and short runs alike.

@@ -23,10 +23,10 @@ class ToolsInterop : public ::testing::Test {
     if (!HaveProgram("sox") || !HaveProgram("ffmpeg") || !HaveProgram("ffprobe"))
       GTEST_SKIP() << "sox and ffmpeg are not installed";
     ASSERT_EQ(Sox("-n -r 11025 -c 2 -b 16 " + dir.File("st.wav") +
-                  " synth 0.05 sine 440 sine 1330 gain -1"), 0);
+                  " synth 0.12 sine 440 sine 1330 gain -1"), 0);
     ASSERT_EQ(Load("st.wav"), 0);
     stereo = CurrentValues();
-    ASSERT_GT(stereo.size(), 1000u);
+    ASSERT_EQ(stereo.size(), 2646u);
   }
   int Sox(const std::string& args) { return RunCommand("sox -q " + args + " 2>/dev/null"); }
   int Ffmpeg(const std::string& args) {

@@ -350,9 +350,14 @@ void Paint(View& v) {
   GpiLine(hps, &l1);
 
   std::int64_t frames = Frames(v);
-  // A pair of marks is a range (the editor's selection): its columns are shaded.
-  if (v.marks && v.slots == 2 && v.marks[0] >= 0 && v.marks[1] >= 0 && v.hasSample) {
-    std::int64_t a = std::min(v.marks[0], v.marks[1]), b = std::max(v.marks[0], v.marks[1]);
+  // A pair of marks is a range (the editor's selection): its columns are shaded. While a
+  // button drags, its mark (button 1 the first, button 2 the second) is where the cursor is.
+  bool pair = v.marks && v.slots == 2 && v.hasSample;
+  int dragged = pair && v.drag && v.cursor >= 0 ? v.drag - 1 : -1;
+  if (pair && std::min(v.marks[0], v.marks[1]) >= 0) {
+    std::int64_t m[2] = {v.marks[0], v.marks[1]};
+    if (dragged >= 0) m[dragged] = FrameAt(v, v.cursor);
+    std::int64_t a = std::min(m[0], m[1]), b = std::max(m[0], m[1]);
     std::int64_t x0 = std::max<std::int64_t>(0, (a - v.first) / v.zoom);
     std::int64_t x1 = std::min<std::int64_t>(v.width, (b - v.first) / v.zoom);
     if (b > v.first && x1 > x0) {
@@ -363,7 +368,7 @@ void Paint(View& v) {
   // Marks, and the cursor line while dragging, under the waveform.
   for (int i = 0; v.marks && i < v.slots; ++i) {
     std::int32_t m = v.marks[i];
-    if (m == -1 || m < v.first) continue;
+    if (m == -1 || m < v.first || i == dragged) continue;
     std::int64_t px = (m - v.first) / v.zoom;
     if (px < v.width) ColumnLine(hps, static_cast<LONG>(px), base, v.height - 1, CLR_CYAN);
   }

@@ -571,9 +571,13 @@ void OpenEditor(HWND owner) {
 
 void DestroyEditor() {
   HWND dlg = g_ed.dlg;
-  if (dlg && WinIsWindow(dlg)) WinDestroyWindow(dlg);
+  if (!dlg) return;
+  if (WinIsWindow(dlg)) WinDestroyWindow(dlg);
   g_ed = Editor{};
   if (shell::Windows().editor == dlg) shell::Windows().editor = 0;
+  // Without the editor the views take the whole sample again.
+  shell::Refresh(0, 0);
+  RestorePointer();
 }
 
 HWND EditorWindow() { return g_ed.dlg; }

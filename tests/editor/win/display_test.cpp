@@ -157,6 +157,30 @@ TEST_F(Display, ASampleSetsTheScrollBarAndScrollingStaysInside) {
   EXPECT_EQ(State().firstFrame, 0);
 }
 
+TEST_F(Display, KeysAndTheWheelMoveTheView) {
+  Show(Buffer(std::vector<std::int16_t>(100000), 1, 8000));
+  WinSendMsg(view_, UM_DISPLAY_ZOOM, 10, 0);
+  const std::int64_t eighth = (kWidth / 8) * 10, last = 100000 - 10 * kWidth;
+  struct Step { ULONG msg; USHORT flags, code; std::int64_t first; };
+  for (const Step& st : std::vector<Step>{
+           {WM_CHAR, KC_VIRTUALKEY, VK_RIGHT, eighth},
+           {WM_CHAR, KC_VIRTUALKEY, VK_RIGHT, 2 * eighth},
+           {WM_CHAR, KC_VIRTUALKEY, VK_LEFT, eighth},
+           {WM_CHAR, KC_VIRTUALKEY | KC_KEYUP, VK_LEFT, eighth},
+           {WM_CHAR, KC_VIRTUALKEY, VK_PAGEDOWN, eighth + (kWidth / 2) * 10},
+           {WM_CHAR, KC_VIRTUALKEY, VK_END, last},
+           {WM_CHAR, KC_VIRTUALKEY, VK_HOME, 0},
+           {WM_VSCROLL, 0, SB_LINEDOWN, eighth},
+           {WM_VSCROLL, 0, SB_LINEUP, 0}}) {
+    if (st.msg == WM_CHAR)
+      WinSendMsg(view_, WM_CHAR, MPFROM2SHORT(st.flags, 1), MPFROM2SHORT(0, st.code));
+    else
+      WinSendMsg(view_, WM_VSCROLL, 0, MPFROM2SHORT(0, st.code));
+    EXPECT_EQ(State().firstFrame, st.first) << st.msg << " " << st.code;
+    EXPECT_EQ(WinQueryScrollPos(Bar()), st.first / 10);
+  }
+}
+
 TEST_F(Display, ChannelShownValueAndEmptyState) {
   Show(Buffer(std::vector<std::int16_t>(3 * 50, 1), 3, 8000));
   struct Case { int asked, shown; };
@@ -314,6 +338,30 @@ TEST_F(Display, SilenceIsAFlatLineInTheMiddleAndMarksAreCyan) {
   QColor mark = img.pixelColor(100, 2);
   EXPECT_EQ(mark, QColor(0, 255, 255));
   EXPECT_NE(img.pixelColor(101, 2), QColor(0, 255, 255));
+}
+
+TEST_F(Display, TwoMarksShadeTheirRangeAndADragMovesItsEnd) {
+  Show(Buffer(std::vector<std::int16_t>(1000), 1, 8000));
+  WinSendMsg(view_, UM_DISPLAY_BUTTON1, 0, 1);
+  g_marks = {100, 200};
+  WinSendMsg(view_, UM_DISPLAY_DRAW_MARKS, 0, 0);
+  const QColor shade(204, 204, 204);
+  auto shaded = [&](const QImage& img, int x) { return img.pixelColor(x, 5) == shade; };
+  QImage still = Grab();
+  EXPECT_FALSE(shaded(still, 99));
+  EXPECT_TRUE(shaded(still, 150));
+  EXPECT_FALSE(shaded(still, 201));
+  // Button 1 drags the first mark: the range runs from the pointer to the second mark.
+  Mouse(WM_BUTTON1DOWN, 300, WaveY());
+  Mouse(WM_MOUSEMOVE, 350, WaveY());
+  QImage dragging = Grab();
+  EXPECT_FALSE(shaded(dragging, 150));
+  EXPECT_TRUE(shaded(dragging, 250));
+  EXPECT_TRUE(shaded(dragging, 349));
+  EXPECT_FALSE(shaded(dragging, 360));
+  EXPECT_NE(dragging.pixelColor(100, 5), QColor(0, 255, 255));  // its own line follows the pointer
+  EXPECT_EQ(dragging.pixelColor(350, 5), QColor(0, 255, 255));
+  Mouse(WM_BUTTON1UP, 350, WaveY());
 }
 
 TEST_F(Display, ALongSampleIsSummarisedOffTheWindowThread) {

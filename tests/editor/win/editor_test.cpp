@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -450,6 +451,43 @@ TEST_F(Editor, TheSampleInUseRefusesOperationsAndClosing) {
   EXPECT_EQ(editor::win::EditorWindow(), 0u);
 }
 
+std::vector<int> g_mainCommands;
+MRESULT EXPENTRY MAINPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_COMMAND) {
+    g_mainCommands.push_back(SHORT1FROMMP(mp1));
+    return 0;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Editor, TheEditButtonGoesDownWhileItIsOpenAndUpWhenItCloses) {
+  WinRegisterClass("EditorTestMain", MAINPROC, 0, 0);
+  HWND client = 0;
+  ULONG fl = FCF_TITLEBAR;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "EditorTestMain", "main", 0, 0, &client);
+  SetMainWindows(frame, client);
+  g_mainCommands.clear();
+  Install(1, 1000, 8000);
+  Open();
+  auto count = [](Id cmd) {
+    return std::count(g_mainCommands.begin(), g_mainCommands.end(), static_cast<int>(cmd));
+  };
+  EXPECT_EQ(count(CMD_EDIT_BUTTON_DOWN), 1);
+  EXPECT_EQ(count(CMD_EDIT_BUTTON_UP), 0);
+  // Refused while the sample is in use: it stays open and its button stays down.
+  Lock();
+  WinSendMsg(dlg_, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WinIsWindow(dlg_));
+  EXPECT_EQ(count(CMD_EDIT_BUTTON_UP), 0);
+  Unlock();
+  WinSendMsg(dlg_, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(WinIsWindow(dlg_));
+  EXPECT_EQ(count(CMD_EDIT_BUTTON_UP), 1);
+  EXPECT_GE(count(CMD_PROGRESS), 1);  // the normal pointer again
+  SetMainWindows(0, 0);
+  WinDestroyWindow(frame);
+}
+
 TEST_F(Editor, TheMainWindowsHooksOpenAndDestroyItAndResetTheSelection) {
   Install(2, 1000, 8000);
   editor::win::InstallEditorHooks();
@@ -457,9 +495,13 @@ TEST_F(Editor, TheMainWindowsHooksOpenAndDestroyItAndResetTheSelection) {
   dlg_ = editor::win::EditorWindow();
   ASSERT_NE(dlg_, 0u);
   EXPECT_EQ(shell::Windows().editor, dlg_);
+  Notify(DN_MARK1_PLACED, 10);
+  ASSERT_EQ(effects::CurrentSelection().start, 10);
   shell::Hooks().destroyEditor();
   EXPECT_FALSE(WinIsWindow(dlg_));
   EXPECT_EQ(shell::Windows().editor, 0u);
+  // The views were refreshed without the editor: the whole sample is selected again.
+  EXPECT_EQ(effects::CurrentSelection().start, 0);
   shell::Hooks().resetSelection(0, 0, 1000);
   EXPECT_EQ(effects::CurrentSelection().start, 0);
   EXPECT_EQ(effects::CurrentSelection().end, 1000);
