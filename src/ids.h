@@ -81,7 +81,7 @@ inline constexpr Run kMessages[] = {UM_LOAD_FILE,     UM_SAVE_FILE,    UM_REFRES
                                     UM_DISPLAY_NOTIFY, {UM_DISPLAY_SAMPLE, UM_DISPLAY_WIDTH},
                                     UM_DISPLAY_CENTER, {UM_DISPLAY_BUTTON1, UM_DISPLAY_EMPTY},
                                     UM_DISPLAY_SUMMARY, UM_TRANSFER_DONE,
-                                    5120 /* UM_TYPE_INIT, below */, 0x7F20 /* UM_PEAK_READY */};
+                                    5120 /* UM_TYPE_INIT, below */, {0x7F20, 0x7F21} /* UM_PEAK_READY, UM_TOOLS_TURN_TO */};
 static_assert(Disjoint(kMessages), "two window messages share a number");
 static_assert(AllAtLeast(kMessages, 0x1000), "the program's messages start at WM_USER");
 
@@ -564,6 +564,9 @@ static_assert(Disjoint(kToolsDialogs), "two tools dialogs share a number");
 constexpr Id UM_TYPE_INIT = 5120;
 // To the tools window: a long sample's peak was measured (mp1 = peak, mp2 = measurement).
 constexpr Id UM_PEAK_READY = 0x7F20;
+// To the tools window from any thread (scripts): turn to the page of dialog id mp1; the
+// result is 0 when the page was found, 1 otherwise.
+constexpr Id UM_TOOLS_TURN_TO = 0x7F21;
 
 // The tools window (97).
 constexpr Id ID_TOOLS_NOTEBOOK = 16384;

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "effects/win/pages.h"
 #include "process/process.h"

@@ -325,6 +325,13 @@ MRESULT EXPENTRY TOOLSDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (p.dialog == DLG_VOLUME) RefreshPage(p, 0, st, false);
       return 0;
     }
+    case UM_TOOLS_TURN_TO:
+      for (const PageEntry& e : g.table)
+        if (e.dialog == static_cast<ULONG>(mp1)) {
+          WinSendMsg(hwnd, WM_COMMAND, CMD_TURN_PAGE, static_cast<MPARAM>(e.pageId));
+          return 0;
+        }
+      return 1;
     case WM_MOUSEMOVE: ShowPointer(); return 1;
     case WM_HELP: WinSendMsg(hwnd, WM_COMMAND, CMD_HELP, 0); return 0;
     case WM_COMMAND: return OnCommand(hwnd, mp1, mp2);
@@ -368,17 +375,9 @@ bool OpenTools(HWND owner) {
 int OpenToolsAndWait() { return shell::OpenAndWait(shell::SW_TOOLS); }
 
 int TurnToPage(ULONG dialogId) {
-  int result = 1;
-  WinRunOnWindowThread([&] {
-    if (!g.hwnd) return;
-    for (const PageEntry& e : g.table)
-      if (e.dialog == dialogId) {
-        WinSendMsg(g.hwnd, WM_COMMAND, CMD_TURN_PAGE, static_cast<MPARAM>(e.pageId));
-        result = 0;
-        return;
-      }
-  });
-  return result;
+  const HWND tools = shell::Windows().tools;
+  if (!tools) return 1;
+  return static_cast<int>(WinSendMsg(tools, UM_TOOLS_TURN_TO, dialogId, 0));
 }
 
 void CloseTools() { shell::CloseWindow(shell::SW_TOOLS); }

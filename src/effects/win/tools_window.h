@@ -40,8 +40,9 @@ bool OpenTools(pm::HWND owner);
 // Any thread but the window thread: posts CMD_OPEN_TOOLS and waits once a second, at most
 // nine times. 1 = it had to be opened, 0 = it was open.
 int OpenToolsAndWait();
-// Any thread: turns the notebook to the page of a dialog id. 0 = found, 1 = not found or no
-// window.
+// Window thread: turns the notebook to the page of a dialog id. 0 = found, 1 = not found or
+// no window. Other threads send the tools window UM_TOOLS_TURN_TO (mp1 = the dialog id),
+// which answers the same.
 int TurnToPage(pm::ULONG dialogId);
 // Any thread: asks the open window to close (WM_CLOSE, posted).
 void CloseTools();

@@ -1,6 +1,8 @@
 // The tools window: building the notebook, its page table, turning pages, help, open and close.
 #include "fixture.h"
 
+#include "os/thread.h"
+
 #include <QString>
 #include <QTabWidget>
 
@@ -136,6 +138,17 @@ TEST_F(ToolsTest, ClosingStoresThePlaceTellsTheMainWindowAndForgetsTheWindow) {
   EXPECT_EQ(effects::win::TurnToPage(DLG_ECHO), 1);  // no window
 }
 
+TEST_F(ToolsTest, DestroyingAtExitRemovesTheWindowAndTellsTheMainWindow) {
+  HWND tools = Open();
+  commands_.clear();
+  effects::win::DestroyTools();
+  EXPECT_FALSE(WinIsWindow(tools));
+  EXPECT_EQ(effects::win::ToolsWindow(), 0u);
+  EXPECT_EQ(shell::Windows().tools, 0u);
+  EXPECT_EQ(Count(CMD_TOOLS_BUTTON_UP), 1);
+  EXPECT_NE(Open(), 0u);  // and it opens again
+}
+
 TEST_F(ToolsTest, TurningToAPageByDialogIdFindsItOrChangesNothing) {
   HWND tools = Open();
   HWND book = Book(tools);
@@ -144,12 +157,25 @@ TEST_F(ToolsTest, TurningToAPageByDialogIdFindsItOrChangesNothing) {
     SCOPED_TRACE(e.dialog);
     EXPECT_EQ(effects::win::TurnToPage(e.dialog), 0);
     EXPECT_EQ(WinQueryNotebookTopPage(book), e.pageId);
+    // Only the page on top shows; the others of the notebook are hidden under it.
+    for (const PageEntry& other : table)
+      EXPECT_EQ(WinIsWindowVisible(Page(other.dialog)) != 0, other.dialog == e.dialog) << other.dialog;
   }
   const ULONG top = WinQueryNotebookTopPage(book);
   for (ULONG missing : {0u, 97u, 112u, 119u, 16384u}) {
     EXPECT_EQ(effects::win::TurnToPage(missing), 1);
     EXPECT_EQ(WinQueryNotebookTopPage(book), top);
   }
+  // A script's thread asks by message and hears the same answers.
+  for (auto [dialog, answer] : {std::pair<ULONG, int>{DLG_FADE, 0}, {12345u, 1}}) {
+    int heard = -1;
+    os::Thread script;
+    script.Start([&, dialog = dialog] { heard = static_cast<int>(WinSendMsg(tools, UM_TOOLS_TURN_TO, dialog, 0)); });
+    EXPECT_TRUE(PumpUntil([&] { return !script.Running(); }));
+    script.Join();
+    EXPECT_EQ(heard, answer);
+  }
+  EXPECT_EQ(WinQueryNotebookTopPage(book), table[17].pageId);  // the fade page
 }
 
 TEST_F(ToolsTest, HelpShowsThePanelOfTheTopPageAndSectionPagesSoundTheAlarm) {
