@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -24,9 +25,9 @@ using Clock = std::chrono::steady_clock;
 std::mutex g_nameMutex;
 std::string g_libraryName = "libasound.so.2";
 
-// A device that takes no time to play or record (null, a file) is paced by the clock, so
-// that playing and recording take their real time everywhere.
-constexpr auto kStallLimit = std::chrono::seconds(2);  // a device that takes nothing this long has failed
+// A device that takes or gives no frame for this long has failed: the play or recording
+// ends with its notification instead of waiting for ever.
+constexpr auto kStallLimit = std::chrono::seconds(2);
 
 bool EqualNoCase(const std::string& a, const char* b) {
   std::size_t n = std::strlen(b);
@@ -50,7 +51,7 @@ pm::MPARAM Halves(std::uint32_t high, std::uint32_t low) {
   return static_cast<pm::MPARAM>((high & 0xFFFFu) << 16 | (low & 0xFFFFu));
 }
 
-// Scales n values (8-bit unsigned or 16-bit signed) by percent, toward zero.
+// Scales bytes of values (8-bit unsigned or 16-bit signed) by percent, toward zero.
 void Scale(std::uint8_t* p, std::size_t bytes, int bits, int percent) {
   if (percent >= 100) return;
   if (bits == 8) {
@@ -439,8 +440,10 @@ int AudioDevice::StartRecording(pm::HWND callback, std::int32_t limitFrames, int
   if (connector != kConnectorMic && connector != kConnectorLine && connector != kConnectorCd)
     return kErrConnector;
   const int bits = target.size == 8 ? 8 : 16;
-  const std::size_t bytes =
-      static_cast<std::size_t>(limitFrames) * (bits / 8) * static_cast<std::size_t>(target.channels);
+  // What a sample can hold: its value count is 32 bits.
+  const std::size_t values = static_cast<std::size_t>(limitFrames) * static_cast<std::size_t>(target.channels);
+  if (values > static_cast<std::size_t>(INT32_MAX)) return 1;
+  const std::size_t bytes = values * (bits / 8);
   auto* block = static_cast<std::uint8_t*>(process::Memory().Allocate(bytes));
   if (!block) return 1;
   s_->buffer = block;
@@ -575,6 +578,8 @@ void AudioDevice::State::Run() {
   mode = kIdle;
 }
 
+// A device that takes no time to play or record (null, a file) is paced by the clock, so
+// that playing and recording take their real time everywhere; a sound card paces itself.
 void AudioDevice::State::Play(std::unique_lock<std::mutex>& lk) {
   const int frameBytes = cfg.FrameBytes();
   const long rate = cfg.rate;

@@ -116,9 +116,10 @@ class AudioDevice {
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
-  // ---- The library
+  // ---- The library (at start-up and exit, while no other operation runs)
   // Loads libasound and looks its entry points up by name. 0 = bound (also when it already
-  // was), kErrNotBound when the library or an entry point is missing.
+  // was), kErrNotBound when the library or an entry point is missing. Every operation that
+  // needs the library answers kErrNotBound (CheckFormat 99) while it is not bound.
   int Bind();
   // 0 = unbound; 1 when nothing was bound. Closes the device first.
   int Unbind();
@@ -138,8 +139,8 @@ class AudioDevice {
   // Converts frames [start, end) of the source into a new device buffer: 8 bits when the
   // source's size is 8 or play16as8 is set (the high byte with its top bit inverted), else
   // 16 bits copied; channel 1..channels plays that channel alone, 0 all of them. Posts
-  // CMD_PROGRESS to the main window as it goes (100 at the end). The old buffer is freed
-  // first. 0 = done (the device keeps a copy of the source's record), 1 = failed: no data,
+  // CMD_PROGRESS to the main window in tenths (100 at the end). The old buffer is freed
+  // first. 0 = done (the device has a source), 1 = failed (no buffer then): no data,
   // a size other than 8 or 16, a channel count other than 1, 2 or 4 without a channel, a
   // bad range, no memory, or a stop request of the calling os::Thread.
   int Prepare(const sample::SampleBuffer& source, std::int32_t start, std::int32_t end,
@@ -149,15 +150,18 @@ class AudioDevice {
   // A device already open is closed first. 0, 1 (no buffer), kErrCannotOpen, kErrFormat.
   // A device another program holds opens (Acquire refuses it later).
   int OpenForPlayback(pm::HWND callback, const std::string& deviceName, bool share);
-  // Takes the PCM for this program (the device thread starts, idle). 0, kErrNoDevice,
-  // kErrDeviceBusy when another program holds it, kErrCannotOpen, kErrFormat. Share is
-  // ALSA's business (dmix, PipeWire); it changes nothing here.
+  // Takes the PCM for this program (the device thread starts, idle). 0, kErrNoDevice (not
+  // opened for playback), kErrDeviceBusy when another program holds it (the panel's
+  // "Error:  Cannot Acquire"), kErrCannotOpen, kErrFormat. Share is ALSA's business (dmix,
+  // PipeWire); it changes nothing here.
   int Acquire(bool share);
   // Gives the PCM back. A play in progress keeps it until it ends or is stopped.
   int Release();
   // Plays the buffer from byte 0 at the volume, posting MM_COMMAND_DONE (kCmdPlay) at the
-  // end: the cue point first, then kNotifySuccessful. A play that a later Play replaces
-  // posts nothing of its own. Acquires the PCM when it was not. 1 without a source.
+  // end: the cue point first, then kNotifySuccessful (so a handler that restarts on the
+  // cue point sees the completion of a play that is over: compare PlayNumber). A play that
+  // a later Play replaces posts nothing of its own. Acquires the PCM when it was not:
+  // 1 without a source, else Acquire's results.
   int PlayFromStart(pm::HWND callback, int volume);
   // Plays on from the current position (from where Stop or the end left it).
   int PlayOn(pm::HWND callback);
@@ -175,8 +179,9 @@ class AudioDevice {
   // shared), keeps the connector (kConnector...), scales by gain (0..100) and, with monitor,
   // plays the captured periods through the playback side of the same PCM when it opens.
   // Posts MM_COMMAND_DONE (kCmdRecord) when the limit is reached (kNotifySuccessful) or the
-  // input stops delivering (kNotifyInputEnded). 1: rate 0, no memory, limit not positive;
-  // kErrConnector, kErrCannotOpen, kErrFormat. On failure nothing stays open.
+  // input stops delivering (kNotifyInputEnded). 1: rate 0, no memory, a limit not positive
+  // or more values than a sample holds; kErrConnector, kErrDeviceBusy, kErrCannotOpen,
+  // kErrFormat. On failure nothing stays open.
   int StartRecording(pm::HWND callback, std::int32_t limitFrames, int connector,
                      const sample::SampleFormat& target, int gain,
                      const std::string& deviceName, bool monitor);
@@ -200,7 +205,8 @@ class AudioDevice {
   std::uint16_t DeviceId() const;  // 0 = not open
   bool OpenDone() const;           // a playback open succeeded once
   std::int64_t CuePoint() const;   // byte position, −1 = none
-  // Bytes of the buffer written to the PCM by the current play (or recorded into it).
+  // The byte of the buffer the play has come to (written to the PCM; after Stop, or a pause
+  // on a PCM that cannot pause, what was heard), or the bytes recorded.
   std::uint32_t Position() const;
   bool Playing() const;    // a play runs (also while paused)
   bool Recording() const;  // a recording runs (also while paused)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -366,6 +367,29 @@ TEST_F(AudioTest, StoppingARecordingKeepsWhatCameSoFar) {
   EXPECT_EQ(dev.FinishRecording(target, false), 1);  // nothing is recording now
 }
 
+TEST_F(AudioTest, APausedRecordingGoesOnWithTheInputThatFollows) {
+  std::vector<std::int16_t> words = Sweep(4000);
+  testing_support::WriteFileBytes(AlsaHome::Get().Source(), Words(words));
+  sample::SampleFormat f;
+  f.channels = 1;
+  f.size = 16;
+  f.rate = 8000;
+  ASSERT_EQ(dev.StartRecording(kPanel, 4000, audio::kConnectorMic, f, 100, "", false), 0);
+  ASSERT_TRUE(WaitFor([&] { return dev.Position() >= 1600; }));
+  ASSERT_EQ(dev.Pause(), 0);
+  EXPECT_TRUE(dev.Paused());
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  std::uint32_t at = dev.Position();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(dev.Position(), at);
+  ASSERT_EQ(dev.Resume(), 0);
+  ASSERT_TRUE(WaitFor([&] { return Completions(ws, kPanel, audio::kCmdRecord) == 1; }));
+  sample::SampleBuffer target;
+  ASSERT_EQ(dev.FinishRecording(target, false), 0);
+  ASSERT_EQ(target.count, 4000);
+  EXPECT_EQ(std::memcmp(target.data.get(), words.data(), 8000), 0);
+}
+
 TEST_F(AudioTest, MonitoringPlaysWhatIsRecorded) {
   std::vector<std::int16_t> words = Sweep(800);
   testing_support::WriteFileBytes(AlsaHome::Get().Source(), Words(words));
@@ -390,6 +414,9 @@ TEST_F(AudioTest, RecordingRefusesWhatCannotBeRecorded) {
   noRate.rate = 0;
   EXPECT_EQ(dev.StartRecording(kPanel, 100, audio::kConnectorMic, noRate, 100, "", false), 1);
   EXPECT_EQ(dev.StartRecording(kPanel, 0, audio::kConnectorMic, f, 100, "", false), 1);
+  sample::SampleFormat stereo = f;
+  stereo.channels = 2;
+  EXPECT_EQ(dev.StartRecording(kPanel, INT32_MAX / 2 + 1, audio::kConnectorMic, stereo, 100, "", false), 1);
   EXPECT_EQ(dev.StartRecording(kPanel, 100, 5, f, 100, "", false), audio::kErrConnector);
   EXPECT_EQ(dev.StartRecording(kPanel, 100, audio::kConnectorMic, f, 100, "varnek-no-such-pcm", false),
             audio::kErrCannotOpen);

@@ -13,7 +13,6 @@
 #include "os/thread.h"
 #include "process/process.h"
 #include "rexx/audio_cmd.h"
-#include "rexx/mmpm.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
 #include "shell/win/busypointer.h"
@@ -45,7 +44,7 @@ struct Panel {
   bool repeat = false;
   HWND settingsDlg = 0;
   unsigned transfer = 0;  // the number of the transfer whose end is awaited, 0 = none
-  bool holdsLock = false;       // the SampleLock is the panel's while it records
+  bool holdsLock = false;  // the SampleLock is the panel's while it records
   sample::SampleFormat recordFormat;
 };
 Panel g_p;
@@ -171,9 +170,14 @@ void FinishRecording(bool stop) {
   got.format = g_p.recordFormat;
   int r = Device().FinishRecording(got, stop);
   if (r == 0) {
+    // The sample the recording started is filled in place: the sample it replaced stays the
+    // undo copy.
     std::int32_t count = got.HasData() ? got.count : 0;
-    sample::Shared().Replace(got.format, count, sample::Comment(), std::move(got.data));
-    sample::Shared().Update([](sample::SampleStore& s) { formats::SetTargetType(s, formats::FT_WAV); });
+    sample::Shared().Update([&got, count](sample::SampleStore& s) {
+      s.current.format = got.format;
+      s.current.count = count;
+      s.current.data = std::move(got.data);
+    });
   }
   if (g_p.holdsLock) {
     g_p.holdsLock = false;

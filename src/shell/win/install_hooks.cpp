@@ -1,7 +1,7 @@
 // Every window subsystem that exists adds its Install...Hooks call here.
 #include "audio/win/panel.h"
-#include "editor/win/editor.h"
 #include "effects/win/tools_window.h"
+#include "editor/win/editor.h"
 #include "rexx/win/display_windows.h"
 #include "rexx/win/output_window.h"
 #include "settings/win/properties.h"
@@ -13,11 +13,11 @@ namespace shell {
 void InstallWindowHooks() {
   InstallDialogHooks();
   rexx::win::InstallRexxHooks();
+  audio::win::InstallAudioHooks();
+  effects::win::InstallToolsHooks();
+  editor::win::InstallEditorHooks();
   settings::win::InstallPropertiesHooks();
   rexx::win::InstallDisplayHooks();
-  editor::win::InstallEditorHooks();
-  effects::win::InstallToolsHooks();
-  audio::win::InstallAudioHooks();
 }
 
 }  // namespace shell

@@ -249,6 +249,7 @@ TEST_F(Panel, RecordsFromTheInputIntoTheSample) {
   std::vector<unsigned char> input(1000);
   for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<unsigned char>(i * 5 + 1);
   testing_support::WriteFileBytes(audio_test::AlsaHome::Get().Source(), input);
+  settings::Global().SetFlag(settings::SF_UNDO, 1);
   Load(Ramp(100));
   ASSERT_TRUE(OpenPanel());
   // With data in memory and Overwrite off the panel asks first; Cancel leaves the sample.
@@ -265,16 +266,18 @@ TEST_F(Panel, RecordsFromTheInputIntoTheSample) {
   EXPECT_EQ(Transport(), (Buttons{true, true, true, false, ID_AUDIO_RECORD, 200}));
   EXPECT_EQ(process::Lock().Query(0), 1);  // the recording holds the sample
   ASSERT_TRUE(PumpUntil([] { return QueryPanel().state == audio::win::AS_STOPPED; }));
-  EXPECT_EQ(process::Lock().Query(0), 0);
   const sample::SampleBuffer got = sample::Shared().Current();
   ASSERT_EQ(got.count, 500);
   EXPECT_EQ(got.format.size, 8);
   EXPECT_EQ(got.format.style, sample::STYLE_UNSIGNED);
   EXPECT_EQ(sample::Shared().LoadedType(), formats::FT_WAV);
   for (int i = 0; i < 500; ++i) ASSERT_EQ(got.data.get()[i], input[i] * 256 - 32768) << i;
-  // The panel has loaded what it recorded.
+  // What was in memory before is the undo copy.
+  EXPECT_EQ(sample::Shared().Snapshot().undo.count, 100);
+  // The panel has loaded what it recorded (its transfer took the lock the recording gave up).
   ASSERT_TRUE(PumpUntil([] { return QueryPanel().ready; }));
   EXPECT_EQ(Status(), "Stopped");
+  EXPECT_EQ(process::Lock().Query(0), 0);
   // Options without a limit cannot record.
   settings::Global().Update([](settings::Values& v) { v.recordOptions.limit = 0; });
   qt::ClearShownBoxes();
@@ -638,3 +641,32 @@ TEST_F(Panel, WithoutTheLibraryThereIsNoAudioAndNothingWaits) {
 }
 
 }  // namespace
+
+#ifdef FAKE_ASOUND_PATH
+namespace {
+
+// A card another program holds (the stand-in library's "busy"): the sample loads, Play is
+// refused with the status line saying so, and a script's play fails at once.
+TEST_F(Panel, ACardAnotherProgramHoldsCannotBeAcquired) {
+  audio::Device().Unbind();
+  audio::AudioDevice::SetLibraryName(FAKE_ASOUND_PATH);
+  Start();
+  ASSERT_TRUE(shell::MmpmAvailable());
+  Device("busy");
+  Load(Ramp(400));
+  ASSERT_TRUE(OpenPanel());
+  EXPECT_EQ(Status(), "Stopped");
+  Click(ID_AUDIO_PLAY);
+  EXPECT_EQ(Status(), "Error:  Cannot Acquire");
+  EXPECT_EQ(QueryPanel().state, audio::win::AS_STOPPED);
+  bool opened = false;
+  EXPECT_EQ(OnAnotherThread([&opened] { return audio::win::PlayAndWait(false, opened); }), 1);
+  EXPECT_EQ(Status(), "Error:  Cannot Acquire");
+  Stop();
+  audio::Device().Unbind();
+  audio::AudioDevice::SetLibraryName("libasound.so.2");
+  EXPECT_EQ(audio::Device().Bind(), 0);
+}
+
+}  // namespace
+#endif
