@@ -198,3 +198,15 @@ TEST_F(DisplayWindows, AnotherThreadOpensAndClosesTheProperties) {
   EXPECT_TRUE(PumpUntil([] { return shell::Windows().properties == 0; }, 5));
   EXPECT_FALSE(WinIsWindow(w));
 }
+
+TEST_F(DisplayWindows, TheEditorOpenAtExitIsClosedBeforeTheMemoryIsCounted) {
+  LoadSample(2);
+  Run("'DISPLAY EDITOR YES'\n");
+  ASSERT_NE(shell::Windows().editor, 0u);
+  qt::ClearShownBoxes();
+  shell::ExitHandler();
+  started_ = false;
+  for (const auto& b : qt::ShownBoxes()) ADD_FAILURE() << b.caption << ": " << b.text;
+  EXPECT_EQ(shell::Windows().editor, 0u);
+  EXPECT_NE(settings::Global().PlacementOf(settings::PL_EDIT).cx, 0);
+}
