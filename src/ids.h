@@ -54,6 +54,8 @@ constexpr Id UM_CONSOLE_CALL = 0x1002;  // to the REXX output frame: a console c
 constexpr Id UM_SYNC = 0x1FFF;
 constexpr Id UM_SHOW_FRAME = 0x7F01;    // to the main window: mp1 1 show, 0 hide
 constexpr Id UM_QUERY_WINDOW = 0x7F02;  // to the main window: mp1 = SecondaryWindow -> handle
+// The properties notebook's pages: UM_REFRESH loads a page from the settings, this stores it.
+constexpr Id UM_STORE_PAGE = 5140;
 
 // The waveform display control ("EditDisplayWindow", "EchoDisplayWindow") and its owner.
 constexpr Id UM_DISPLAY_NOTIFY = 17920;     // to the owner: mp1 = code << 16, mp2 = frame
@@ -75,6 +77,7 @@ constexpr Id UM_DISPLAY_SUMMARY = 0x7F10;
 inline constexpr Run kMessages[] = {UM_LOAD_FILE,     UM_SAVE_FILE,    UM_REFRESH,
                                     UM_LOAD_ARGUMENT, UM_START_SCRIPT, UM_CONSOLE_CALL,
                                     UM_SYNC,          UM_SHOW_FRAME,   UM_QUERY_WINDOW,
+                                    UM_STORE_PAGE,
                                     UM_DISPLAY_NOTIFY, {UM_DISPLAY_SAMPLE, UM_DISPLAY_WIDTH},
                                     UM_DISPLAY_CENTER, {UM_DISPLAY_BUTTON1, UM_DISPLAY_EMPTY},
                                     UM_DISPLAY_SUMMARY, UM_TRANSFER_DONE,
@@ -213,6 +216,13 @@ constexpr int DLG_FILE = 82;  // the Open and Save dialogs
 constexpr int DLG_SAMPLING_RATE = 95;
 constexpr int DLG_SAMPLING_SWAP = 96;
 constexpr Id FRAME_REXX_OUTPUT = 120;
+// The properties notebook and its five pages.
+constexpr Id DLG_PROPERTIES = 84;
+constexpr Id DLG_PROP_STARTUP = 85;
+constexpr Id DLG_PROP_AUDIO = 86;
+constexpr Id DLG_PROP_REXX = 87;
+constexpr Id DLG_PROP_MISC = 88;
+constexpr Id DLG_PROP_MEMORY = 89;
 constexpr Id DLG_EDITOR = 90;
 constexpr Id DLG_AUDIO = 92;
 constexpr Id DLG_RECORD_OPTIONS = 93;
@@ -220,6 +230,7 @@ constexpr Id DLG_PLAYBACK_SETTINGS = 94;
 
 inline constexpr Run kDialogs[] = {DLG_ABOUT,         DLG_WELCOME,       DLG_FILE,
                                    DLG_SAMPLING_RATE, DLG_SAMPLING_SWAP, FRAME_REXX_OUTPUT,
+                                   {DLG_PROPERTIES, DLG_PROP_MEMORY},
                                    DLG_AUDIO,         DLG_RECORD_OPTIONS, DLG_PLAYBACK_SETTINGS,
                                    DLG_EDITOR,
                                    {97, 111},         {113, 118}};  // the tools notebook's, below
@@ -287,6 +298,51 @@ inline constexpr Run kPromptControls[] = {
     ID_ORDER_GROUP, ID_ORDER_LITTLE,   ID_ORDER_BIG,  ID_RATE_LABEL, ID_RATE_ENTRY,
     ID_PROMPT_OK,   ID_PROMPT_CANCEL};
 static_assert(Disjoint(kPromptControls), "two controls of the prompts share a number");
+
+// The properties notebook (84) and its pages (85 to 89), which share one space: the pages
+// are children of the notebook dialog and their notifications reach it.
+constexpr Id ID_PROP_NOTEBOOK = 12848;
+constexpr Id ID_PROP_APPLY = 13040;
+constexpr Id ID_PROP_RESET = 13041;
+constexpr Id ID_PROP_HELP = CMD_HELP;
+// Startup page.
+constexpr Id ID_PROP_FOOTNOTE = 12864;
+constexpr Id ID_PROP_SAVE_POSITIONS = 12865;
+constexpr Id ID_PROP_SAVE_OPEN_PATHS = 12866;
+constexpr Id ID_PROP_SAVE_SAVE_PATHS = 12867;
+// Audio page.
+constexpr Id ID_PROP_MMPM = 12912;
+constexpr Id ID_PROP_PLAY_CMDLINE = 12913;
+constexpr Id ID_PROP_PLAY_ON_LOAD = 12914;
+constexpr Id ID_PROP_EXIT_AFTER_PLAY = 12915;
+constexpr Id ID_PROP_DEVICE = 12916;
+constexpr Id ID_PROP_PLAY16_AS_8 = 12917;
+constexpr Id ID_PROP_SHARE_AUDIO = 12918;
+// Misc page.
+constexpr Id ID_PROP_REQUIRE_AU_HEADER = 12868;
+constexpr Id ID_PROP_FORCE_ULAW = 12869;
+constexpr Id ID_PROP_INI_PATH = 12871;
+constexpr Id ID_PROP_UNDO = 12922;
+constexpr Id ID_PROP_IGNORE_BLOCKS = 13863;
+// Memory page.
+constexpr Id ID_PROP_AUTO = 12887;
+constexpr Id ID_PROP_PAGES = 12888;
+constexpr Id ID_PROP_BYTES = 12890;
+// Rexx page.
+constexpr Id ID_PROP_HISTORY = 12873;
+constexpr Id ID_PROP_STDIN_COLOR = 12874;
+constexpr Id ID_PROP_STDOUT_COLOR = 12875;
+constexpr Id ID_PROP_STDERR_COLOR = 12876;
+constexpr Id ID_PROP_COMMAND_COLOR = 12877;
+
+inline constexpr Run kPropertiesControls[] = {
+    ID_PROP_NOTEBOOK,     ID_PROP_APPLY,          ID_PROP_RESET,
+    ID_PROP_HELP,         {ID_PROP_FOOTNOTE, ID_PROP_SAVE_SAVE_PATHS},
+    {ID_PROP_MMPM, ID_PROP_SHARE_AUDIO},          ID_PROP_REQUIRE_AU_HEADER,
+    ID_PROP_FORCE_ULAW,   ID_PROP_INI_PATH,       ID_PROP_UNDO,
+    ID_PROP_IGNORE_BLOCKS, ID_PROP_AUTO,          ID_PROP_PAGES,
+    ID_PROP_BYTES,        {ID_PROP_HISTORY, ID_PROP_COMMAND_COLOR}};
+static_assert(Disjoint(kPropertiesControls), "two controls of the properties notebook share a number");
 
 // The help viewer's client.
 constexpr Id ID_HELP_BACK = 1;
@@ -410,6 +466,12 @@ static_assert(ID_EDIT_SHOWN_4 - ID_EDIT_SHOWN_1 == 3 && ID_EDIT_CHANNEL_4 - ID_E
 constexpr Id HELP_MAIN = 24576;
 constexpr Id HELP_OPEN_DIALOG = 24620;
 constexpr Id HELP_SAVE_DIALOG = 24630;
+constexpr Id HELP_PROPERTIES = 24680;  // the notebook; its pages follow
+constexpr Id HELP_PROP_STARTUP = 24681;
+constexpr Id HELP_PROP_AUDIO = 24682;
+constexpr Id HELP_PROP_REXX = 24683;
+constexpr Id HELP_PROP_MISC = 24684;
+constexpr Id HELP_PROP_MEMORY = 24685;
 constexpr Id HELP_REXX_OUTPUT = 24695;
 constexpr Id HELP_AUDIO = 24700;
 constexpr Id HELP_RECORD_OPTIONS = 24701;
@@ -420,6 +482,7 @@ constexpr Id HELP_EDITOR = 24710;
 
 inline constexpr Run kHelpPanels[] = {HELP_MAIN,        HELP_OPEN_DIALOG, HELP_SAVE_DIALOG,
                                       HELP_REXX_OUTPUT, HELP_FIRST_RUN,   HELP_ABOUT,
+                                      {HELP_PROPERTIES, HELP_PROP_MEMORY},
                                       HELP_AUDIO,       HELP_RECORD_OPTIONS, HELP_PLAYBACK_SETTINGS,
                                       HELP_EDITOR,
                                       {24650, 24666} /* HELP_TOOLS.., below */};

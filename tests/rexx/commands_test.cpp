@@ -73,7 +73,7 @@ TEST_F(Commands, DispatcherRules) {
       {"AUDIO PLAY", 776, "Error:  Missing required keyword"},
       {"edit manipulate", 1298, "Error:  No sample in memory...command aborted"},
       {"TOOLS ECHO", 1554, "Error:  No sample in memory...command aborted"},
-      {"DISPLAY", 2564, "Error:  Keyword DISPLAY does not apply to this command"},
+      {"DISPLAY", 1288, "Error:  Missing required keyword"},
   });
   // The command is a C string: an embedded NUL ends it, but RC counts what was passed.
   std::string withNul("VARNEK OUTPUT YES\0junk", 22);

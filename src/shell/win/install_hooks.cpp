@@ -2,7 +2,9 @@
 #include "audio/win/panel.h"
 #include "effects/win/tools_window.h"
 #include "editor/win/editor.h"
+#include "rexx/win/display_windows.h"
 #include "rexx/win/output_window.h"
+#include "settings/win/properties.h"
 #include "shell/win/dialogs.h"
 #include "shell/win/hooks.h"
 
@@ -14,6 +16,8 @@ void InstallWindowHooks() {
   audio::win::InstallAudioHooks();
   effects::win::InstallToolsHooks();
   editor::win::InstallEditorHooks();
+  settings::win::InstallPropertiesHooks();
+  rexx::win::InstallDisplayHooks();
 }
 
 }  // namespace shell

@@ -270,6 +270,8 @@ void ExitHandler() {
     h.destroyFileDialog(FILE_DIALOG_OPEN);
   }
   if (h.destroyProperties) h.destroyProperties();
+  // The editor holds the sample's data: gone before the memory is counted.
+  if (h.destroyEditor) h.destroyEditor();
   if (h.closeTools) h.closeTools();
   effects::EndEffect(effects::Job());  // a job left by the tools window: stopped and joined
   if (h.closeAudio) h.closeAudio();

@@ -1,0 +1,99 @@
+// Audio page (dialog 86): audio support and how samples are played. "Enable MMPM/2 Support"
+// keeps its name; it switches the program's audio support.
+#include "settings/settings.h"
+#include "settings/win/pages.h"
+#include "shell/win/mainwindow.h"
+
+namespace settings::win {
+
+using namespace pm;
+using namespace ids;
+
+namespace {
+
+constexpr ULONG kBox = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
+
+const FlagBox kBoxes[] = {
+    {ID_PROP_MMPM, SF_MMPM},
+    {ID_PROP_SHARE_AUDIO, SF_SHARE_AUDIO},
+    {ID_PROP_PLAY_CMDLINE, SF_PLAY_CMDLINE},
+    {ID_PROP_PLAY_ON_LOAD, SF_PLAY_ON_LOAD},
+    {ID_PROP_EXIT_AFTER_PLAY, SF_EXIT_AFTER_CMDLINE},
+};
+const FlagBox kPlay16As8{ID_PROP_PLAY16_AS_8, SF_PLAY16_AS_8};
+
+// The controls that mean something only with audio support on.
+const ULONG kDependent[] = {ID_PROP_SHARE_AUDIO, ID_PROP_PLAY_CMDLINE, ID_PROP_EXIT_AFTER_PLAY,
+                            ID_PROP_PLAY_ON_LOAD, ID_PROP_PLAY16_AS_8, ID_PROP_DEVICE};
+
+void EnableDependent(HWND page, bool on) {
+  for (ULONG id : kDependent) WinEnableControl(page, id, on);
+}
+
+void Load(HWND page) {
+  WinEnableControl(page, ID_PROP_MMPM, AudioSupportAvailable());
+  LoadFlagBoxes(page, kBoxes);
+  LoadFlagBox(page, kPlay16As8);
+  WinSetDlgItemText(page, ID_PROP_DEVICE, Global().Read([](const Values& v) { return TextOf(v.device); }));
+  EnableDependent(page, Global().TestFlag(SF_MMPM));
+}
+
+void Store(HWND page) {
+  std::string device = WinQueryDlgItemText(page, ID_PROP_DEVICE);
+  Global().Update([&device](Values& v) { CopyText(v.device, device); });
+  StoreFlagBoxes(page, kBoxes);
+  int before = Global().TestFlag(SF_PLAY16_AS_8);
+  StoreFlagBox(page, kPlay16As8);
+  // The audio panel prepares the sample again for the new sample size, without playing it.
+  if (Global().TestFlag(SF_PLAY16_AS_8) != before) shell::Refresh(1, 0);
+}
+
+}  // namespace
+
+bool AudioSupportAvailable() { return shell::MmpmAvailable(); }
+
+const DLGTEMPLATE& AudioPageTemplate() {
+  static const DLGTEMPLATE t = [] {
+    DLGTEMPLATE d;
+    d.id = DLG_PROP_AUDIO;
+    d.cx = 236;
+    d.cy = 124;
+    d.flags = 0;
+    d.items = {
+        {WC_BUTTON, "Enable MMPM/2 Support", ID_PROP_MMPM, 12, 98, 200, 10, kBox | WS_GROUP},
+        {WC_BUTTON, "Share ~Audio device", ID_PROP_SHARE_AUDIO, 24, 84, 190, 10, kBox},
+        {WC_BUTTON, "Play on ~Commandline load", ID_PROP_PLAY_CMDLINE, 24, 72, 190, 10, kBox},
+        {WC_BUTTON, "Play sample on ~load", ID_PROP_PLAY_ON_LOAD, 24, 60, 190, 10, kBox},
+        {WC_BUTTON, "~Exit after commandline play", ID_PROP_EXIT_AFTER_PLAY, 24, 48, 190, 10, kBox},
+        {WC_BUTTON, "Play ~16 bits on 8 bit audio", ID_PROP_PLAY16_AS_8, 24, 36, 190, 10, kBox},
+        {WC_STATIC, "Device", 0, 24, 16, 40, 12, kLabel},
+        {WC_ENTRYFIELD, "", ID_PROP_DEVICE, 66, 16, 150, 12, WS_VISIBLE | WS_TABSTOP | ES_MARGIN},
+    };
+    return d;
+  }();
+  return t;
+}
+
+MRESULT EXPENTRY AUDIOPAGEPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+      WinSetEntryTextLimit(WinWindowFromID(hwnd, ID_PROP_DEVICE), kTextSize - 1);
+      Load(hwnd);
+      return 0;
+    case UM_REFRESH:
+      Load(hwnd);
+      return 0;
+    case UM_STORE_PAGE:
+      Store(hwnd);
+      return 0;
+    case WM_CONTROL:
+      if (static_cast<ULONG>(SHORT1FROMMP(mp1)) == ID_PROP_MMPM &&
+          static_cast<USHORT>(SHORT2FROMMP(mp1)) == BN_CLICKED)
+        EnableDependent(hwnd, WinQueryButtonCheckstate(hwnd, ID_PROP_MMPM) == 1);
+      return 0;
+  }
+  return PageDefault(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace settings::win

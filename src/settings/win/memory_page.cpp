@@ -1,0 +1,81 @@
+// Memory page (dialog 89): the limit of the memory for samples, in 4K pages; "~Auto" for
+// none.
+#include "settings/properties.h"
+#include "settings/settings.h"
+#include "settings/win/pages.h"
+
+namespace settings::win {
+
+using namespace pm;
+using namespace ids;
+
+namespace {
+
+constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
+
+HWND Spin(HWND page) { return WinWindowFromID(page, ID_PROP_PAGES); }
+
+void ShowBytes(HWND page) {
+  WinSetDlgItemText(page, ID_PROP_BYTES, MemoryText(WinQuerySpinValue(Spin(page))));
+}
+
+void Load(HWND page) {
+  std::int32_t pages = Global().maxMemory;
+  WinSetSpinLimits(Spin(page), 0, kMaxMemoryPages);
+  WinSetSpinValue(Spin(page), pages);
+  WinCheckButton(page, ID_PROP_AUTO, pages == 0);
+  WinEnableControl(page, ID_PROP_PAGES, pages != 0);
+  ShowBytes(page);
+}
+
+void AutoClicked(HWND page) {
+  bool automatic = WinQueryButtonCheckstate(page, ID_PROP_AUTO) == 1;
+  WinEnableControl(page, ID_PROP_PAGES, !automatic);
+  if (automatic) WinSetSpinValue(Spin(page), 0);
+  ShowBytes(page);
+}
+
+}  // namespace
+
+const DLGTEMPLATE& MemoryPageTemplate() {
+  static const DLGTEMPLATE t = [] {
+    DLGTEMPLATE d;
+    d.id = DLG_PROP_MEMORY;
+    d.cx = 236;
+    d.cy = 124;
+    d.flags = 0;
+    d.items = {
+        {WC_BUTTON, "~Auto", ID_PROP_AUTO, 12, 98, 120, 10,
+         WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX},
+        {WC_STATIC, "4K Pages", 0, 12, 78, 50, 12, kLabel},
+        {WC_SPINBUTTON, "", ID_PROP_PAGES, 66, 78, 70, 12,
+         WS_VISIBLE | WS_TABSTOP | SPBS_NUMERICONLY},
+        {WC_STATIC, "Bytes", 0, 12, 60, 50, 12, kLabel},
+        {WC_STATIC, "", ID_PROP_BYTES, 66, 60, 120, 12, kLabel},
+    };
+    return d;
+  }();
+  return t;
+}
+
+MRESULT EXPENTRY MEMORYPAGEPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+    case UM_REFRESH:
+      Load(hwnd);
+      return 0;
+    case UM_STORE_PAGE:
+      Global().maxMemory = WinQuerySpinValue(Spin(hwnd));
+      return 0;
+    case WM_CONTROL: {
+      ULONG id = static_cast<ULONG>(SHORT1FROMMP(mp1));
+      USHORT code = static_cast<USHORT>(SHORT2FROMMP(mp1));
+      if (id == ID_PROP_AUTO && code == BN_CLICKED) AutoClicked(hwnd);
+      else if (id == ID_PROP_PAGES && code == SPBN_CHANGE) ShowBytes(hwnd);
+      return 0;
+    }
+  }
+  return PageDefault(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace settings::win

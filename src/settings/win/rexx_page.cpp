@@ -1,0 +1,101 @@
+// Rexx page (dialog 87): the output window's history length and the colours of its four
+// kinds of line.
+#include <string>
+#include <vector>
+
+#include "settings/properties.h"
+#include "settings/settings.h"
+#include "settings/win/pages.h"
+
+namespace settings::win {
+
+using namespace pm;
+using namespace ids;
+
+namespace {
+
+constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
+
+struct ColourSpin {
+  ULONG control;
+  std::int32_t RexxOptions::*colour;
+};
+const ColourSpin kSpins[] = {
+    {ID_PROP_STDIN_COLOR, &RexxOptions::stdinColor},
+    {ID_PROP_STDOUT_COLOR, &RexxOptions::stdoutColor},
+    {ID_PROP_STDERR_COLOR, &RexxOptions::stderrColor},
+    {ID_PROP_COMMAND_COLOR, &RexxOptions::commandColor},
+};
+
+void Create(HWND page) {
+  std::vector<std::string> names;
+  for (const ColourName& c : kColourNames) names.emplace_back(c.name);
+  for (const ColourSpin& s : kSpins) WinSetSpinArray(WinWindowFromID(page, s.control), names);
+  WinSetEntryTextLimit(WinWindowFromID(page, ID_PROP_HISTORY), 5);
+}
+
+void Load(HWND page) {
+  const RexxOptions r = Global().Read([](const Values& v) { return v.rexxOptions; });
+  WinSetDlgItemText(page, ID_PROP_HISTORY, std::to_string(static_cast<std::int16_t>(r.history & 0xFFFF)));
+  for (const ColourSpin& s : kSpins) {
+    int pos = ColourPosition(r.*s.colour);
+    if (pos >= 0) WinSetSpinValue(WinWindowFromID(page, s.control), pos);
+  }
+}
+
+void Store(HWND page) {
+  std::int32_t history = HistoryLinesFrom(WinQueryDlgItemText(page, ID_PROP_HISTORY));
+  std::int32_t shown[4];
+  for (int i = 0; i < 4; ++i) shown[i] = WinQuerySpinValue(WinWindowFromID(page, kSpins[i].control));
+  Global().Update([&](Values& v) {
+    v.rexxOptions.history = history;
+    for (int i = 0; i < 4; ++i)
+      if (shown[i] >= 0 && shown[i] < kColourCount) v.rexxOptions.*kSpins[i].colour = kColourNames[shown[i]].value;
+  });
+}
+
+}  // namespace
+
+const DLGTEMPLATE& RexxPageTemplate() {
+  static const DLGTEMPLATE t = [] {
+    DLGTEMPLATE d;
+    d.id = DLG_PROP_REXX;
+    d.cx = 236;
+    d.cy = 124;
+    d.flags = 0;
+    constexpr ULONG kSpin = WS_VISIBLE | WS_TABSTOP | SPBS_READONLY;
+    d.items = {
+        {WC_STATIC, "REXX display history", 0, 12, 94, 110, 12, kLabel},
+        {WC_ENTRYFIELD, "", ID_PROP_HISTORY, 126, 94, 50, 12,
+         WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MARGIN | ES_RIGHT},
+        {WC_STATIC, "STDIN Color", 0, 12, 72, 110, 12, kLabel},
+        {WC_SPINBUTTON, "", ID_PROP_STDIN_COLOR, 126, 72, 80, 13, kSpin},
+        {WC_STATIC, "STDOUT Color", 0, 12, 56, 110, 12, kLabel},
+        {WC_SPINBUTTON, "", ID_PROP_STDOUT_COLOR, 126, 56, 80, 13, kSpin},
+        {WC_STATIC, "STDERR Color", 0, 12, 40, 110, 12, kLabel},
+        {WC_SPINBUTTON, "", ID_PROP_STDERR_COLOR, 126, 40, 80, 13, kSpin},
+        {WC_STATIC, "COMMAND Color", 0, 12, 24, 110, 12, kLabel},
+        {WC_SPINBUTTON, "", ID_PROP_COMMAND_COLOR, 126, 24, 80, 13, kSpin},
+    };
+    return d;
+  }();
+  return t;
+}
+
+MRESULT EXPENTRY REXXPAGEPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+      Create(hwnd);
+      Load(hwnd);
+      return 0;
+    case UM_REFRESH:
+      Load(hwnd);
+      return 0;
+    case UM_STORE_PAGE:
+      Store(hwnd);
+      return 0;
+  }
+  return PageDefault(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace settings::win

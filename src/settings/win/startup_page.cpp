@@ -1,0 +1,54 @@
+// Startup page (dialog 85): what the program keeps between runs and shows at the start.
+#include "settings/settings.h"
+#include "settings/win/pages.h"
+
+namespace settings::win {
+
+using namespace pm;
+using namespace ids;
+
+namespace {
+
+constexpr ULONG kBox = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+
+const FlagBox kBoxes[] = {
+    {ID_PROP_FOOTNOTE, SF_FOOTNOTE},
+    {ID_PROP_SAVE_POSITIONS, SF_SAVE_PLACEMENTS},
+    {ID_PROP_SAVE_OPEN_PATHS, SF_SAVE_OPEN_PATHS},
+    {ID_PROP_SAVE_SAVE_PATHS, SF_SAVE_SAVE_PATHS},
+};
+
+}  // namespace
+
+const DLGTEMPLATE& StartupPageTemplate() {
+  static const DLGTEMPLATE t = [] {
+    DLGTEMPLATE d;
+    d.id = DLG_PROP_STARTUP;
+    d.cx = 236;
+    d.cy = 124;
+    d.flags = 0;
+    d.items = {
+        {WC_BUTTON, "Show ~Footnote display", ID_PROP_FOOTNOTE, 12, 92, 200, 10, kBox | WS_GROUP},
+        {WC_BUTTON, "Save ~Window positions", ID_PROP_SAVE_POSITIONS, 12, 78, 200, 10, kBox},
+        {WC_BUTTON, "Save file ~Open paths", ID_PROP_SAVE_OPEN_PATHS, 12, 64, 200, 10, kBox},
+        {WC_BUTTON, "Save file ~Save paths", ID_PROP_SAVE_SAVE_PATHS, 12, 50, 200, 10, kBox},
+    };
+    return d;
+  }();
+  return t;
+}
+
+MRESULT EXPENTRY STARTUPPAGEPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+    case UM_REFRESH:
+      LoadFlagBoxes(hwnd, kBoxes);
+      return 0;
+    case UM_STORE_PAGE:
+      StoreFlagBoxes(hwnd, kBoxes);
+      return 0;
+  }
+  return PageDefault(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace settings::win
