@@ -45,7 +45,7 @@ struct ToolsWindow {
 };
 ToolsWindow g;
 
-const std::vector<PageSpec> kPages = {
+const std::vector<PageRow> kPages = {
     {DLG_INFO, "~Info", true, "Current Sample (Page 1 of 1)", 24651},
     {DLG_TYPE, "~Format", true, "Change Sample Type (Page 1 of 1)", 24652},
     {DLG_SECTION_CHANNELS, "Chan", true, "Channels Operations (Page 0 of 2)", 0},
@@ -177,21 +177,21 @@ bool Build(HWND dlg) {
   HWND book = WinWindowFromID(dlg, ID_TOOLS_NOTEBOOK);
   if (!book) return false;
   const sample::SampleStore st = sample::Shared().Snapshot();
-  for (const PageSpec& spec : kPages) {
-    PageDialog pd = DialogOf(spec.dialog);
+  for (const PageRow& row : kPages) {
+    PageDialog pd = DialogOf(row.dialog);
     HWND page = WinLoadDlg(book, dlg, pd.proc, *pd.tmpl, nullptr);
     if (!page) return false;
-    ULONG attrs = (spec.major ? BKA_MAJOR : BKA_MINOR) | BKA_STATUSTEXTON;
-    ULONG id = WinInsertNotebookPage(book, page, attrs, spec.tab);
+    ULONG attrs = (row.major ? BKA_MAJOR : BKA_MINOR) | BKA_STATUSTEXTON;
+    ULONG id = WinInsertNotebookPage(book, page, attrs, row.tab);
     if (id == 0) return false;
-    if (!WinSetNotebookStatusText(book, id, spec.status) || !WinSetNotebookTabText(book, id, spec.tab))
+    if (!WinSetNotebookStatusText(book, id, row.status) || !WinSetNotebookTabText(book, id, row.tab))
       return false;
-    Page p{spec.dialog, page};
+    Page p{row.dialog, page};
     g.pages.push_back(p);
     RefreshPage(p, 1, st, true);
     if (static_cast<int>(g.table.size()) >= kMaxPages) return false;
     Progress(static_cast<int>(g.table.size()) * 100 / kMaxPages);
-    g.table.push_back({spec.dialog, id, spec.help, 0});
+    g.table.push_back({row.dialog, id, row.help, 0});
   }
   Progress(100);
   return true;
@@ -280,7 +280,7 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-const std::vector<PageSpec>& PageSpecs() { return kPages; }
+const std::vector<PageRow>& PageRows() { return kPages; }
 
 std::int32_t LimitPeak() { return g.peak; }
 bool LimitPeakReady() { return PeakKnown(sample::Shared().Current()); }

@@ -15,7 +15,7 @@ pm::MRESULT EXPENTRY TOOLSDLGPROC(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM);
 const pm::DLGTEMPLATE& ToolsTemplate();
 
 // One notebook page as the builder inserts it.
-struct PageSpec {
+struct PageRow {
   pm::ULONG dialog;
   const char* tab;
   bool major;
@@ -23,7 +23,7 @@ struct PageSpec {
   pm::ULONG help;
 };
 // The twenty pages in notebook order.
-const std::vector<PageSpec>& PageSpecs();
+const std::vector<PageRow>& PageRows();
 
 // The page table, filled in page order while the notebook is built.
 struct PageEntry {
