@@ -123,3 +123,26 @@ TEST_F(Batch, TheProgramConvertsAFileInBatchMode) {
   EXPECT_NE(status, 0);
   EXPECT_NE(text("stderr").find("Error:  Expected AUTO and found MAX"), std::string::npos);
 }
+
+// The program's own refresh after each command must not put back the whole-sample selection
+// a batch script replaced: there is no output window to tell it that a script runs.
+TEST_F(Batch, TheProgramKeepsAScriptsSelectionBetweenCommands) {
+  std::string program = std::string(VARNEK_BINARY_DIR) + "/src/varnek";
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built";
+  Script("cut.cmd",
+         "'EDIT AREA PART START 0:00.1 END 0:00.2'\n"
+         "'EDIT OPERATION CUT'\n"
+         "'TOOLS EFFECT FADE DIRECTION IN METHOD LINEAR'\n"
+         "say query('INFO', 'SAMPLES')\n");
+  std::string d = "'" + dir.path() + "'";
+  int status = testing_support::RunCommand(
+      "cd " + d + " && XDG_CONFIG_HOME=" + d + " '" + program +
+      "' --batch in.wav cut.cmd >stdout 2>stderr </dev/null");
+  auto text = [&](const char* name) {
+    auto b = testing_support::ReadFileBytes(dir.File(name));
+    return std::string(b.begin(), b.end());
+  };
+  EXPECT_EQ(status, 0) << text("stderr");
+  // 5512 frames less frames 1102 to 2205 (0.1 s and 0.2 s at 11025 Hz).
+  EXPECT_EQ(text("stdout"), std::to_string(5512 - (2205 - 1102)) + "\n");
+}

@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "process/process.h"
 #include "rexx/console.h"
+#include "rexx/host.h"
 #include "shell/win/busypointer.h"
 #include "shell/win/hooks.h"
 #include "shell/win/pictures.h"
@@ -636,7 +637,10 @@ void Refresh(int flags, int autoPlay) {
   if (h.editor) {
     WinSendMsg(h.editor, UM_REFRESH, flags, MPFROMP(&st));
   } else {
-    if (!h.rexxOutput && Hooks().resetSelection) Hooks().resetSelection(0, 0, st.current.Frames());
+    // A running script may have set the selection: with its output window, or in a batch
+    // run, which has none.
+    const bool scriptRuns = h.rexxOutput || rexx::TheHost().Busy();
+    if (!scriptRuns && Hooks().resetSelection) Hooks().resetSelection(0, 0, st.current.Frames());
     if (h.audio)
       WinSendMsg(h.audio, UM_REFRESH, static_cast<MPARAM>(flags) * 65536 + autoPlay, MPFROMP(&st.current));
   }
