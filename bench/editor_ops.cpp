@@ -12,7 +12,7 @@
 #include "editor/operations.h"
 #include "formats/wav.h"
 #include "pm/api.h"
-#include "pm/local_clipboard.h"
+#include "pm/headless.h"
 #include "process/process.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
@@ -24,26 +24,7 @@ constexpr std::int64_t kFrames = 3600LL * kRate;
 constexpr std::int32_t kStart = 25 * 60 * kRate, kEnd = 35 * 60 * kRate;
 constexpr std::int64_t kClipFrames = kEnd - kStart;
 
-class BenchWindows : public pm::WindowSystem {
- public:
-  bool Post(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM) override { return true; }
-  pm::MRESULT Send(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM) override { return 0; }
-  bool IsWindow(pm::HWND) override { return false; }
-  pm::ULONG MessageBox(pm::HWND, const std::string&, const std::string&, pm::ULONG style) override {
-    return pm::DefaultButton(style);
-  }
-  void Alarm() override {}
-  bool ClipboardHasSound() override { return clipboard.Has(); }
-  bool PutSoundOnClipboard(const std::vector<std::uint8_t>& image) override {
-    clipboard.Put(image);
-    return true;
-  }
-  bool ReadSoundFromClipboard(std::vector<std::uint8_t>& image) override {
-    return clipboard.Read(image);
-  }
-  void EmptyClipboard() override { clipboard.Empty(); }
-  pm::LocalClipboard clipboard;
-};
+using BenchWindows = pm::HeadlessWindowSystem;
 BenchWindows g_windows;
 
 sample::SampleFormat Stereo() {
@@ -76,7 +57,7 @@ void Setup() {
   settings::Global().SetFlag(settings::SF_UNDO, 0);
   static bool clip = [] {
     sample::Values c = Signal(kClipFrames);
-    g_windows.clipboard.Put(formats::WriteWavImage(Stereo(), c.get(), std::uint32_t(kClipFrames * 2), {}));
+    g_windows.Clipboard().Put(formats::WriteWavImage(Stereo(), c.get(), std::uint32_t(kClipFrames * 2), {}));
     return true;
   }();
   (void)clip;

@@ -9,7 +9,7 @@
 #include "editor/clipboard.h"
 #include "editor/operations.h"
 #include "formats/wav.h"
-#include "pm/local_clipboard.h"
+#include "pm/headless.h"
 #include "process/process.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
@@ -20,26 +20,7 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-class FuzzWindows : public pm::WindowSystem {
- public:
-  bool Post(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM) override { return true; }
-  pm::MRESULT Send(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM) override { return 0; }
-  bool IsWindow(pm::HWND) override { return false; }
-  pm::ULONG MessageBox(pm::HWND, const std::string&, const std::string&, pm::ULONG style) override {
-    return pm::DefaultButton(style);
-  }
-  void Alarm() override {}
-  bool ClipboardHasSound() override { return clipboard.Has(); }
-  bool PutSoundOnClipboard(const std::vector<std::uint8_t>& image) override {
-    clipboard.Put(image);
-    return true;
-  }
-  bool ReadSoundFromClipboard(std::vector<std::uint8_t>& image) override {
-    return clipboard.Read(image);
-  }
-  void EmptyClipboard() override { clipboard.Empty(); }
-  pm::LocalClipboard clipboard;
-};
+using FuzzWindows = pm::HeadlessWindowSystem;
 
 void InstallSample(int channels) {
   std::vector<std::int16_t> v(std::size_t(channels) * 3, 1000);
@@ -78,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(again.count == clip.count && again.format.channels == clip.format.channels);
       for (std::int32_t i = 0; i < clip.count; ++i) Check(again.data[i] == clip.data[i]);
     }
-    windows.clipboard.Set(std::vector<std::uint8_t>(data, data + size));
+    windows.Clipboard().Set(std::vector<std::uint8_t>(data, data + size));
     const std::int32_t pc = answer == editor::CLIP_SOUND ? clip.format.channels : 0;
     const std::int32_t pf = pc ? clip.count / pc : 0;
     const int rc = size ? 1 + data[0] % 4 : 2;

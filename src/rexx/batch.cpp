@@ -10,7 +10,7 @@
 #include "formats/codec.h"
 #include "formats/loadsave.h"
 #include "os/path.h"
-#include "pm/local_clipboard.h"
+#include "pm/headless.h"
 #include "rexx/groups.h"
 #include "rexx/mmpm.h"
 #include "settings/settings.h"
@@ -24,31 +24,14 @@ std::atomic<bool> g_started{false};
 
 // Without windows every box is written to standard error and answered by its default
 // button (and with no prompt dialogs installed, the formats' prompts are cancelled).
-class StderrBoxes : public pm::WindowSystem {
+class StderrBoxes : public pm::HeadlessWindowSystem {
  public:
-  bool Post(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM) override { return false; }
-  pm::MRESULT Send(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM) override { return 0; }
-  bool IsWindow(pm::HWND) override { return false; }
   pm::ULONG MessageBox(pm::HWND, const std::string& text, const std::string& caption,
                        pm::ULONG style) override {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
     return pm::DefaultButton(style);
   }
-  void Alarm() override {}
-  // Copy and paste within the run: a clipboard of the process's own.
-  bool ClipboardHasSound() override { return clipboard_.Has(); }
-  bool PutSoundOnClipboard(const std::vector<std::uint8_t>& image) override {
-    clipboard_.Put(image);
-    return true;
-  }
-  bool ReadSoundFromClipboard(std::vector<std::uint8_t>& image) override {
-    return clipboard_.Read(image);
-  }
-  void EmptyClipboard() override { clipboard_.Empty(); }
-
- private:
-  pm::LocalClipboard clipboard_;
 };
 StderrBoxes g_boxes;
 }  // namespace
