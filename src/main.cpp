@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     std::fputs(err.c_str(), stderr);
     return status;
   }
-  // A batch run shows nothing: Qt's offscreen platform needs no display.
+  // A batch run shows nothing: Qt's minimal platform needs no display and loads no fonts.
   if (opt.batch) {
     setenv("QT_QPA_PLATFORM", "minimal", 1);
     pm::SetHeadless(true);
