@@ -47,9 +47,13 @@ DLGTEMPLATE PageTemplate(ULONG id, const char* title) {
   return d;
 }
 
+void SetUpSliderTicks(HWND slider, int last, int step, int major) {
+  WinSetSliderCount(slider, last + 1);
+  for (int i = 0; i <= last; i += step) WinSetSliderTickSize(slider, i, i % major == 0 ? 6 : 3);
+}
+
 void SetUpFractionSlider(HWND slider) {
-  WinSetSliderCount(slider, 101);
-  for (int i = 0; i <= 100; i += 5) WinSetSliderTickSize(slider, i, i % 10 == 0 ? 6 : 3);
+  SetUpSliderTicks(slider, 100, 5, 10);
   static const char* const kScale[] = {"0.0", "0.2", "0.4", "0.6", "0.8", "1"};
   for (int i = 0; i < 6; ++i) WinSetSliderScaleText(slider, i * 20, kScale[i]);
 }

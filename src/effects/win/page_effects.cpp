@@ -110,8 +110,7 @@ MRESULT EXPENTRY VIBRODLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_INITDLG: {
       HWND speed = WinWindowFromID(hwnd, ID_VIBRO_SPEED);
-      WinSetSliderCount(speed, 31);
-      for (int i = 0; i <= 30; ++i) WinSetSliderTickSize(speed, i, i % 5 == 0 ? 6 : 3);
+      SetUpSliderTicks(speed, 30, 1, 5);
       for (int i = 0; i <= 30; i += 10) WinSetSliderScaleText(speed, i, std::to_string(i));
       SetUpFractionSlider(WinWindowFromID(hwnd, ID_VIBRO_DEPTH));
       EnableAll(hwnd, {ID_VIBRO_SPEED, ID_VIBRO_DEPTH}, true);

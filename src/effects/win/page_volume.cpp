@@ -152,12 +152,10 @@ MRESULT EXPENTRY VOLUMEDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_INITDLG: {
       HWND peak = WinWindowFromID(hwnd, ID_LIMIT_MAX_SLIDER);
-      WinSetSliderCount(peak, 101);
-      for (int i = 0; i <= 100; i += 5) WinSetSliderTickSize(peak, i, i % 20 == 0 ? 6 : 3);
+      SetUpSliderTicks(peak, 100, 5, 20);
       for (int i = 0; i <= 100; i += 20) WinSetSliderScaleText(peak, i, std::to_string(i));
       HWND fixed = WinWindowFromID(hwnd, ID_LIMIT_FIXED_SLIDER);
-      WinSetSliderCount(fixed, 21);
-      for (int i = 0; i <= 20; ++i) WinSetSliderTickSize(fixed, i, i % 5 == 0 ? 6 : 3);
+      SetUpSliderTicks(fixed, 20, 1, 5);
       WinSetSliderScaleText(fixed, 0, "0");
       WinSetSliderScaleText(fixed, 10, "1");
       WinSetSliderScaleText(fixed, 20, "2");

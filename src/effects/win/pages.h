@@ -17,6 +17,8 @@ constexpr pm::SHORT kPageCy = 115;
 // An empty page template of that size (no frame: the notebook holds it).
 pm::DLGTEMPLATE PageTemplate(pm::ULONG id, const char* title);
 // A slider of 101 positions for 0 to 1: ticks every 5 (longer every 10) and texts every 20.
+// Positions 0..last with a tick every `step`, a long one every `major`.
+void SetUpSliderTicks(pm::HWND slider, int last, int step, int major);
 void SetUpFractionSlider(pm::HWND slider);
 
 // Common page behaviour: WM_HELP asks the tools window for help, mouse moves and refreshes
