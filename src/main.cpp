@@ -1,9 +1,9 @@
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "pm/pm.h"
-#include "shell/win/startup.h"
+#include "shell/batch_run.h"
+#include "shell/options.h"
+#include "ui_module.h"
 
 int main(int argc, char** argv) {
   shell::ProgramOptions opt;
@@ -14,19 +14,18 @@ int main(int argc, char** argv) {
     std::fputs(err.c_str(), stderr);
     return status;
   }
-  // A batch run shows nothing: Qt's minimal platform needs no display and loads no fonts.
   if (opt.batch) {
-    setenv("QT_QPA_PLATFORM", "minimal", 1);
-    pm::SetHeadless(true);
+    return shell::RunBatch(opt, argc, argv, [](shell::BatchWindowsRequest& req) {
+      std::string why;
+      if (const UiModule* ui = LoadUiModule(why)) ui->batchWindows(&req);
+      else std::fprintf(stderr, "varnek: %s\n", why.c_str());
+    });
   }
-  if (!pm::WinInitialize(argc, argv)) {
-    std::fputs("varnek: cannot open the display\n", stderr);
+  std::string why;
+  const UiModule* ui = LoadUiModule(why);
+  if (!ui) {
+    std::fprintf(stderr, "varnek: %s\n", why.c_str());
     return 1;
   }
-  pm::WinCloseOnTerminate();
-  // The toolkit has taken its own options out of argv; what is left are our files.
-  shell::ParseOptions(argc, argv, opt, out, err);
-  status = shell::RunProgram(opt);
-  pm::WinTerminate();
-  return status;
+  return ui->desktopMain(argc, argv);
 }

@@ -7,6 +7,7 @@ namespace {
 std::atomic<WindowSystem*> g_ws{nullptr};
 std::atomic<HWND> g_frame{0};
 std::atomic<HWND> g_client{0};
+std::atomic<bool (*)()> g_bringUp{nullptr};
 }  // namespace
 
 ULONG DefaultButton(ULONG style) {
@@ -73,6 +74,11 @@ HWND MainClient() { return g_client.load(); }
 void SetMainWindows(HWND frame, HWND client) {
   g_frame.store(frame);
   g_client.store(client);
+}
+void SetWindowBringUp(bool (*bringUp)()) { g_bringUp.store(bringUp); }
+bool EnsureWindows() {
+  bool (*bringUp)() = g_bringUp.load();
+  return bringUp ? bringUp() : true;
 }
 
 }  // namespace pm

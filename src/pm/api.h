@@ -122,4 +122,11 @@ HWND MainFrame();
 HWND MainClient();
 void SetMainWindows(HWND frame, HWND client);
 
+// A batch run starts without the window toolkit and brings its windows up only when
+// something needs them (a script opens a window, plays or records). Code about to use the
+// windows calls EnsureWindows from a worker thread: true when they exist or came up, or when
+// the run has no such step (the desktop program, tests); false when they cannot come up.
+void SetWindowBringUp(bool (*bringUp)());
+bool EnsureWindows();
+
 }  // namespace pm

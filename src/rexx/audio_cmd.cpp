@@ -7,6 +7,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "pm/api.h"
 #include "rexx/context.h"
 #include "rexx/groups.h"
 #include "rexx/host.h"
@@ -55,6 +56,7 @@ int Play(const Tokens& t, std::string& result) {
   if (TheHost().testMode) return 0;
   if (!sample::Shared().Current().HasData())
     return Fail(result, msg::kNoSample, B_AUDIO, E_NO_SAMPLE);
+  pm::EnsureWindows();  // the panel plays
   AudioPanelCalls calls = Calls();
   if (!WaitForSampleLock() || !calls.play || calls.play(mode == 1) != 0)
     return Fail(result, kCannotPlay, B_AUDIO, E_CANNOT_PLAY);
@@ -168,6 +170,7 @@ int Record(ScriptContext& ctx, const Tokens& t, std::string& result) {
   if (TheHost().testMode) return 0;
   settings::RecordOptions copy = o;
   settings::Global().Update([&copy](settings::Values& v) { v.recordOptions = copy; });
+  pm::EnsureWindows();  // the panel records
   AudioPanelCalls calls = Calls();
   if (!WaitForSampleLock() || !calls.record || calls.record(mode == 1) != 0)
     return Fail(result, kCannotPlay, B_AUDIO, E_CANNOT_RECORD);

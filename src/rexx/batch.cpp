@@ -10,7 +10,6 @@
 #include "formats/codec.h"
 #include "formats/loadsave.h"
 #include "os/path.h"
-#include "pm/headless.h"
 #include "rexx/groups.h"
 #include "rexx/mmpm.h"
 #include "settings/settings.h"
@@ -35,6 +34,8 @@ class StderrBoxes : public pm::HeadlessWindowSystem {
 };
 StderrBoxes g_boxes;
 }  // namespace
+
+pm::HeadlessWindowSystem& BatchWindowSystem() { return g_boxes; }
 
 void StreamConsole::AddLine(LineKind kind, const std::string& text) {
   switch (kind) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "pm/headless.h"
 #include "rexx/console.h"
 
 namespace rexx {
@@ -30,6 +31,10 @@ class StreamConsole : public Console {
   std::FILE* err_;
   bool exitAgreed_ = false;
 };
+
+// The window system of a run without windows: boxes on standard error as "caption: text",
+// answered by their default button; the clipboard is the process's own.
+pm::HeadlessWindowSystem& BatchWindowSystem();
 
 // Makes .CMD files opened anywhere in the program run on the standard-stream console.
 void InstallBatchScriptRunner();

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "ids.h"
+#include "pm/api.h"
 #include "rexx/context.h"
 #include "rexx/display.h"
 #include "rexx/groups.h"
@@ -88,8 +89,10 @@ int DisplayCommand(ScriptContext&, const Tokens& t, std::string& result) {
   if (w == 0) return Code(B_DISPLAY, E_NOT_ACCEPTED);
 
   const bool act = !TheHost().testMode;
-  const DisplayHooks hooks = Hooks();
   const bool open = page || w == 1;
+  // A window that was never opened needs no closing.
+  if (act && open) pm::EnsureWindows();
+  const DisplayHooks hooks = Hooks();
   if (act) {
     auto& call = open ? hooks.open : hooks.close;
     if (call) call(target->window);

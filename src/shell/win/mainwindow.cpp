@@ -57,8 +57,6 @@ struct MainWindow {
 
 MainWindow g_main;
 std::atomic<int> g_greeting{0};
-std::atomic<bool> g_mmpm{false};
-std::atomic<int> g_failedLoads{0};
 formats::FileRequest g_loadReq;
 formats::FileRequest g_saveReq;
 
@@ -132,7 +130,7 @@ bool Busy(const char* caption) {
 }
 
 void AudioAction() {
-  if (!g_mmpm) {
+  if (!MmpmAvailable()) {
     WinSendMsg(g_main.frame, WM_COMMAND, CMD_AUDIO_BUTTON_DOWN, 0);
     Box("MMPM is has not been detected on your system.", "MMPM");
     return;
@@ -252,7 +250,7 @@ void OnCreate(HWND client) {
   for (int i = 0; i < B_COUNT; ++i) {
     Button& b = g_main.buttons[i];
     b.picture = table[i].picture;
-    if (i == B_AUDIO && !g_mmpm) b.picture = PIC_AUDIO_OFF;
+    if (i == B_AUDIO && !MmpmAvailable()) b.picture = PIC_AUDIO_OFF;
     b.column = table[i].column;
     b.footnote = table[i].footnote;
     LoadPictures(b, kButtonSide);
@@ -616,10 +614,6 @@ void InstallFrameHook(HWND frame) { g_main.oldFrameProc = WinSubclassWindow(fram
 
 int GreetingState() { return g_greeting; }
 void SetGreetingState(int state) { g_greeting = state; }
-bool MmpmAvailable() { return g_mmpm; }
-void SetMmpmAvailable(bool available) { g_mmpm = available; }
-int FailedLoads() { return g_failedLoads; }
-void CountFailedLoad() { ++g_failedLoads; }
 formats::FileRequest& MainLoadRequest() { return g_loadReq; }
 formats::FileRequest& MainSaveRequest() { return g_saveReq; }
 void SetFrameOverheads(LONG H, LONG T, LONG V) {

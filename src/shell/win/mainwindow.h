@@ -6,6 +6,7 @@
 #include "formats/loadsave.h"
 #include "ids.h"
 #include "pm/pm.h"
+#include "shell/runstate.h"
 #include "shell/win/filedialog.h"
 
 namespace shell {
@@ -25,10 +26,6 @@ void InstallFrameHook(pm::HWND frame);
 // Greeting state of the start-up (0 undecided, 1 banner or none, 2 done, 3 welcomed).
 int GreetingState();
 void SetGreetingState(int state);
-// Whether the audio library could be bound at start-up.
-bool MmpmAvailable();
-void SetMmpmAvailable(bool available);
-
 // Refresh(flags, auto-play): tells every window that the sample changed (window thread).
 void Refresh(int flags, int autoPlay);
 // The exit question of Alt+X and of scripts (window thread).
@@ -63,9 +60,5 @@ void SetFrameOverheads(pm::LONG H, pm::LONG T, pm::LONG V);
 // The load and save requests of the main window.
 formats::FileRequest& MainLoadRequest();
 formats::FileRequest& MainSaveRequest();
-
-// Loads that failed (batch exit status).
-int FailedLoads();
-void CountFailedLoad();
 
 }  // namespace shell

@@ -46,6 +46,7 @@ std::mutex g_waiterMutex;
 bool g_started = false;
 bool g_exited = false;
 bool g_batch = false;
+void (*g_endCommandLine)() = nullptr;
 
 void CopyText(char* dst, const std::string& src, std::size_t max) {
   std::size_t n = std::min(src.size(), max);
@@ -152,55 +153,43 @@ void AtExit() {
 
 }  // namespace
 
-std::string UsageText() {
-  return "Usage: varnek [OPTION]... [FILE]...\n"
-         "Sound-sample editor and converter. Sound files given on the command line are\n"
-         "loaded in order; the first REXX script (.cmd) among them is run, and the files\n"
-         "after it are left alone.\n"
-         "\n"
-         "Options:\n"
-         "  --batch     run without showing a window: message boxes are written to\n"
-         "              standard error as \"caption: text\" and answered with their\n"
-         "              default button, dialogs that need an answer are cancelled, and\n"
-         "              the program ends when the command line has been processed.\n"
-         "              Exit status 0 when every file loaded, 1 otherwise.\n"
-         "  --help      show this help and exit\n"
-         "  --version   show the version and exit\n"
-         "  --          the arguments that follow are files, even if they begin with -\n";
-}
-
-int ParseOptions(int argc, char** argv, ProgramOptions& opt, std::string& out, std::string& err) {
-  opt = ProgramOptions{};
-  opt.programPath = argc > 0 && argv[0] ? argv[0] : "varnek";
-  bool filesOnly = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i] ? argv[i] : "";
-    if (!filesOnly && a == "--") {
-      filesOnly = true;
-    } else if (!filesOnly && a == "--version") {
-      out = std::string("Varnek ") + VARNEK_VERSION + "\n";
-      return 0;
-    } else if (!filesOnly && a == "--help") {
-      out = UsageText();
-      return 0;
-    } else if (!filesOnly && a == "--batch") {
-      opt.batch = true;
-    } else if (!filesOnly && a.size() > 1 && a[0] == '-') {
-      err = "varnek: unknown option '" + a + "'\nTry 'varnek --help' for more information.\n";
-      return 2;
-    } else {
-      opt.arguments.push_back(a);
-    }
-  }
-  return -1;
-}
-
 void SetBatchScriptWaiter(std::function<void()> waitForScript) {
   std::lock_guard<std::mutex> g(g_waiterMutex);
   g_scriptWaiter = std::move(waitForScript);
 }
 
 bool CommandLineRunning() { return g_loader.thread.Running(); }
+
+namespace {
+
+// The hidden or shown main window, placed, with its help and its timer; 0 when it could not
+// be made.
+HWND OpenMainWindow(bool batch) {
+  ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_TASKLIST | FCF_ICON;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, batch ? 0 : WS_VISIBLE, &flags, kMainClass, "",
+                                  0, PTR_PROGRAM, &client);
+  g_started = true;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(AtExit);
+  }
+  if (!frame) return 0;
+  InstallFrameHook(frame);
+  PlaceMainFrame(frame, client);
+  if (Hooks().createHelp) Hooks().createHelp(frame);
+  WinSetWindowText(frame, kProgramTitle);
+  if (!WinStartTimer(client, kMainTimer, 1000)) {
+    WinMessageBox(frame,
+                  "Unable to allocate a timer.  The PASTE button for the editor will be enabled "
+                  "even when no data is available.",
+                  kProgramTitle, MB_OK | MB_WARNING | MB_MOVEABLE);
+  }
+  return frame;
+}
+
+}  // namespace
 
 bool StartUp(const ProgramOptions& opt) {
   settings::Settings& s = settings::Global();
@@ -219,27 +208,8 @@ bool StartUp(const ProgramOptions& opt) {
   if (!MmpmAvailable()) s.SetFlag(settings::SF_MMPM, 0);
   if (!opt.arguments.empty() || opt.batch) SetGreetingState(1);
 
-  ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_TASKLIST | FCF_ICON;
-  HWND client = 0;
-  HWND frame = WinCreateStdWindow(HWND_DESKTOP, opt.batch ? 0 : WS_VISIBLE, &flags, kMainClass, "",
-                                  0, PTR_PROGRAM, &client);
-  g_started = true;
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    std::atexit(AtExit);
-  }
+  HWND frame = OpenMainWindow(opt.batch);
   if (!frame) return false;
-  InstallFrameHook(frame);
-  PlaceMainFrame(frame, client);
-  if (Hooks().createHelp) Hooks().createHelp(frame);
-  WinSetWindowText(frame, kProgramTitle);
-  if (!WinStartTimer(client, kMainTimer, 1000)) {
-    WinMessageBox(frame,
-                  "Unable to allocate a timer.  The PASTE button for the editor will be enabled "
-                  "even when no data is available.",
-                  kProgramTitle, MB_OK | MB_WARNING | MB_MOVEABLE);
-  }
   if (!opt.arguments.empty() || opt.batch) {
     WinShowWindow(frame, FALSE);
     g_loader.arguments = opt.arguments;
@@ -251,12 +221,47 @@ bool StartUp(const ProgramOptions& opt) {
   return true;
 }
 
+void RunBatchWindows(BatchWindowsRequest& req) {
+  // What a batch run shows nothing on: Qt's minimal platform needs no display and loads no
+  // fonts.
+  setenv("QT_QPA_PLATFORM", "minimal", 1);
+  SetHeadless(true);
+  if (!WinInitialize(req.argc, req.argv)) return;
+  WinCloseOnTerminate();
+  g_batch = true;
+  g_exited = false;
+  SetGreetingState(1);
+  InstallWindowHooks();
+  // The run has bound the audio library and read the settings (a script may have changed
+  // them since): neither again.
+  WinRegisterClass(kMainClass, CLIENTWNDPROC, CS_SIZEREDRAW | CS_MOVENOTIFY, 0);
+  HWND frame = OpenMainWindow(true);
+  if (!frame) {
+    WinTerminate();
+    return;
+  }
+  WinShowWindow(frame, FALSE);
+  if (!req.clipboard.empty()) WinPutSoundOnClipboard(req.clipboard);
+  g_endCommandLine = req.endCommandLine;
+  req.playAndWait = [] {
+    if (Hooks().playAndWait) Hooks().playAndWait();
+  };
+  req.scriptLoaded = [] { WinPostMsg(MainFrame(), WM_COMMAND, CMD_LOAD_DONE, formats::ORIGIN_REXX); };
+  req.ready(true);
+  WinRunMessageLoop();
+  ExitHandler();
+  g_endCommandLine = nullptr;
+  WinTerminate();
+}
+
 void ExitHandler() {
   if (g_exited) return;
   g_exited = true;
   WindowHooks& h = Hooks();
   // Workers waiting for a box or a send must not wait for the window thread any more.
   WinBeginShutdown();
+  // A batch run that brought its windows up late runs its command line itself.
+  if (g_endCommandLine) g_endCommandLine();
   if (g_loader.thread.Joinable()) {
     g_loader.thread.RequestStop();
     g_loader.thread.Join();

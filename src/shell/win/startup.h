@@ -6,19 +6,10 @@
 #include <vector>
 
 #include "pm/pm.h"
+#include "shell/batch_run.h"
+#include "shell/options.h"
 
 namespace shell {
-
-struct ProgramOptions {
-  std::string programPath;            // argument 0
-  std::vector<std::string> arguments; // sound files and scripts, in order
-  bool batch = false;
-};
-
-// Reads the program's own options. Returns -1 to go on, otherwise the exit status of an
-// option that is complete by itself (--version, --help) or wrong; text goes to out/err.
-int ParseOptions(int argc, char** argv, ProgramOptions& opt, std::string& out, std::string& err);
-std::string UsageText();
 
 // Start-up up to the message loop (the window system is initialised). False when the main
 // window could not be made.
@@ -28,6 +19,10 @@ void ExitHandler();
 // StartUp, the message loop, ExitHandler. Returns the process exit status: 0, or in a batch
 // run 1 when a load failed.
 int RunProgram(const ProgramOptions& opt);
+
+// The windows of a batch run that started without them (see RunBatch): on the main thread,
+// from bring-up to their exit handler.
+void RunBatchWindows(BatchWindowsRequest& req);
 
 // A batch run ends when the command line is done; with a script started from it, this is
 // called on the command-line thread first and returns when the script has ended.
