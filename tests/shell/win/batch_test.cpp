@@ -85,4 +85,68 @@ TEST_F(Batch, WindowsWithoutAnyDisplayEndWithAMessageAndABatchRunStillWorks) {
   EXPECT_EQ(Run("--batch " + Q(dir_.File("a.wav")), "-u QT_QPA_PLATFORM"), 0) << Err();
 }
 
+// Scripts in a batch run: written into the test's folder.
+class BatchScripts : public Batch {
+ protected:
+  std::string Script(const std::string& name, const std::string& body) {
+    std::string path = dir_.File(name);
+    testing_support::WriteFileBytes(path, body.data(), body.size());
+    return Q(path);
+  }
+};
+
+// Loading the window toolkit is most of a small conversion's time: a run that shows no
+// window must not load it, and one that needs windows after all brings them up.
+TEST_F(BatchScripts, TheWindowToolkitIsLoadedOnlyWhenAStepNeedsWindows) {
+  testing_support::WriteFileBytes(dir_.File("a.wav"), Wave(300));
+  std::string convert = Script("convert.cmd", "call file 'SAVE', '" + dir_.File("a.au") + "'\n");
+  ASSERT_EQ(Run("--batch " + Q(dir_.File("a.wav")) + " " + convert, "LD_DEBUG=libs"), 0) << Err();
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("a.au")));
+  EXPECT_EQ(Err().find("libQt6"), std::string::npos);
+
+  std::string show = Script("show.cmd", "'DISPLAY EDITOR YES'\nsay rc\n");
+  ASSERT_EQ(Run("--batch " + Q(dir_.File("a.wav")) + " " + show, "LD_DEBUG=libs"), 0) << Err();
+  EXPECT_NE(Err().find("libQt6Widgets"), std::string::npos);
+  EXPECT_EQ(Out(), "18\n");  // a command's RC on success is its length
+}
+
+// What the script did before the windows came up stays: the sample, the selection and what
+// it copied.
+TEST_F(BatchScripts, WindowsThatComeUpMidRunKeepTheClipboardTheSampleAndTheSelection) {
+  testing_support::WriteFileBytes(dir_.File("a.wav"), Wave(4000));
+  std::string s = Script("mid.cmd",
+                         "'EDIT AREA PART START 0:00.1 END 0:00.2'\n"
+                         "'EDIT OPERATION COPY'\n"
+                         "'DISPLAY EDITOR YES'\n"
+                         "'EDIT OPERATION PASTE'\n"
+                         "say query('INFO', 'SAMPLES')\n"
+                         "'DISPLAY EDITOR NO'\n");
+  ASSERT_EQ(Run("--batch " + Q(dir_.File("a.wav")) + " " + s), 0) << Err();
+  // 0.1 s at 8000 Hz is 800 frames, pasted once more.
+  EXPECT_EQ(Out(), "4800\n") << Err();
+}
+
+TEST_F(BatchScripts, AScriptFileThatCannotBeOpenedFailsTheRun) {
+  std::string missing = dir_.File("missing.cmd");
+  EXPECT_EQ(Run("--batch " + Q(missing)), 1);
+  EXPECT_NE(Err().find("Open File: The specified file was not found.\n\n" + missing + "\n"), std::string::npos)
+      << Err();
+}
+
+// SIGTERM ends a batch run as closing the program does: the script is halted, with or
+// without windows.
+TEST_F(BatchScripts, SigtermHaltsTheScript) {
+  for (const char* first : {"", "'DISPLAY EDITOR YES'\n"}) {
+    std::string s = Script("loop.cmd", std::string(first) + "say 'started'\ndo forever\n  nop\nend\n");
+    // Started in the background; the signal comes once the script runs.
+    std::string runner = "cd " + Q(dir_.path()) + "\nenv -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" +
+                         Q(dir_.path() + "/config") + " timeout -s KILL 60 " + Q(kVarnek) + " --batch " + s +
+                         " >out 2>err &\np=$!\nfor i in $(seq 1200); do grep -q started out 2>/dev/null && break; "
+                         "sleep 0.05; done\nkill -TERM $p\nwait $p\n";
+    testing_support::WriteFileBytes(dir_.File("term.sh"), runner.data(), runner.size());
+    EXPECT_EQ(testing_support::RunCommand("sh " + Q(dir_.File("term.sh"))), 1) << first << Err();
+    EXPECT_NE(Err().find("Program interrupted"), std::string::npos) << first << Err();
+  }
+}
+
 }  // namespace
