@@ -630,15 +630,8 @@ void UninstallWindowScriptRunner() {
 void InstallRexxHooks() {
   shell::WindowHooks& h = shell::Hooks();
   if (IsHeadless()) {
+    // A batch run's scripts run on the standard streams (shell::RunBatch waits for them).
     InstallBatchScriptRunner();
-    shell::SetBatchScriptWaiter([] {
-      // The script's file was posted to the main window; a send returns only after the
-      // window thread has handled what was posted before it, so the script has started
-      // (or was refused) by then.
-      WinSendMsg(MainFrame(), UM_SYNC, 0, 0);
-      // The batch run's exit status counts failures.
-      if (FinishBatchScript()) shell::CountFailedLoad();
-    });
     h.destroyRexxOutput = [] { TheHost().Release(); };
   } else {
     InstallWindowScriptRunner();

@@ -37,12 +37,9 @@ struct CommandLineLoader {
   std::unique_ptr<formats::FileRequest> context;
   os::Thread thread;
   bool scriptStarted = false;
-  bool batch = false;
 };
 
 CommandLineLoader g_loader;
-std::function<void()> g_scriptWaiter;
-std::mutex g_waiterMutex;
 bool g_started = false;
 bool g_exited = false;
 bool g_batch = false;
@@ -69,7 +66,7 @@ void CommandLineThread() {
     CopyText(L.fileName, name, 259);
     L.context = std::make_unique<formats::FileRequest>();
     if (formats::TypeFromExtension(name) == formats::FT_CMD) {
-      WinPostMsg(L.frame, UM_SHOW_FRAME, L.batch ? 0 : 1, 0);
+      WinPostMsg(L.frame, UM_SHOW_FRAME, 1, 0);
       WinPostMsg(L.frame, UM_LOAD_ARGUMENT, MPFROMP(L.directory), MPFROMP(L.fileName));
       L.scriptStarted = true;
       break;
@@ -88,16 +85,8 @@ void CommandLineThread() {
     }
   }
   L.context.reset();
-  if (L.batch) {
-    std::function<void()> wait;
-    {
-      std::lock_guard<std::mutex> g(g_waiterMutex);
-      wait = g_scriptWaiter;
-    }
-    if (L.scriptStarted && wait) wait();
-    WinPostMsg(L.frame, WM_QUIT, 0, 0);
-  } else if (s.TestFlag(settings::SF_EXIT_AFTER_CMDLINE) && !L.scriptStarted &&
-             s.TestFlag(settings::SF_PLAY_ON_LOAD | settings::SF_PLAY_CMDLINE)) {
+  if (s.TestFlag(settings::SF_EXIT_AFTER_CMDLINE) && !L.scriptStarted &&
+      s.TestFlag(settings::SF_PLAY_ON_LOAD | settings::SF_PLAY_CMDLINE)) {
     WinPostMsg(L.frame, WM_QUIT, 0, 0);
   } else {
     WinPostMsg(L.frame, UM_SHOW_FRAME, 1, 0);
@@ -153,11 +142,6 @@ void AtExit() {
 
 }  // namespace
 
-void SetBatchScriptWaiter(std::function<void()> waitForScript) {
-  std::lock_guard<std::mutex> g(g_waiterMutex);
-  g_scriptWaiter = std::move(waitForScript);
-}
-
 bool CommandLineRunning() { return g_loader.thread.Running(); }
 
 namespace {
@@ -193,10 +177,9 @@ HWND OpenMainWindow(bool batch) {
 
 bool StartUp(const ProgramOptions& opt) {
   settings::Settings& s = settings::Global();
-  g_batch = opt.batch;
+  g_batch = false;
   g_exited = false;
   SetGreetingState(0);
-  if (opt.batch) SetHeadless(true);
   InstallWindowHooks();
 
   // The audio library is bound at run time; without it there is no audio, and no message.
@@ -206,15 +189,14 @@ bool StartUp(const ProgramOptions& opt) {
   WinRegisterClass(kMainClass, CLIENTWNDPROC, CS_SIZEREDRAW | CS_MOVENOTIFY, 0);
   s.Load(opt.programPath, MmpmAvailable());
   if (!MmpmAvailable()) s.SetFlag(settings::SF_MMPM, 0);
-  if (!opt.arguments.empty() || opt.batch) SetGreetingState(1);
+  if (!opt.arguments.empty()) SetGreetingState(1);
 
-  HWND frame = OpenMainWindow(opt.batch);
+  HWND frame = OpenMainWindow(false);
   if (!frame) return false;
-  if (!opt.arguments.empty() || opt.batch) {
+  if (!opt.arguments.empty()) {
     WinShowWindow(frame, FALSE);
     g_loader.arguments = opt.arguments;
     g_loader.frame = frame;
-    g_loader.batch = opt.batch;
     if (g_loader.thread.Joinable()) g_loader.thread.Join();
     g_loader.thread.Start(CommandLineThread);
   }
@@ -303,7 +285,6 @@ int RunProgram(const ProgramOptions& opt) {
   StartUp(opt);
   WinRunMessageLoop();
   ExitHandler();
-  if (opt.batch) return FailedLoads() > 0 ? 1 : 0;
   return 0;
 }
 

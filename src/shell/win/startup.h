@@ -1,5 +1,5 @@
-// The life of the program: start-up, the command line, the message loop and the exit
-// handler, and the headless batch run.
+// The life of the desktop program: start-up, the command line, the message loop and the exit
+// handler; and the windows of a batch run that needs them (the run itself is shell::RunBatch).
 #pragma once
 #include <functional>
 #include <string>
@@ -16,17 +16,12 @@ namespace shell {
 bool StartUp(const ProgramOptions& opt);
 // The exit handler, in its order; runs once.
 void ExitHandler();
-// StartUp, the message loop, ExitHandler. Returns the process exit status: 0, or in a batch
-// run 1 when a load failed.
+// The desktop program: StartUp, the message loop, ExitHandler. Returns the exit status.
 int RunProgram(const ProgramOptions& opt);
 
 // The windows of a batch run that started without them (see RunBatch): on the main thread,
 // from bring-up to their exit handler.
 void RunBatchWindows(BatchWindowsRequest& req);
-
-// A batch run ends when the command line is done; with a script started from it, this is
-// called on the command-line thread first and returns when the script has ended.
-void SetBatchScriptWaiter(std::function<void()> waitForScript);
 
 // Whether the command-line thread is still at work.
 bool CommandLineRunning();
