@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <QUrl>
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -366,6 +367,9 @@ bool WinInitialize(int& argc, char** argv) {
   if (!QApplication::instance()) {
     if (!HaveDisplay()) return false;
     g_app = std::make_unique<QApplication>(argc, argv);
+    // Qt takes the user's locale; numbers in scripts, settings and files are written with a
+    // point whatever it is, and a batch run that brings its windows up late must not change.
+    setlocale(LC_NUMERIC, "C");
   }
   QApplication::setApplicationName("Varnek");
   QApplication::setApplicationVersion(VARNEK_VERSION);

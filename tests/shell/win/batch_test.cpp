@@ -149,4 +149,22 @@ TEST_F(BatchScripts, SigtermHaltsTheScript) {
   }
 }
 
+// Qt takes the user's locale when the windows come up; in one with a decimal comma the
+// script's "0.001" must still read as a number.
+TEST_F(BatchScripts, NumbersInScriptsKeepTheirPointInADecimalCommaLocale) {
+  std::string loc = dir_.path() + "/locale";
+  if (testing_support::RunCommand("mkdir -p " + Q(loc) + " && localedef -i de_DE -f UTF-8 " +
+                                  Q(loc + "/de_DE.UTF-8") + " >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no locale can be made here";
+  testing_support::WriteFileBytes(dir_.File("a.wav"), Wave(100));
+  std::string s = Script("echo.cmd",
+                         "'DISPLAY EDITOR YES'\n'TOOLS EFFECT ECHO MARK 0.001 VOLUME 0.5'\n"
+                         "say query('INFO', 'SAMPLES')\n");
+  ASSERT_EQ(Run("--batch " + Q(dir_.File("a.wav")) + " " + s,
+                "LOCPATH=" + Q(loc) + " LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8"),
+            0)
+      << Err();
+  EXPECT_GT(std::stol(Out()), 100);  // the echo's tail made it longer
+}
+
 }  // namespace
