@@ -24,27 +24,29 @@ bool WriteAll(int fd, const unsigned char* p, std::size_t n) {
   return true;
 }
 
-// Loads the image from a file that holds it; the file is only needed until it is mapped.
+// Loads the image from a file that holds it.
 void* OpenCopy(int fd, const std::string& path, std::string& why) {
   const std::size_t size = static_cast<std::size_t>(varnek_ui_image_end - varnek_ui_image);
-  void* handle = nullptr;
-  if (WriteAll(fd, varnek_ui_image, size)) {
-    handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (!handle) why = dlerror();
-  } else {
+  if (!WriteAll(fd, varnek_ui_image, size)) {
     why = "cannot write a copy of it";
+    return nullptr;
   }
-  close(fd);
+  void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (!handle) why = dlerror();
   return handle;
 }
 
 void* OpenImage(std::string& why) {
-  // An anonymous memory file: nothing on disk, gone with the process.
+  // An anonymous memory file: nothing on disk, gone with the process. It stays open, named
+  // through this process's id, so a debugger or a sanitizer's symbolizer can read the
+  // module's symbols while the program runs.
   int fd = memfd_create("varnek-ui", MFD_CLOEXEC);
   if (fd >= 0) {
-    if (void* h = OpenCopy(fd, "/proc/self/fd/" + std::to_string(fd), why)) return h;
+    std::string path = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+    if (void* h = OpenCopy(fd, path, why)) return h;
+    close(fd);
   }
-  // Without memory files or /proc: a private temporary file, removed at once.
+  // Without memory files or /proc: a private temporary file, removed once it is mapped.
   const char* tmp = std::getenv("TMPDIR");
   std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/varnek-ui-XXXXXX";
   fd = mkostemp(path.data(), O_CLOEXEC);
@@ -54,6 +56,7 @@ void* OpenImage(std::string& why) {
   }
   void* h = OpenCopy(fd, path, why);
   unlink(path.c_str());
+  close(fd);
   return h;
 }
 
