@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,7 +15,6 @@
 #include "formats/dispatch.h"
 #include "formats/filetypes.h"
 #include "formats/loadsave.h"
-#include "ids.h"
 #include "os/path.h"
 #include "os/thread.h"
 #include "pm/api.h"
