@@ -7,12 +7,7 @@
 
 #include <atomic>
 
-#include "formats/codec.h"
 #include "formats/loadsave.h"
-#include "os/path.h"
-#include "rexx/groups.h"
-#include "rexx/mmpm.h"
-#include "settings/settings.h"
 #include "rexx/host.h"
 #include "rexx/language.h"
 
@@ -99,23 +94,6 @@ int FinishBatchScript() {
   bool failed = h.scriptFailed || h.effectFailed ||
                 (h.LastStartResult() != 0 && !g_console.ExitAgreed());
   return failed ? 1 : 0;
-}
-
-int RunBatchCommandLine(int count, char** files, const char* programPath) {
-  if (!pm::CurrentWindowSystem()) pm::SetWindowSystem(&g_boxes);
-  settings::Global().Load(programPath ? programPath : "", MmpmLoaded());
-  InstallBatchScriptRunner();
-  int status = 0;
-  formats::FileRequest req;
-  for (int i = 0; i < count; ++i) {
-    os::PathParts p = os::SplitPath(os::FullPath(files[i]));
-    int r = formats::StartLoad(0, 0, p.drive + p.dir, p.name + p.ext, 0, formats::ORIGIN_CMDLINE,
-                               0, 0, 0, req);
-    if (r != 0 || req.result != formats::FE_OK) status = 1;
-  }
-  if (FinishBatchScript() != 0) status = 1;
-  settings::Global().Save();
-  return status;
 }
 
 }  // namespace rexx

@@ -42,9 +42,4 @@ void InstallBatchScriptRunner();
 // 0 when every command and function succeeded, no effect failed and the interpreter ran to
 // the end, else 1.
 int FinishBatchScript();
-// varnek --batch FILE...: loads the sound files in order, runs the first .CMD among them on
-// the standard streams, waits for it and saves the settings. 1 when a load or the script
-// failed. Message boxes go to standard error when no window system is registered.
-int RunBatchCommandLine(int count, char** files, const char* programPath);
-
 }  // namespace rexx

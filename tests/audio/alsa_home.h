@@ -3,6 +3,7 @@
 // recording reads a file. No sound card is needed.
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -26,6 +27,21 @@ class AlsaHome {
   AlsaHome();
   testing_support::TempDir dir_;
 };
+
+// n 16-bit values rising by step from from; and their little-endian bytes, as played.
+inline std::vector<std::int16_t> Ramp(int n, int step = 37, int from = -9000) {
+  std::vector<std::int16_t> v;
+  for (int i = 0; i < n; ++i) v.push_back(static_cast<std::int16_t>(from + i * step));
+  return v;
+}
+inline std::vector<unsigned char> BytesOf(const std::vector<std::int16_t>& v) {
+  std::vector<unsigned char> b;
+  for (std::int16_t x : v) {
+    b.push_back(static_cast<unsigned char>(x & 255));
+    b.push_back(static_cast<unsigned char>((x >> 8) & 255));
+  }
+  return b;
+}
 
 // Polls cond (every millisecond) until it holds; false after the limit, which only a hang
 // reaches.

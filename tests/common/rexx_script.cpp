@@ -5,11 +5,40 @@
 
 #include <cstdio>
 
+#include "formats/codec.h"
+#include "formats/loadsave.h"
+#include "os/path.h"
 #include "os/thread.h"
 #include "rexx/batch.h"
 #include "rexx/host.h"
+#include "rexx/mmpm.h"
+#include "settings/settings.h"
 
 namespace testing_support {
+namespace {
+
+// The scripts' side of a batch run, in this process and keeping what it leaves: the files
+// load in order (the first script starts through the loader), the script is awaited and the
+// settings are saved. 1 when a load or the script failed. A window system the test installed
+// stays; without one, boxes go to standard error.
+int RunCommandLineInProcess(const std::vector<std::string>& files, const std::string& programPath) {
+  if (!pm::CurrentWindowSystem()) pm::SetWindowSystem(&rexx::BatchWindowSystem());
+  settings::Global().Load(programPath, rexx::MmpmLoaded());
+  rexx::InstallBatchScriptRunner();
+  int status = 0;
+  formats::FileRequest req;
+  for (const std::string& f : files) {
+    os::PathParts p = os::SplitPath(os::FullPath(f));
+    int r = formats::StartLoad(0, 0, p.drive + p.dir, p.name + p.ext, 0, formats::ORIGIN_CMDLINE,
+                               0, 0, 0, req);
+    if (r != 0 || req.result != formats::FE_OK) status = 1;
+  }
+  if (rexx::FinishBatchScript() != 0) status = 1;
+  settings::Global().Save();
+  return status;
+}
+
+}  // namespace
 
 void RecordingConsole::AddLine(rexx::LineKind kind, const std::string& text) {
   std::lock_guard<std::mutex> l(m_);
@@ -93,20 +122,12 @@ Captured RunBatch(const TempDir& dir, std::vector<std::string> args, const std::
   int out = open(dir.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int err = open(dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   dup2(in, 0), dup2(out, 1), dup2(err, 2);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  std::string program = dir.File("varnek");
-  int status = rexx::RunBatchCommandLine(static_cast<int>(argv.size()), argv.data(),
-                                         program.c_str());
+  int status = RunCommandLineInProcess(args, dir.File("varnek"));
   std::fflush(stdout);
   std::fflush(stderr);
   for (int i = 0; i < 3; ++i) dup2(saved[i], i), close(saved[i]);
   close(in), close(out), close(err);
-  auto text = [&](const char* name) {
-    auto b = ReadFileBytes(dir.File(name));
-    return std::string(b.begin(), b.end());
-  };
-  return {status, text("stdout"), text("stderr")};
+  return {status, ReadFileText(dir.File("stdout")), ReadFileText(dir.File("stderr"))};
 }
 
 }  // namespace testing_support

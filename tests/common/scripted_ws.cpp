@@ -185,6 +185,13 @@ std::vector<unsigned char> MonoWave16(int n, int step) {
   return MonoWave16Of(values);
 }
 
+std::string ReadFileText(const std::string& path) {
+  std::vector<unsigned char> b = ReadFileBytes(path);
+  return std::string(b.begin(), b.end());
+}
+
+std::string ProgramPath() { return std::string(VARNEK_BINARY_DIR) + "/src/varnek"; }
+
 int RunCommand(const std::string& cmd) {
   int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -96,6 +96,10 @@ class TempDir {
 };
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
+// The same as text.
+std::string ReadFileText(const std::string& path);
+// The built program, for the tests that run it.
+std::string ProgramPath();
 void WriteFileBytes(const std::string& path, const void* data, std::size_t n);
 inline void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& v) {
   WriteFileBytes(path, v.data(), v.size());

@@ -273,21 +273,16 @@ TEST_F(AudioCommands, PlayAndRecordWaitForTheSampleLock) {
 // a recording reads source.raw. A device called "playonly" cannot record.
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "audio/alsa_home.h"
 
 namespace {
 
-const std::string kVarnek = std::string(VARNEK_BINARY_DIR) + "/src/varnek";
+using audio_test::BytesOf;
+using audio_test::Ramp;
+using testing_support::ReadFileText;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+const std::string kVarnek = testing_support::ProgramPath();
 
 class AudioBatch : public ::testing::Test {
  protected:
@@ -309,8 +304,8 @@ class AudioBatch : public ::testing::Test {
     EXPECT_NE(status, 124) << "the run did not end";
     return status;
   }
-  std::string Out() { return Slurp(dir_.File("out")); }
-  std::string Err() { return Slurp(dir_.File("err")); }
+  std::string Out() { return ReadFileText(dir_.File("out")); }
+  std::string Err() { return ReadFileText(dir_.File("err")); }
   std::vector<unsigned char> Played() { return testing_support::ReadFileBytes(played_); }
   std::string Open(const std::string& name) {
     return "call file 'OPENPATH', '" + dir_.path() + "'\ncall file 'SAVEPATH', '" + dir_.path() +
@@ -320,19 +315,6 @@ class AudioBatch : public ::testing::Test {
   std::string played_, home_;
 };
 
-std::vector<std::int16_t> Ramp(int n) {
-  std::vector<std::int16_t> v;
-  for (int i = 0; i < n; ++i) v.push_back(static_cast<std::int16_t>(i * 37 - 9000));
-  return v;
-}
-std::vector<unsigned char> BytesOf(const std::vector<std::int16_t>& v) {
-  std::vector<unsigned char> b;
-  for (std::int16_t x : v) {
-    b.push_back(static_cast<unsigned char>(x & 255));
-    b.push_back(static_cast<unsigned char>((x >> 8) & 255));
-  }
-  return b;
-}
 // Where want first appears in got; npos when nowhere.
 std::size_t Find(const std::vector<unsigned char>& got, const std::vector<unsigned char>& want) {
   auto it = std::search(got.begin(), got.end(), want.begin(), want.end());

@@ -32,6 +32,14 @@ class Batch : public ::testing::Test {
   void Script(const std::string& name, const std::string& body) {
     testing_support::WriteFileBytes(dir.File(name), body.data(), body.size());
   }
+  // The real program in a batch run in dir (its configuration there too): the exit status.
+  int RunProgram(const std::string& args) {
+    std::string d = "'" + dir.path() + "'";
+    return testing_support::RunCommand("cd " + d + " && XDG_CONFIG_HOME=" + d + " '" +
+                                       testing_support::ProgramPath() + "' --batch " + args +
+                                       " >stdout 2>stderr </dev/null");
+  }
+  std::string Text(const char* name) { return testing_support::ReadFileText(dir.File(name)); }
   testing_support::TempDir dir;
   testing_support::ScopedEnv config{"XDG_CONFIG_HOME", nullptr};
 };
@@ -95,54 +103,37 @@ TEST_F(Batch, AnAgreedExitEndsTheScriptWithoutFailure) {
 }
 
 TEST_F(Batch, TheProgramConvertsAFileInBatchMode) {
-  std::string program = std::string(VARNEK_BINARY_DIR) + "/src/varnek";
-  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built";
+  if (access(testing_support::ProgramPath().c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built";
   Script("convert.cmd",
          "call file 'OPENPATH', '.'\ncall file 'SAVEPATH', '.'\n"
          "say 'Saved' file('SAVE', 'out.sw', 'FORMAT', 'SW', 'ENDIAN', 'BIG')\n"
          "'PROPERTIES UNDO YES'\n");
-  std::string d = "'" + dir.path() + "'";
-  int status = testing_support::RunCommand(
-      "cd " + d + " && XDG_CONFIG_HOME=" + d + " '" + program +
-      "' --batch in.wav convert.cmd >stdout 2>stderr </dev/null");
-  auto text = [&](const char* name) {
-    auto b = testing_support::ReadFileBytes(dir.File(name));
-    return std::string(b.begin(), b.end());
-  };
-  EXPECT_EQ(status, 0) << text("stderr");
-  EXPECT_EQ(text("stdout"), "Saved " + dir.File("out.sw") + "\n");
-  ASSERT_EQ(testing_support::RunCommand("cd " + d +
-                                        " && sox in.wav -t raw -e signed -b 16 -B ref.raw"),
+  int status = RunProgram("in.wav convert.cmd");
+  EXPECT_EQ(status, 0) << Text("stderr");
+  EXPECT_EQ(Text("stdout"), "Saved " + dir.File("out.sw") + "\n");
+  ASSERT_EQ(testing_support::RunCommand("cd '" + dir.path() +
+                                        "' && sox in.wav -t raw -e signed -b 16 -B ref.raw"),
             0);
   EXPECT_EQ(testing_support::ReadFileBytes(dir.File("out.sw")),
             testing_support::ReadFileBytes(dir.File("ref.raw")));
 
   Script("fail.cmd", "'PROPERTIES MEMORY MAX'\n");
-  status = testing_support::RunCommand("cd " + d + " && XDG_CONFIG_HOME=" + d + " '" + program +
-                                       "' --batch fail.cmd >stdout 2>stderr </dev/null");
+  status = RunProgram("fail.cmd");
   EXPECT_NE(status, 0);
-  EXPECT_NE(text("stderr").find("Error:  Expected AUTO and found MAX"), std::string::npos);
+  EXPECT_NE(Text("stderr").find("Error:  Expected AUTO and found MAX"), std::string::npos);
 }
 
 // The program's own refresh after each command must not put back the whole-sample selection
 // a batch script replaced: there is no output window to tell it that a script runs.
 TEST_F(Batch, TheProgramKeepsAScriptsSelectionBetweenCommands) {
-  std::string program = std::string(VARNEK_BINARY_DIR) + "/src/varnek";
-  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built";
+  if (access(testing_support::ProgramPath().c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built";
   Script("cut.cmd",
          "'EDIT AREA PART START 0:00.1 END 0:00.2'\n"
          "'EDIT OPERATION CUT'\n"
          "'TOOLS EFFECT FADE DIRECTION IN METHOD LINEAR'\n"
          "say query('INFO', 'SAMPLES')\n");
-  std::string d = "'" + dir.path() + "'";
-  int status = testing_support::RunCommand(
-      "cd " + d + " && XDG_CONFIG_HOME=" + d + " '" + program +
-      "' --batch in.wav cut.cmd >stdout 2>stderr </dev/null");
-  auto text = [&](const char* name) {
-    auto b = testing_support::ReadFileBytes(dir.File(name));
-    return std::string(b.begin(), b.end());
-  };
-  EXPECT_EQ(status, 0) << text("stderr");
+  int status = RunProgram("in.wav cut.cmd");
+  EXPECT_EQ(status, 0) << Text("stderr");
   // 5512 frames less frames 1102 to 2205 (0.1 s and 0.2 s at 11025 Hz).
-  EXPECT_EQ(text("stdout"), std::to_string(5512 - (2205 - 1102)) + "\n");
+  EXPECT_EQ(Text("stdout"), std::to_string(5512 - (2205 - 1102)) + "\n");
 }

@@ -446,7 +446,7 @@ TEST_F(ToolsScripts, AFailedEffectIsShownOnStandardErrorAndFailsTheBatchRun) {
 }
 
 TEST_F(ToolsScripts, TheProgramExitsWithStatusOneWhenAnEffectFails) {
-  std::string program = std::string(VARNEK_BINARY_DIR) + "/src/varnek";
+  const std::string program = testing_support::ProgramPath();
   if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built";
   testing_support::WriteFileBytes(dir.File("in.wav"), testing_support::MonoWave16(100, 50));
   const std::string d = "'" + dir.path() + "'";
@@ -455,10 +455,7 @@ TEST_F(ToolsScripts, TheProgramExitsWithStatusOneWhenAnEffectFails) {
     return testing_support::RunCommand("cd " + d + " && XDG_CONFIG_HOME=" + d + " '" + program +
                                        "' --batch in.wav fx.cmd >stdout 2>stderr </dev/null");
   };
-  auto text = [&](const char* name) {
-    auto b = testing_support::ReadFileBytes(dir.File(name));
-    return std::string(b.begin(), b.end());
-  };
+  auto text = [&](const char* name) { return testing_support::ReadFileText(dir.File(name)); };
   EXPECT_NE(run("'TOOLS EFFECT ECHO'\nsay 'went on'\n"), 0);
   EXPECT_EQ(text("stdout"), "went on\n");
   EXPECT_NE(text("stderr").find("Echo Effect: Unable to start the echo effect.  Process terminated."),

@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string kVarnek = std::string(VARNEK_BINARY_DIR) + "/src/varnek";
+const std::string kVarnek = testing_support::ProgramPath();
 
 TEST(CommandLine, PlaysTheFileAndEndsWhenExitAfterPlayIsSet) {
   ASSERT_TRUE(std::filesystem::exists(kVarnek));

@@ -41,19 +41,8 @@ bool PumpUntil(P pred, int ms = 10000) {
   return pred();
 }
 
-std::vector<std::int16_t> Ramp(int n, int step = 37, int from = -9000) {
-  std::vector<std::int16_t> v;
-  for (int i = 0; i < n; ++i) v.push_back(static_cast<std::int16_t>(from + i * step));
-  return v;
-}
-std::vector<unsigned char> BytesOf(const std::vector<std::int16_t>& v) {
-  std::vector<unsigned char> b;
-  for (std::int16_t x : v) {
-    b.push_back(static_cast<unsigned char>(x & 255));
-    b.push_back(static_cast<unsigned char>((x >> 8) & 255));
-  }
-  return b;
-}
+using audio_test::BytesOf;
+using audio_test::Ramp;
 
 class Panel : public ::testing::Test {
  protected:

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "common/scripted_ws.h"
@@ -13,14 +11,9 @@ using testing_support::TempDir;
 
 namespace {
 
-const std::string kVarnek = std::string(VARNEK_BINARY_DIR) + "/src/varnek";
+using testing_support::ReadFileText;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+const std::string kVarnek = testing_support::ProgramPath();
 
 std::vector<unsigned char> Wave(int n) { return testing_support::MonoWave16(n, 1); }
 
@@ -34,8 +27,8 @@ class Batch : public ::testing::Test {
     return testing_support::RunCommand(cmd);
   }
   std::string Q(const std::string& s) { return "'" + s + "'"; }
-  std::string Err() { return Slurp(dir_.File("err")); }
-  std::string Out() { return Slurp(dir_.File("out")); }
+  std::string Err() { return ReadFileText(dir_.File("err")); }
+  std::string Out() { return ReadFileText(dir_.File("out")); }
   TempDir dir_;
 };
 
