@@ -12,10 +12,7 @@
 #include "audio/device.h"
 #include "effects/effects.h"
 #include "effects/selection.h"
-#include "formats/dispatch.h"
-#include "formats/filetypes.h"
 #include "formats/loadsave.h"
-#include "os/path.h"
 #include "os/thread.h"
 #include "pm/api.h"
 #include "process/process.h"
@@ -24,6 +21,7 @@
 #include "rexx/mmpm.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
+#include "shell/cmdline.h"
 #include "shell/runstate.h"
 
 namespace shell {
@@ -85,14 +83,12 @@ void CommandLine(Run& r) {
   bool scriptStarted = false;
   for (const std::string& arg : r.opt.arguments) {
     if (os::StopRequested()) break;
-    os::PathParts parts = os::SplitPath(arg.substr(0, 259));
-    std::string dir = parts.drive.substr(0, 2) + parts.dir.substr(0, 255);
-    std::string name = parts.name.substr(0, 255) + parts.ext.substr(0, 255);
+    const CommandLineFile f = SplitArgument(arg);
     formats::FileRequest req;
-    if (formats::TypeFromExtension(name) == formats::FT_CMD) {
+    if (f.IsScript()) {
       // The loader hands a script file to the interpreter; one it cannot open has had its
       // box, and the run has failed.
-      if (formats::StartLoad(0, 0, dir, name, 0, formats::ORIGIN_DIALOG, 0, 0, 0, req) != 0) {
+      if (formats::StartLoad(0, 0, f.dir, f.name, 0, formats::ORIGIN_DIALOG, 0, 0, 0, req) != 0) {
         CountFailedLoad();
       } else {
         scriptStarted = true;
@@ -102,7 +98,7 @@ void CommandLine(Run& r) {
       }
       break;
     }
-    if (formats::StartLoad(0, 0, dir, name, 0, formats::ORIGIN_CMDLINE, 0, 0, 0, req) == 0) {
+    if (LoadArgument(f, req)) {
       // The refresh after a load: the whole new sample is selected.
       effects::Selection& sel = effects::CurrentSelection();
       sel.channel = 0;
@@ -111,10 +107,6 @@ void CommandLine(Run& r) {
       if (s.TestFlag(settings::SF_PLAY_ON_LOAD | settings::SF_PLAY_CMDLINE) && pm::EnsureWindows() &&
           r.request.playAndWait)
         r.request.playAndWait();
-    } else {
-      CountFailedLoad();
-      // The file opened but did not load: say so, or the user never learns why.
-      if (!req.path.empty()) formats::ShowFileError(req.result, req.path, "Open File");
     }
   }
   if (scriptStarted && rexx::FinishBatchScript() != 0) CountFailedLoad();

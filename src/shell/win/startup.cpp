@@ -3,19 +3,16 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "audio/device.h"
-#include "formats/dispatch.h"
-#include "formats/filetypes.h"
 #include "formats/loadsave.h"
-#include "os/path.h"
 #include "os/thread.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
 #include "process/process.h"
 #include "rexx/mmpm.h"
 #include "effects/effects.h"
+#include "shell/cmdline.h"
 #include "shell/win/hooks.h"
 #include "shell/win/mainwindow.h"
 #include "shell/win/placement.h"
@@ -58,30 +55,20 @@ void CommandLineThread() {
   settings::Settings& s = settings::Global();
   for (const std::string& arg : L.arguments) {
     if (os::StopRequested()) break;
-    CopyText(L.directory, arg, 259);
-    os::PathParts parts = os::SplitPath(L.directory);
-    std::string dir = parts.drive.substr(0, 2) + parts.dir.substr(0, 255);
-    std::string name = parts.name.substr(0, 255) + parts.ext.substr(0, 255);
-    CopyText(L.directory, dir, 259);
-    CopyText(L.fileName, name, 259);
+    const CommandLineFile f = SplitArgument(arg);
+    CopyText(L.directory, f.dir, 259);
+    CopyText(L.fileName, f.name, 259);
     L.context = std::make_unique<formats::FileRequest>();
-    if (formats::TypeFromExtension(name) == formats::FT_CMD) {
+    if (f.IsScript()) {
       WinPostMsg(L.frame, UM_SHOW_FRAME, 1, 0);
       WinPostMsg(L.frame, UM_LOAD_ARGUMENT, MPFROMP(L.directory), MPFROMP(L.fileName));
       L.scriptStarted = true;
       break;
     }
-    int r = formats::StartLoad(0, 0, L.directory, L.fileName, 0, formats::ORIGIN_CMDLINE, 0, 0, 0,
-                               *L.context);
-    if (r == 0) {
+    if (LoadArgument(f, *L.context)) {
       WinPostMsg(L.frame, UM_REFRESH, 1, 1);
       if (s.TestFlag(settings::SF_PLAY_ON_LOAD | settings::SF_PLAY_CMDLINE) && Hooks().playAndWait)
         Hooks().playAndWait();
-    } else {
-      CountFailedLoad();
-      // The file opened but did not load: say so, or the user never learns why.
-      if (!L.context->path.empty())
-        formats::ShowFileError(L.context->result, L.context->path, "Open File");
     }
   }
   L.context.reset();
