@@ -64,6 +64,22 @@ void InTenths(std::int64_t total, F&& piece) {
 // frames were copied.
 constexpr std::int64_t kPiece = 16384;
 
+// Copies count values of rc channels, a piece at a time, and gives channel c of frames
+// [first, last) the value value(t) while the piece is in the cache.
+template <class V>
+void CopyPatchingChannel(std::int16_t* d, const std::int16_t* src, std::int64_t count, std::int64_t rc,
+                         std::int64_t c, std::int64_t first, std::int64_t last, V&& value) {
+  InTenths(count, [&](std::int64_t from, std::int64_t to) {
+    for (std::int64_t a = from; a < to; a += kPiece * rc) {
+      const std::int64_t b = std::min(to, a + kPiece * rc);
+      std::memcpy(d + a, src + a, std::size_t(b - a) * 2);
+      const std::int64_t lo = std::max(first, (a + rc - 1 - c) / rc);
+      const std::int64_t hi = std::min(last, (b - c + rc - 1) / rc);
+      for (std::int64_t t = lo; t < hi; ++t) d[t * rc + c] = value(t);
+    }
+  });
+}
+
 void Install(const Found& f, const sample::SampleFormat& format, std::int64_t count, Values data) {
   sample::Shared().Replace(format, static_cast<std::int32_t>(count), f.r.comment, std::move(data));
 }
@@ -216,16 +232,8 @@ EditResult Zero(const EditRequest& req) {
       }
     });
   } else {
-    const std::int64_t c = f.s.channel - 1;
-    InTenths(count, [&](std::int64_t from, std::int64_t to) {
-      for (std::int64_t a = from; a < to; a += kPiece * rc) {
-        const std::int64_t b = std::min(to, a + kPiece * rc);
-        std::memcpy(d + a, src + a, std::size_t(b - a) * 2);
-        const std::int64_t first = std::max(start, (a + rc - 1 - c) / rc);
-        const std::int64_t last = std::min(end, (b - c + rc - 1) / rc);
-        for (std::int64_t t = first; t < last; ++t) d[t * rc + c] = 0;
-      }
-    });
+    CopyPatchingChannel(d, src, count, rc, f.s.channel - 1, start, end,
+                        [](std::int64_t) -> std::int16_t { return 0; });
   }
   Install(f, f.r.format, count, std::move(block));
   return {0, f.s};
@@ -259,15 +267,8 @@ EditResult Remove(const EditRequest& req) {
     // One channel: its values from the range's end move up, its last n frames become 0;
     // the other channels and the length stay.
     const std::int64_t c = f.s.channel - 1, frames = f.frames;
-    InTenths(count, [&](std::int64_t from, std::int64_t to) {
-      for (std::int64_t a = from; a < to; a += kPiece * rc) {
-        const std::int64_t b = std::min(to, a + kPiece * rc);
-        std::memcpy(d + a, src + a, std::size_t(b - a) * 2);
-        const std::int64_t first = std::max(start, (a + rc - 1 - c) / rc);
-        const std::int64_t last = std::min(frames, (b - c + rc - 1) / rc);
-        for (std::int64_t t = first; t < last; ++t)
-          d[t * rc + c] = t + n < frames ? src[(t + n) * rc + c] : 0;
-      }
+    CopyPatchingChannel(d, src, count, rc, c, start, frames, [&](std::int64_t t) -> std::int16_t {
+      return t + n < frames ? src[(t + n) * rc + c] : 0;
     });
   }
   Install(f, f.r.format, left, std::move(block));
