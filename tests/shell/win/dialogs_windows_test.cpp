@@ -795,8 +795,9 @@ TEST_F(Dialogs, ButtonPicturesAtAnySize) {
   EXPECT_NE(GpiLoadBitmap(2, 300, 100), 0u) << "the About picture through the window system";
 }
 
-// Pictures of the dialogs for a person to look at; written to $VARNEK_SCREENSHOT_DIR.
-TEST_F(Dialogs, Screenshots) {
+// Pictures of the dialogs for a person to look at, written to $VARNEK_SCREENSHOT_DIR; run by
+// scripts/screenshots-dialogs, not by the suite.
+TEST_F(Dialogs, DISABLED_Screenshots) {
   const char* out = std::getenv("VARNEK_SCREENSHOT_DIR");
   std::string where = out ? std::string(out) + "/" : dir_;
   auto shot = [&](HWND w, const std::string& name) {
