@@ -13,7 +13,10 @@ for group in "$@"; do
   case "$group" in
     --test)
       packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
-                 clang libclang-rt-14-dev libtsan2 sox libsox-fmt-all ffmpeg xvfb xauth) ;;
+                 clang libclang-rt-14-dev libtsan2 sox libsox-fmt-all ffmpeg xvfb xauth
+                 desktop-file-utils appstream libxml2-utils man-db file dpkg-dev) ;;
+    --package)
+      packages+=(dpkg-dev file) ;;
     --screenshots)
       packages+=(sox xvfb xauth openbox xdotool x11-utils imagemagick) ;;
   esac

@@ -260,7 +260,12 @@ std::vector<std::string> HelpSearchDirs() {
       start = end + 1;
     }
   }
-  if (std::string p = ProgramDir(); !p.empty()) dirs.push_back(p);
+  if (std::string p = ProgramDir(); !p.empty()) {
+    dirs.push_back(p);
+    // An installed program (<prefix>/bin) finds the help of its own prefix, wherever the
+    // prefix was moved or packaged to.
+    dirs.push_back(p + "../share/varnek/");
+  }
   // Where the installer puts the help file of a user's own install.
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
     dirs.push_back(os::WithSlash(data) + "varnek/");
