@@ -273,6 +273,13 @@ TEST(InstallDesktop, MimeTypesCoverTheAssociatedExtensions) {
   }
 }
 
+// The packaged menu entry and the installer's launcher open the same file types.
+TEST(InstallDesktop, PackagedEntryListsTheSameTypesAsTheLauncher) {
+  std::string packaged =
+      Key(ReadFile(std::string(VARNEK_SOURCE_DIR) + "/data/desktop/varnek.desktop"), "MimeType");
+  EXPECT_EQ(packaged, Key(DesktopEntry("/b/varnek"), "MimeType"));
+}
+
 TEST(InstallDesktop, FindsProgramsOnlyWhereTheyAreExecutable) {
   TempDir t;
   MakeDir(t / "a");
