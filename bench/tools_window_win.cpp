@@ -14,7 +14,7 @@
 #include "ids.h"
 #include "pm/pm.h"
 #include "sample/sample.h"
-#include "shell/win/hooks.h"
+#include "shell/winbase/hooks.h"
 
 namespace {
 

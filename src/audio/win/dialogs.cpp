@@ -9,7 +9,7 @@
 #include "ids.h"
 #include "rexx/language.h"
 #include "settings/settings.h"
-#include "shell/win/placement.h"
+#include "shell/winbase/placement.h"
 
 namespace audio::win {
 

@@ -15,10 +15,11 @@
 #include "rexx/audio_cmd.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
-#include "shell/win/busypointer.h"
-#include "shell/win/hooks.h"
-#include "shell/win/mainwindow.h"
-#include "shell/win/placement.h"
+#include "shell/winbase/busypointer.h"
+#include "shell/winbase/hooks.h"
+#include "shell/runstate.h"
+#include "shell/winbase/services.h"
+#include "shell/winbase/placement.h"
 
 namespace audio::win {
 

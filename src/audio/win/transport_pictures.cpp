@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/win/canvas.h"
+#include "shell/winbase/canvas.h"
 
 namespace audio::win {
 namespace {

@@ -14,7 +14,7 @@
 #include "ids.h"
 #include "os/thread.h"
 #include "sample/sample.h"
-#include "shell/win/busypointer.h"
+#include "shell/winbase/busypointer.h"
 
 namespace editor::win {
 namespace {

@@ -12,10 +12,10 @@
 #include "process/process.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
-#include "shell/win/busypointer.h"
-#include "shell/win/hooks.h"
-#include "shell/win/mainwindow.h"
-#include "shell/win/placement.h"
+#include "shell/winbase/busypointer.h"
+#include "shell/winbase/hooks.h"
+#include "shell/winbase/services.h"
+#include "shell/winbase/placement.h"
 
 namespace editor::win {
 namespace {

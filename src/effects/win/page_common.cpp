@@ -5,7 +5,7 @@
 
 #include "effects/win/pages.h"
 #include "process/process.h"
-#include "shell/win/busypointer.h"
+#include "shell/winbase/busypointer.h"
 
 namespace effects::win {
 

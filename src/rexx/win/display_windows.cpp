@@ -8,7 +8,7 @@
 #include "pm/pm.h"
 #include "rexx/display.h"
 #include "settings/win/properties.h"
-#include "shell/win/mainwindow.h"
+#include "shell/winbase/services.h"
 
 namespace rexx::win {
 

@@ -17,10 +17,9 @@
 #include "rexx/host.h"
 #include "settings/settings.h"
 #include "rexx/batch.h"
-#include "shell/win/hooks.h"
-#include "shell/win/mainwindow.h"
-#include "shell/win/placement.h"
-#include "shell/win/startup.h"
+#include "shell/winbase/hooks.h"
+#include "shell/winbase/services.h"
+#include "shell/winbase/placement.h"
 
 namespace rexx::win {
 namespace {

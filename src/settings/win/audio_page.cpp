@@ -2,7 +2,8 @@
 // keeps its name; it switches the program's audio support.
 #include "settings/settings.h"
 #include "settings/win/pages.h"
-#include "shell/win/mainwindow.h"
+#include "shell/runstate.h"
+#include "shell/winbase/services.h"
 
 namespace settings::win {
 

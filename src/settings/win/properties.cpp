@@ -3,9 +3,9 @@
 #include "process/process.h"
 #include "settings/settings.h"
 #include "settings/win/pages.h"
-#include "shell/win/hooks.h"
-#include "shell/win/mainwindow.h"
-#include "shell/win/placement.h"
+#include "shell/winbase/hooks.h"
+#include "shell/winbase/services.h"
+#include "shell/winbase/placement.h"
 
 namespace settings::win {
 

@@ -2,8 +2,8 @@
 
 #include "settings/settings.h"
 #include "shell/win/dialogs.h"
-#include "shell/win/hooks.h"
-#include "shell/win/placement.h"
+#include "shell/winbase/hooks.h"
+#include "shell/winbase/placement.h"
 
 namespace shell {
 namespace {

@@ -1,10 +1,10 @@
-#include "shell/win/busypointer.h"
+#include "shell/winbase/busypointer.h"
 #include "shell/win/dialogs.h"
 #include "shell/win/dragdrop.h"
 #include "shell/win/filedialog.h"
 #include "shell/win/helphost.h"
-#include "shell/win/hooks.h"
-#include "shell/win/pictures.h"
+#include "shell/winbase/hooks.h"
+#include "shell/winbase/pictures.h"
 
 namespace shell {
 

@@ -3,7 +3,7 @@
 #include "formats/loadsave.h"
 #include "shell/drop.h"
 #include "process/process.h"
-#include "shell/win/busypointer.h"
+#include "shell/winbase/busypointer.h"
 #include "shell/win/mainwindow.h"
 
 namespace shell {

@@ -6,10 +6,10 @@
 #include "settings/settings.h"
 #include "shell/filebrowser.h"
 #include "process/process.h"
-#include "shell/win/busypointer.h"
-#include "shell/win/hooks.h"
+#include "shell/winbase/busypointer.h"
+#include "shell/winbase/hooks.h"
 #include "shell/win/mainwindow.h"
-#include "shell/win/placement.h"
+#include "shell/winbase/placement.h"
 
 namespace shell {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ids.h"
-#include "shell/win/busypointer.h"
+#include "shell/winbase/busypointer.h"
 
 namespace shell {
 

@@ -6,7 +6,8 @@
 #include "rexx/win/output_window.h"
 #include "settings/win/properties.h"
 #include "shell/win/dialogs.h"
-#include "shell/win/hooks.h"
+#include "shell/win/startup.h"
+#include "shell/winbase/hooks.h"
 
 namespace shell {
 

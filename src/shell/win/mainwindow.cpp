@@ -12,10 +12,10 @@
 #include "process/process.h"
 #include "rexx/console.h"
 #include "rexx/host.h"
-#include "shell/win/busypointer.h"
-#include "shell/win/hooks.h"
-#include "shell/win/pictures.h"
-#include "shell/win/placement.h"
+#include "shell/winbase/busypointer.h"
+#include "shell/winbase/hooks.h"
+#include "shell/winbase/pictures.h"
+#include "shell/winbase/placement.h"
 
 namespace shell {
 
@@ -27,9 +27,6 @@ namespace {
 constexpr ULONG kErrorBox = MB_OK | MB_ERROR | MB_MOVEABLE;
 constexpr const char* kBusyText = "The samples in memory are currently in use.";
 constexpr LONG kButtonSide = 64;  // before the window is first sized
-// How OpenAndWait waits for a window it asked for.
-constexpr int kOpenWaitTries = 9;
-constexpr ULONG kOpenWaitMs = 1000;
 
 enum ButtonIndex { B_OPEN, B_SAVE, B_AUDIO, B_EDIT, B_TOOLS, B_COUNT };
 
@@ -622,51 +619,7 @@ void SetFrameOverheads(LONG H, LONG T, LONG V) {
   g_main.V = V;
 }
 
-void Refresh(int flags, int autoPlay) {
-  Holders& h = Windows();
-  // The windows get a copy that lives for the send; what they keep, they copy (and so hold
-  // the data block).
-  const sample::SampleStore st = sample::Shared().Snapshot();
-  if (h.openDialog) WinSendMsg(h.openDialog, UM_REFRESH, 0, flags);
-  if (h.editor) {
-    WinSendMsg(h.editor, UM_REFRESH, flags, MPFROMP(&st));
-  } else {
-    // A running script may have set the selection: with its output window, or in a batch
-    // run, which has none.
-    const bool scriptRuns = h.rexxOutput || rexx::TheHost().Busy();
-    if (!scriptRuns && Hooks().resetSelection) Hooks().resetSelection(0, 0, st.current.Frames());
-    if (h.audio)
-      WinSendMsg(h.audio, UM_REFRESH, static_cast<MPARAM>(flags) * 65536 + autoPlay, MPFROMP(&st.current));
-  }
-  if (Hooks().refreshTools) Hooks().refreshTools(flags);
-  if (g_main.frame) WinSetWindowText(g_main.frame, FileNameOf(sample::Name(st)));
-}
-
 void ExitConfirmation() { rexx::ConfirmProgramExit(g_main.frame); }
-
-int OpenAndWait(SecondaryWindow which) {
-  HWND frame = MainFrame();
-  if (!frame) return 0;
-  if (WinSendMsg(frame, UM_QUERY_WINDOW, which, 0)) return 0;
-  static const ULONG commands[] = {CMD_OPEN_EDITOR, CMD_OPEN_LOAD_DIALOG, CMD_OPEN_SAVE_DIALOG,
-                                   CMD_OPEN_AUDIO, CMD_OPEN_PROPERTIES, CMD_OPEN_TOOLS};
-  if (which == SW_TOOLS) WinPostMsg(frame, WM_COMMAND, commands[which], 0);
-  else WinSendMsg(frame, WM_COMMAND, commands[which], 0);
-  for (int i = 0; i < kOpenWaitTries; ++i) {
-    HWND w = static_cast<HWND>(WinSendMsg(frame, UM_QUERY_WINDOW, which, 0));
-    if (w && WinIsWindow(w)) break;
-    if (os::StopRequested()) break;
-    os::Sleep(kOpenWaitMs);
-  }
-  return 1;
-}
-
-void CloseWindow(SecondaryWindow which) {
-  HWND frame = MainFrame();
-  if (!frame) return;
-  if (HWND w = static_cast<HWND>(WinSendMsg(frame, UM_QUERY_WINDOW, which, 0)))
-    WinPostMsg(w, WM_CLOSE, 0, 0);
-}
 
 MainWindowInfo QueryMainWindow() {
   MainWindowInfo info;

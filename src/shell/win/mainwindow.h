@@ -8,6 +8,7 @@
 #include "pm/pm.h"
 #include "shell/runstate.h"
 #include "shell/win/filedialog.h"
+#include "shell/winbase/services.h"
 
 namespace shell {
 
@@ -26,19 +27,8 @@ void InstallFrameHook(pm::HWND frame);
 // Greeting state of the start-up (0 undecided, 1 banner or none, 2 done, 3 welcomed).
 int GreetingState();
 void SetGreetingState(int state);
-// Refresh(flags, auto-play): tells every window that the sample changed (window thread).
-void Refresh(int flags, int autoPlay);
 // The exit question of Alt+X and of scripts (window thread).
 void ExitConfirmation();
-
-enum SecondaryWindow : int {
-  SW_EDITOR, SW_OPEN_DIALOG, SW_SAVE_DIALOG, SW_AUDIO, SW_PROPERTIES, SW_TOOLS,
-};
-// Other threads: opens the window through the main window and waits (once a second, at
-// most nine times) until it exists. 0 = it was open already, 1 = opened on request.
-int OpenAndWait(SecondaryWindow which);
-// Other threads: asks an open window to close.
-void CloseWindow(SecondaryWindow which);
 
 // What the main window looks like, for tests.
 struct MainButtonInfo {

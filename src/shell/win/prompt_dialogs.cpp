@@ -1,7 +1,7 @@
 #include "settings/settings.h"
 #include "shell/prompts.h"
 #include "shell/win/dialogs.h"
-#include "shell/win/placement.h"
+#include "shell/winbase/placement.h"
 
 namespace shell {
 

@@ -13,9 +13,9 @@
 #include "rexx/mmpm.h"
 #include "effects/effects.h"
 #include "shell/cmdline.h"
-#include "shell/win/hooks.h"
+#include "shell/winbase/hooks.h"
 #include "shell/win/mainwindow.h"
-#include "shell/win/placement.h"
+#include "shell/winbase/placement.h"
 
 namespace shell {
 

@@ -23,6 +23,9 @@ int RunProgram(const ProgramOptions& opt);
 // from bring-up to their exit handler.
 void RunBatchWindows(BatchWindowsRequest& req);
 
+// Fills the hooks of every window that exists (the program calls it before start-up).
+void InstallWindowHooks();
+
 // Whether the command-line thread is still at work.
 bool CommandLineRunning();
 

@@ -23,7 +23,7 @@
 #include "process/process.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
-#include "shell/win/hooks.h"
+#include "shell/winbase/hooks.h"
 #include "shell/win/mainwindow.h"
 #include "shell/win/startup.h"
 

@@ -15,7 +15,7 @@
 #include "process/process.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
-#include "shell/win/hooks.h"
+#include "shell/winbase/hooks.h"
 
 namespace tools_test {
 

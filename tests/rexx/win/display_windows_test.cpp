@@ -23,7 +23,7 @@
 #include "editor/win/editor.h"
 #include "effects/win/tools_window.h"
 #include "settings/win/properties.h"
-#include "shell/win/hooks.h"
+#include "shell/winbase/hooks.h"
 #include "shell/win/mainwindow.h"
 #include "shell/win/startup.h"
 

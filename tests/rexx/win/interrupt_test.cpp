@@ -23,7 +23,7 @@
 #include "rexx/host.h"
 #include "rexx/win/output_window.h"
 #include "settings/settings.h"
-#include "shell/win/hooks.h"
+#include "shell/winbase/hooks.h"
 
 using namespace pm;
 using rexx::win::OutputFrame;

@@ -21,7 +21,7 @@
 #include "settings/settings.h"
 #include "settings/win/properties.h"
 #include "shell/win/filedialog.h"
-#include "shell/win/hooks.h"
+#include "shell/winbase/hooks.h"
 #include "shell/win/mainwindow.h"
 
 using namespace pm;

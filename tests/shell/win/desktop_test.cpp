@@ -19,7 +19,7 @@
 #include "settings/settings.h"
 #include "shell/filebrowser.h"
 #include "process/process.h"
-#include "shell/win/hooks.h"
+#include "shell/winbase/hooks.h"
 #include "shell/win/mainwindow.h"
 #include "shell/win/startup.h"
 

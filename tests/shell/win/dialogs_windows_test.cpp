@@ -27,15 +27,15 @@
 #include "shell/filebrowser.h"
 #include "process/process.h"
 #include "shell/prompts.h"
-#include "shell/win/busypointer.h"
+#include "shell/winbase/busypointer.h"
 #include "shell/win/dialogs.h"
 #include "shell/win/dragdrop.h"
 #include "shell/win/filedialog.h"
 #include "shell/win/helphost.h"
-#include "shell/win/hooks.h"
+#include "shell/winbase/hooks.h"
 #include "shell/win/mainwindow.h"
-#include "shell/win/pictures.h"
-#include "shell/win/placement.h"
+#include "shell/winbase/pictures.h"
+#include "shell/winbase/placement.h"
 
 using namespace pm;
 using formats::RatePrompt;

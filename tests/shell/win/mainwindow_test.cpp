@@ -27,8 +27,8 @@
 #include "sample/sample.h"
 #include "settings/settings.h"
 #include "process/process.h"
-#include "shell/win/busypointer.h"
-#include "shell/win/hooks.h"
+#include "shell/winbase/busypointer.h"
+#include "shell/winbase/hooks.h"
 #include "shell/win/mainwindow.h"
 #include "shell/win/startup.h"
 

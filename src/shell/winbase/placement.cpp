@@ -1,4 +1,4 @@
-#include "shell/win/placement.h"
+#include "shell/winbase/placement.h"
 
 #include <algorithm>
 

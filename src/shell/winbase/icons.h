@@ -1,7 +1,7 @@
 // The program's drawn symbols, shared by the button pictures, the window icons and the
 // About picture.
 #pragma once
-#include "shell/win/canvas.h"
+#include "shell/winbase/canvas.h"
 
 namespace shell {
 

@@ -1,10 +1,10 @@
-#include "shell/win/pictures.h"
+#include "shell/winbase/pictures.h"
 
 #include <cmath>
 #include <vector>
 
 #include "ids.h"
-#include "shell/win/icons.h"
+#include "shell/winbase/icons.h"
 
 namespace shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/win/hooks.h"
+#include "shell/winbase/hooks.h"
 
 namespace shell {
 

@@ -1,6 +1,6 @@
 // How the main window reaches the secondary windows. Each window's own code fills its
 // entries (in its Install...Hooks function, called from InstallWindowHooks in
-// install_hooks.cpp); an entry that is empty does nothing, so the shell runs before every
+// shell/win/install_hooks.cpp); an entry that is empty does nothing, so the shell runs before every
 // window exists. All entries are called on the window thread.
 #pragma once
 #include <functional>
@@ -57,8 +57,5 @@ struct WindowHooks {
   std::function<void()> destroyHelp;
 };
 WindowHooks& Hooks();
-
-// Fills the hooks of every window that exists (the program calls it before start-up).
-void InstallWindowHooks();
 
 }  // namespace shell

@@ -1,9 +1,9 @@
-#include "shell/win/busypointer.h"
+#include "shell/winbase/busypointer.h"
 
 #include <algorithm>
 
 #include "shell/pointers.h"
-#include "shell/win/icons.h"
+#include "shell/winbase/icons.h"
 
 namespace shell {
 namespace {
