@@ -54,6 +54,8 @@ void Store(HWND page) {
 
 bool AudioSupportAvailable() { return shell::MmpmAvailable(); }
 
+namespace {
+
 const DLGTEMPLATE& AudioPageTemplate() {
   static const DLGTEMPLATE t = [] {
     DLGTEMPLATE d;
@@ -76,25 +78,21 @@ const DLGTEMPLATE& AudioPageTemplate() {
   return t;
 }
 
-MRESULT EXPENTRY AUDIOPAGEPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  switch (msg) {
-    case WM_INITDLG:
-      WinSetEntryTextLimit(WinWindowFromID(hwnd, ID_PROP_DEVICE), kTextSize - 1);
-      Load(hwnd);
-      return 0;
-    case UM_REFRESH:
-      Load(hwnd);
-      return 0;
-    case UM_STORE_PAGE:
-      Store(hwnd);
-      return 0;
-    case WM_CONTROL:
-      if (static_cast<ULONG>(SHORT1FROMMP(mp1)) == ID_PROP_MMPM &&
-          static_cast<USHORT>(SHORT2FROMMP(mp1)) == BN_CLICKED)
-        EnableDependent(hwnd, WinQueryButtonCheckstate(hwnd, ID_PROP_MMPM) == 1);
-      return 0;
-  }
-  return PageDefault(hwnd, msg, mp1, mp2);
+void Create(HWND page) {
+  WinSetEntryTextLimit(WinWindowFromID(page, ID_PROP_DEVICE), kTextSize - 1);
+}
+
+void Control(HWND page, ULONG id, USHORT code) {
+  if (id == ID_PROP_MMPM && code == BN_CLICKED)
+    EnableDependent(page, WinQueryButtonCheckstate(page, ID_PROP_MMPM) == 1);
+}
+
+}  // namespace
+
+const PageKind& AudioPage() {
+  static const PageKind k{DLG_PROP_AUDIO, "Audio", "Set Audio Parameters", HELP_PROP_AUDIO,
+                          AudioPageTemplate, Load, Store, Create, Control};
+  return k;
 }
 
 }  // namespace settings::win

@@ -37,6 +37,8 @@ void AutoClicked(HWND page) {
 
 }  // namespace
 
+namespace {
+
 const DLGTEMPLATE& MemoryPageTemplate() {
   static const DLGTEMPLATE t = [] {
     DLGTEMPLATE d;
@@ -58,24 +60,19 @@ const DLGTEMPLATE& MemoryPageTemplate() {
   return t;
 }
 
-MRESULT EXPENTRY MEMORYPAGEPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  switch (msg) {
-    case WM_INITDLG:
-    case UM_REFRESH:
-      Load(hwnd);
-      return 0;
-    case UM_STORE_PAGE:
-      Global().maxMemory = WinQuerySpinValue(Spin(hwnd));
-      return 0;
-    case WM_CONTROL: {
-      ULONG id = static_cast<ULONG>(SHORT1FROMMP(mp1));
-      USHORT code = static_cast<USHORT>(SHORT2FROMMP(mp1));
-      if (id == ID_PROP_AUTO && code == BN_CLICKED) AutoClicked(hwnd);
-      else if (id == ID_PROP_PAGES && code == SPBN_CHANGE) ShowBytes(hwnd);
-      return 0;
-    }
-  }
-  return PageDefault(hwnd, msg, mp1, mp2);
+void Store(HWND page) { Global().maxMemory = WinQuerySpinValue(Spin(page)); }
+
+void Control(HWND page, ULONG id, USHORT code) {
+  if (id == ID_PROP_AUTO && code == BN_CLICKED) AutoClicked(page);
+  else if (id == ID_PROP_PAGES && code == SPBN_CHANGE) ShowBytes(page);
+}
+
+}  // namespace
+
+const PageKind& MemoryPage() {
+  static const PageKind k{DLG_PROP_MEMORY, "Memory", "Set Memory Parameters", HELP_PROP_MEMORY,
+                          MemoryPageTemplate, Load, Store, nullptr, Control};
+  return k;
 }
 
 }  // namespace settings::win

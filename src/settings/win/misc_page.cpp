@@ -49,6 +49,8 @@ void Store(HWND page) {
 
 }  // namespace
 
+namespace {
+
 const DLGTEMPLATE& MiscPageTemplate() {
   static const DLGTEMPLATE t = [] {
     DLGTEMPLATE d;
@@ -70,20 +72,16 @@ const DLGTEMPLATE& MiscPageTemplate() {
   return t;
 }
 
-MRESULT EXPENTRY MISCPAGEPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  switch (msg) {
-    case WM_INITDLG:
-      WinSetEntryTextLimit(WinWindowFromID(hwnd, ID_PROP_INI_PATH), kTextSize - 1);
-      Load(hwnd);
-      return 0;
-    case UM_REFRESH:
-      Load(hwnd);
-      return 0;
-    case UM_STORE_PAGE:
-      Store(hwnd);
-      return 0;
-  }
-  return PageDefault(hwnd, msg, mp1, mp2);
+void Create(HWND page) {
+  WinSetEntryTextLimit(WinWindowFromID(page, ID_PROP_INI_PATH), kTextSize - 1);
+}
+
+}  // namespace
+
+const PageKind& MiscPage() {
+  static const PageKind k{DLG_PROP_MISC, "Misc", "Set Miscellaneous Parameters", HELP_PROP_MISC,
+                          MiscPageTemplate, Load, Store, Create};
+  return k;
 }
 
 }  // namespace settings::win

@@ -7,17 +7,33 @@ namespace settings::win {
 using namespace pm;
 using namespace ids;
 
-const PageKind* PageKinds() {
-  static const PageKind kinds[kPageCount] = {
-      {DLG_PROP_AUDIO, "Audio", "Set Audio Parameters", HELP_PROP_AUDIO, AudioPageTemplate, AUDIOPAGEPROC},
-      {DLG_PROP_MEMORY, "Memory", "Set Memory Parameters", HELP_PROP_MEMORY, MemoryPageTemplate,
-       MEMORYPAGEPROC},
-      {DLG_PROP_MISC, "Misc", "Set Miscellaneous Parameters", HELP_PROP_MISC, MiscPageTemplate, MISCPAGEPROC},
-      {DLG_PROP_REXX, "Rexx", "Set REXX Parameters", HELP_PROP_REXX, RexxPageTemplate, REXXPAGEPROC},
-      {DLG_PROP_STARTUP, "Startup", "Set Startup Parameters", HELP_PROP_STARTUP, StartupPageTemplate,
-       STARTUPPAGEPROC},
-  };
+const PageKind* const* PageKinds() {
+  static const PageKind* const kinds[kPageCount] = {&AudioPage(), &MemoryPage(), &MiscPage(),
+                                                    &RexxPage(), &StartupPage()};
   return kinds;
+}
+
+MRESULT EXPENTRY PAGEPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_INITDLG) WinSetWindowPtr(hwnd, QWL_USER, PVOIDFROMMP(mp2));
+  if (const auto* k = static_cast<const PageKind*>(WinQueryWindowPtr(hwnd, QWL_USER))) {
+    switch (msg) {
+      case WM_INITDLG:
+        if (k->create) k->create(hwnd);
+        k->load(hwnd);
+        return 0;
+      case UM_REFRESH:
+        k->load(hwnd);
+        return 0;
+      case UM_STORE_PAGE:
+        k->store(hwnd);
+        return 0;
+      case WM_CONTROL:
+        if (!k->control) break;
+        k->control(hwnd, static_cast<ULONG>(SHORT1FROMMP(mp1)), static_cast<USHORT>(SHORT2FROMMP(mp1)));
+        return 0;
+    }
+  }
+  return PageDefault(hwnd, msg, mp1, mp2);
 }
 
 void LoadFlagBox(HWND page, const FlagBox& box) {

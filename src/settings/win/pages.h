@@ -9,29 +9,33 @@
 
 namespace settings::win {
 
+// A page is a template and what it does: every page has the one procedure PAGEPROC, which
+// loads the controls from the settings (WM_INITDLG, UM_REFRESH), stores them (UM_STORE_PAGE)
+// and hands control notifications on, through these functions.
 struct PageKind {
-  pm::ULONG dialog;     // page dialog id
+  pm::ULONG dialog;  // page dialog id
   const char* tab;
   const char* status;
   pm::ULONG help;
   const pm::DLGTEMPLATE& (*layout)();
-  pm::PFNWP proc;
+  void (*load)(pm::HWND page);
+  void (*store)(pm::HWND page);
+  void (*create)(pm::HWND page) = nullptr;  // once, before the first load
+  // WM_CONTROL (control id, notification code); without it the dialog default has them.
+  void (*control)(pm::HWND page, pm::ULONG id, pm::USHORT code) = nullptr;
 };
 
 // In the notebook's order: Audio, Memory, Misc, Rexx, Startup.
 constexpr int kPageCount = 5;
-const PageKind* PageKinds();
+const PageKind* const* PageKinds();
+const PageKind& AudioPage();
+const PageKind& MemoryPage();
+const PageKind& MiscPage();
+const PageKind& RexxPage();
+const PageKind& StartupPage();
 
-const pm::DLGTEMPLATE& StartupPageTemplate();
-const pm::DLGTEMPLATE& AudioPageTemplate();
-const pm::DLGTEMPLATE& MiscPageTemplate();
-const pm::DLGTEMPLATE& MemoryPageTemplate();
-const pm::DLGTEMPLATE& RexxPageTemplate();
-pm::MRESULT EXPENTRY STARTUPPAGEPROC(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM);
-pm::MRESULT EXPENTRY AUDIOPAGEPROC(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM);
-pm::MRESULT EXPENTRY MISCPAGEPROC(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM);
-pm::MRESULT EXPENTRY MEMORYPAGEPROC(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM);
-pm::MRESULT EXPENTRY REXXPAGEPROC(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM);
+// The procedure of every page; WM_INITDLG's creation parameter is its PageKind.
+pm::MRESULT EXPENTRY PAGEPROC(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM);
 
 // Check boxes that each show one status flag.
 struct FlagBox {

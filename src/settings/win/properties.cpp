@@ -39,8 +39,8 @@ bool BuildPages(HWND dlg, Notebook& nb) {
   nb.book = WinWindowFromID(dlg, ID_PROP_NOTEBOOK);
   if (!nb.book) return false;
   for (int i = 0; i < kPageCount; ++i) {
-    const PageKind& k = PageKinds()[i];
-    HWND page = WinLoadDlg(nb.book, dlg, k.proc, k.layout(), nullptr);
+    const PageKind& k = *PageKinds()[i];
+    HWND page = WinLoadDlg(nb.book, dlg, PAGEPROC, k.layout(), const_cast<PageKind*>(&k));
     if (!page) return false;
     ULONG id = WinInsertNotebookPage(nb.book, page, BKA_MAJOR | BKA_STATUSTEXTON, k.tab, k.status);
     if (id == 0) return false;

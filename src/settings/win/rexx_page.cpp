@@ -56,6 +56,8 @@ void Store(HWND page) {
 
 }  // namespace
 
+namespace {
+
 const DLGTEMPLATE& RexxPageTemplate() {
   static const DLGTEMPLATE t = [] {
     DLGTEMPLATE d;
@@ -82,20 +84,12 @@ const DLGTEMPLATE& RexxPageTemplate() {
   return t;
 }
 
-MRESULT EXPENTRY REXXPAGEPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  switch (msg) {
-    case WM_INITDLG:
-      Create(hwnd);
-      Load(hwnd);
-      return 0;
-    case UM_REFRESH:
-      Load(hwnd);
-      return 0;
-    case UM_STORE_PAGE:
-      Store(hwnd);
-      return 0;
-  }
-  return PageDefault(hwnd, msg, mp1, mp2);
+}  // namespace
+
+const PageKind& RexxPage() {
+  static const PageKind k{DLG_PROP_REXX, "Rexx", "Set REXX Parameters", HELP_PROP_REXX,
+                          RexxPageTemplate, Load, Store, Create};
+  return k;
 }
 
 }  // namespace settings::win

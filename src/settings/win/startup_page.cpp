@@ -20,6 +20,8 @@ const FlagBox kBoxes[] = {
 
 }  // namespace
 
+namespace {
+
 const DLGTEMPLATE& StartupPageTemplate() {
   static const DLGTEMPLATE t = [] {
     DLGTEMPLATE d;
@@ -38,17 +40,14 @@ const DLGTEMPLATE& StartupPageTemplate() {
   return t;
 }
 
-MRESULT EXPENTRY STARTUPPAGEPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  switch (msg) {
-    case WM_INITDLG:
-    case UM_REFRESH:
-      LoadFlagBoxes(hwnd, kBoxes);
-      return 0;
-    case UM_STORE_PAGE:
-      StoreFlagBoxes(hwnd, kBoxes);
-      return 0;
-  }
-  return PageDefault(hwnd, msg, mp1, mp2);
+}  // namespace
+
+const PageKind& StartupPage() {
+  static const PageKind k{DLG_PROP_STARTUP, "Startup", "Set Startup Parameters", HELP_PROP_STARTUP,
+                          StartupPageTemplate,
+                          [](HWND page) { LoadFlagBoxes(page, kBoxes); },
+                          [](HWND page) { StoreFlagBoxes(page, kBoxes); }};
+  return k;
 }
 
 }  // namespace settings::win
