@@ -171,13 +171,14 @@ TEST_F(Dispatch, CommentControlCharactersBecomeBlanks) {
 }
 
 TEST_F(Dispatch, UnknownChunkWarningOncePerLoadAndYesSilencesIt) {
-  Bytes wav = MonoWave16Of({1, 2}, {"fact", "junk"});
+  // Standard chunks without sound (fact, JUNK) are read past without a word.
+  Bytes wav = MonoWave16Of({1, 2}, {"fact", "quux", "JUNK", "zork"});
   ws.QueueAnswer(pm::MBID_NO);
   EXPECT_EQ(LoadImage(wav, 0), 0);
   auto boxes = ws.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Read .WAV file");
-  EXPECT_EQ(boxes[0].text, "Unknown keyword fact in WAV header.  This chunk will be skipped.\n\n"
+  EXPECT_EQ(boxes[0].text, "Unknown keyword quux in WAV header.  This chunk will be skipped.\n\n"
                            "Press YES to disable this warning.");
   EXPECT_EQ(boxes[0].style & pm::MB_BUTTONMASK, pm::MB_YESNO);
 
