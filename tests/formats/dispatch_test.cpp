@@ -31,7 +31,7 @@ TEST(FileTypes, TableAndExtensions) {
   struct Case { const char* name; std::int32_t type; } cases[] = {
       {"a.aif", 1}, {"A.AU", 2}, {"movie.Avi", 3}, {"x.hcm", 4}, {"x.ub", 5}, {"x.sb", 6},
       {"x.uw", 7}, {"x.sw", 8}, {"x.ul", 9}, {"x.sf", 10}, {"x.voc", 11}, {"x.smp", 12},
-      {"song.wav", 13}, {"x.iff", 14}, {"run.CMD", 15}, {"noext", 0}, {"x.aiff", 0},
+      {"song.wav", 13}, {"x.iff", 14}, {"run.CMD", 15}, {"noext", 0}, {"x.aiff", 1}, {"X.AIFF", 1}, {"x.aiffx", 0},
       {"/dir.x/file", 0}, {"a.wav.au", 2}, {"x.", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(formats::TypeFromExtension(c.name), c.type) << c.name;
