@@ -174,7 +174,7 @@ int WalkWave(sample::Stream& in, sample::SampleBuffer& b, const WaveRules& rules
       }
       b.format.channels = static_cast<std::int16_t>(f.channels);
       b.format.rate = static_cast<std::int32_t>(f.rate);
-      b.format.avgBytesPerSec = static_cast<std::int32_t>(f.avgBytes);
+      b.format.avgBytesPerSec = static_cast<std::int32_t>(std::min<std::uint32_t>(f.avgBytes, INT32_MAX));
       b.format.style = style;
       b.format.size = static_cast<std::int16_t>(f.bits);
       b.format.byteOrder = kLe;
