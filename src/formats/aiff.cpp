@@ -88,6 +88,8 @@ class AiffCodec : public ForcingCodec {
         std::uint8_t ext[10];
         if (in.Read(ext, 10) != 10) return FE_HEADER;
         if (!ExtendedToRate(ext, b.format.rate)) return FE_HEADER;
+        // Channels and rates the sample cannot have are a damaged header.
+        if (b.format.channels < 1 || b.format.channels > 4 || b.format.rate < 1) return FE_HEADER;
         if (aifc) {
           char kind[4];
           if (in.Read(kind, 4) != 4) return FE_HEADER;

@@ -72,6 +72,9 @@ class AuCodec : public ForcingCodec {
     // An AU file of an encoding we do not read (float, 24-bit...) is refused as such; it is
     // never taken for a headerless file.
     if (!ReadableEncoding(h.encoding)) return FE_STYLE;
+    // A description no sample can have is a header fault, before any of it is taken.
+    const std::uint32_t channels = h.channels & 0xFFFF;
+    if (channels < 1 || channels > 4 || h.rate < 1 || h.rate > 0x7FFFFFFFu) return FE_HEADER;
     b.format.byteOrder = h.order;
     switch (h.encoding) {
       case 1: b.format.style = sample::STYLE_ULAW, b.format.size = sample::SIZE_WORD; break;
@@ -81,12 +84,14 @@ class AuCodec : public ForcingCodec {
     }
     const int bytesPerValue = h.encoding == 3 ? 2 : 1;
     b.format.rate = static_cast<std::int32_t>(h.rate);
-    b.format.channels = static_cast<std::int16_t>(h.channels & 0xFFFF);
+    b.format.channels = static_cast<std::int16_t>(channels);
     std::int64_t length = std::int64_t(h.headerSize) - 24;
     int rc = length > 0 ? ReadCommentBytes(in, b, length) : FE_OK;
-    // An unknown size runs to the end of the file.
-    announced_ = h.dataSize == kUnknownSize ? std::max<std::int64_t>(in.Remaining(), 0) / bytesPerValue
-                                            : h.dataSize / bytesPerValue;
+    // An unknown size (or 0 with values after the header, as pipe writers leave it) runs
+    // to the end of the file.
+    const bool unknown = h.dataSize == kUnknownSize || (h.dataSize == 0 && in.Remaining() > 0);
+    announced_ = unknown ? std::max<std::int64_t>(in.Remaining(), 0) / bytesPerValue
+                         : h.dataSize / bytesPerValue;
     b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, INT32_MAX));
     return rc;
   }

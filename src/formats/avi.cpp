@@ -279,6 +279,7 @@ class AviCodec : public Codec {
     std::uint16_t bits = word(14);
     // Only 8 and 16 bits can be taken apart into values.
     if (bits != 8 && bits != 16) return FE_HEADER;
+    if (word(2) < 1 || word(2) > 4 || dword(4) < 1 || dword(4) > 0x7FFFFFFFu) return FE_HEADER;
     b.format.channels = static_cast<std::int16_t>(word(2));
     b.format.rate = static_cast<std::int32_t>(dword(4));
     b.format.avgBytesPerSec = static_cast<std::int32_t>(dword(8));

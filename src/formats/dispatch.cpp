@@ -33,6 +33,13 @@ bool RunCheck(std::int32_t type, sample::Stream& in, LoadContext& ctx, bool& fir
   return pass;
 }
 
+// What the sample can hold: 1 to 4 channels at a rate of 1 to 2^31 - 1, and no negative
+// count. Every reader checks its own fields; this is the last word before the sample.
+bool HoldableDescription(const sample::SampleBuffer& b) {
+  const sample::SampleFormat& f = b.format;
+  return f.channels >= 1 && f.channels <= 4 && f.rate >= 1 && b.count >= 0;
+}
+
 void BlankControlCharacters(sample::SampleBuffer& b) {
   char* text = b.comment.Mutable();
   if (!text) return;
@@ -126,6 +133,17 @@ int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
     }
   }
 
+  // A description no sample can have never reaches it: the load fails as a header fault
+  // with nothing read (a previous sample comes back by undo).
+  // (A file that gave no values at all keeps its "no data" answer.)
+  sample::SampleFormat& f = s.current.format;
+  if ((code == FE_OK || code == FE_HEADER) && !HoldableDescription(s.current) &&
+      (s.current.HasData() || s.current.count != 0 || f.channels < 0 || f.rate < 0)) {
+    sample::ReleaseBuffer(s.current);
+    code = FE_HEADER;
+  }
+  // The file's own figure, shown on the information page; no count of bytes is negative.
+  if (f.avgBytesPerSec < 0) f.avgBytesPerSec = 0;
   if (code != FE_OK && code != FE_HEADER) sample::Clear(s);
   else if (code == FE_OK) s.current.modified = 0;
   BlankControlCharacters(s.current);

@@ -58,7 +58,7 @@ class IrcamCodec : public ForcingCodec {
     if (in.Eof()) return FE_HEADER;
     // A rate that is no number or does not fit is a damaged header, not a value to convert.
     if (!std::isfinite(rate) || rate < 0.0f || rate >= 2147483648.0f) return FE_HEADER;
-    if (channels <= 0 || channels > std::numeric_limits<std::int16_t>::max()) return FE_HEADER;
+    if (channels <= 0 || channels > 4 || rate < 1.0f) return FE_HEADER;
     const std::int64_t bytes = in.Size() - kHeader;
     if (bytes < 0) return FE_HEADER;
     f.byteOrder = order;

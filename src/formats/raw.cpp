@@ -40,9 +40,10 @@ class RawCodec : public ForcingCodec {
     if (ctx.rate != 0) f.rate = ctx.rate;
     if (ctx.channels != 0) f.channels = ctx.channels;
     if (ctx.byteOrder != 0) f.byteOrder = ctx.byteOrder;
-    if (f.rate == 0) return FE_HEADER;
+    if (f.rate <= 0) return FE_HEADER;
     // Frames are count / channels everywhere; a sample without channels has none.
     if (f.channels <= 0) f.channels = 1;
+    if (f.channels > 4) return FE_HEADER;
     f.style = kind_.style;
     f.size = kind_.size;
     const std::int64_t values = in.Size() / kind_.bytes;

@@ -115,6 +115,8 @@ std::int32_t TypeFromExtension(const std::string& name) {
   std::string ext = name.substr(dot);
   for (const FileTypeInfo& row : kTypes)
     if (row.extension[0] && EqualNoCase(ext, row.extension)) return row.type;
+  // The name most other programs give AIFF files.
+  if (EqualNoCase(ext, ".AIFF")) return FT_AIFF;
   return FT_AUTO;
 }
 

@@ -70,12 +70,10 @@ std::int64_t NextChunk(sample::Stream& in, std::int64_t body, std::uint32_t leng
   return unpadded ? end : end + 1;
 }
 
-std::string ListBodyOf(const sample::SampleBuffer& b) {
-  if (const std::string* body = b.comment.ListBody()) return *body;
-  if (!b.comment || b.comment.size() == 0) return {};
-  const char* text = b.comment;
-  const std::size_t n = static_cast<std::size_t>(b.comment.size());
-  if (IsListBody(text, n)) return std::string(text, n);
+namespace {
+
+// One INFO list with the text as its ICMT item (NUL-terminated, padded).
+std::string CommentList(const char* text, std::size_t n) {
   const std::uint32_t item = static_cast<std::uint32_t>(n + 1);
   std::string body("INFOICMT", 8);
   for (int i = 0; i < 4; ++i) body += static_cast<char>(item >> (8 * i));
@@ -85,8 +83,37 @@ std::string ListBodyOf(const sample::SampleBuffer& b) {
   return body;
 }
 
+bool IsInfoList(const char* p, std::size_t n) {
+  return IsListBody(p, n) && std::memcmp(p, "INFO", 4) == 0;
+}
+
+}  // namespace
+
+std::string ListBodyOf(const sample::SampleBuffer& b) {
+  if (const std::string* body = b.comment.ListBody()) return *body;
+  if (!b.comment || b.comment.size() == 0) return {};
+  const char* text = b.comment;
+  const std::size_t n = static_cast<std::size_t>(b.comment.size());
+  if (IsListBody(text, n)) return std::string(text, n);
+  return CommentList(text, n);
+}
+
+std::string InfoListOf(const sample::Comment& c) {
+  if (const std::string* body = c.ListBody())
+    if (IsInfoList(body->data(), body->size())) return *body;
+  if (!c || c.size() == 0) return {};
+  const char* text = c;
+  const std::size_t n = static_cast<std::size_t>(c.size());
+  if (IsInfoList(text, n)) return std::string(text, n);
+  return CommentList(text, n);
+}
+
 int ReadListComment(sample::Stream& in, sample::SampleBuffer& b, std::uint32_t length) {
-  if (int rc = ReadCommentBytes(in, b, length)) return rc;
+  sample::SampleBuffer read;
+  if (int rc = ReadCommentBytes(in, read, length)) return rc;
+  if (IsListBody(read.comment, length) && std::memcmp(read.comment, "INFO", 4) != 0)
+    return FE_OK;  // no comment in it
+  b.comment = std::move(read.comment);
   if (length < 4) return FE_OK;  // too short for a list: plain text of an older file
   std::string body(b.comment, length);
   std::string text;

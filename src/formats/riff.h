@@ -25,8 +25,12 @@ inline void WritePad(sample::Stream& out, std::uint64_t length) {
 // other text becomes an INFO list with one ICMT item (NUL-terminated, padded), which the
 // reader turns back into the text.
 std::string ListBodyOf(const sample::SampleBuffer& b);
-// Reads a LIST body of `length` bytes at the stream's position as b's comment. 0, 1 when
-// the stream does not hold it, 5 when there is no memory.
+// The comment as an INFO list other programs read: a body that is an INFO list stays as it
+// is, any other text becomes one ICMT item. Empty for none.
+std::string InfoListOf(const sample::Comment& c);
+// Reads a LIST body of `length` bytes at the stream's position as b's comment. A list of
+// another kind than INFO (cue labels and the like) is read past and leaves the comment as
+// it was. 0, 1 when the stream does not hold it, 5 when there is no memory.
 int ReadListComment(sample::Stream& in, sample::SampleBuffer& b, std::uint32_t length);
 
 }  // namespace formats::riff

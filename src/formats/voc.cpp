@@ -1,4 +1,6 @@
-// Creative Voice files: a fixed header and typed blocks, unsigned 8-bit sound at one rate.
+// Creative Voice files: a fixed header and typed blocks, sound at one rate and encoding:
+// unsigned 8-bit blocks (with the extended block's rate and channels when one precedes
+// them) and new-format blocks (8-bit, 16-bit, A-law, u-law).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +23,9 @@ constexpr char kSignature[] = "Creative Voice File";  // 19 characters compared
 constexpr char kCaption[] = "VOC Format Read";
 constexpr std::int64_t kMaxBlock = 0xFFFFFF;  // 24-bit block length
 
-enum class VocError { None, InvalidRate, RateChange, Compression, Silence, Eof, Unknown };
+enum class VocError {
+  None, InvalidRate, RateChange, Compression, Silence, Eof, Unknown, Channels
+};
 
 const char* ErrorText(VocError e) {
   switch (e) {
@@ -37,6 +41,9 @@ const char* ErrorText(VocError e) {
     case VocError::Eof: return "Error:  End of file reached prematurely.\n\nRead terminated.";
     case VocError::Unknown:
       return "Error:  The header contains an unknown marker.\n\nRead aborting.";
+    case VocError::Channels:
+      return "Error:  Unsupported number of channels specified in the data header.\n\n"
+             "Read aborting.";
     case VocError::None: break;
   }
   return "";
@@ -55,6 +62,25 @@ void WriteLen24(sample::Stream& out, std::uint32_t v) {
   out.WriteByte(static_cast<std::uint8_t>(v >> 16));
 }
 
+// How a sound block stores its values.
+struct Encoding {
+  std::int32_t style = sample::STYLE_UNSIGNED;
+  std::int16_t size = 8;
+  int bytes = 1;  // per value in the file
+  bool operator==(const Encoding&) const = default;
+};
+
+// The new-format block's codec numbers this program reads.
+bool NewFormatEncoding(std::uint16_t codec, Encoding& e) {
+  switch (codec) {
+    case 0x0000: e = {sample::STYLE_UNSIGNED, 8, 1}; return true;
+    case 0x0004: e = {sample::STYLE_SIGNED, 16, 2}; return true;
+    case 0x0006: e = {sample::STYLE_ALAW, 8, 1}; return true;
+    case 0x0007: e = {sample::STYLE_ULAW, 8, 1}; return true;
+    default: return false;  // Creative ADPCM and others
+  }
+}
+
 class VocCodec : public Codec {
  public:
   bool Check(sample::Stream& in, LoadContext&) override { return CheckHeader(in); }
@@ -65,7 +91,7 @@ class VocCodec : public Codec {
     f.style = sample::STYLE_UNSIGNED;
     f.size = 8;
     f.avgBytesPerSec = 0;
-    firstTc_ = -1;
+    ResetWalk();
     return FE_OK;
   }
 
@@ -79,10 +105,13 @@ class VocCodec : public Codec {
       ErrorBox(ErrorText(err), kCaption);
       return FE_HEADER;
     }
-    if (firstTc_ < 0) return FE_HEADER;
+    if (firstRate_ <= 0) return FE_HEADER;
     if (count > std::numeric_limits<std::int32_t>::max()) return FE_MEMORY;
     auto& b = s.current;
-    b.format.rate = static_cast<std::int32_t>(1000000.0 / (256 - firstTc_));
+    b.format.rate = firstRate_;
+    b.format.style = first_.style;
+    b.format.size = first_.size;
+    b.format.byteOrder = sample::LITTLE_ENDIAN_ORDER;
     in.ClearEof();
     in.Seek(start);
     b.count = static_cast<std::int32_t>(count);
@@ -92,12 +121,14 @@ class VocCodec : public Codec {
     }
     std::int64_t stored = 0;
     VocError again = VocError::None;
-    firstTc_ = -1;
+    ResetWalk();
     return Walk(in, b.data.Mutable(), count, stored, again, &b);
   }
 
   int ReadFinish(sample::Stream&, sample::SampleStore& s, LoadContext&) override {
-    s.current.format.channels = mode_ == 1 ? 2 : 1;
+    // A channel count from the sound's own header, else the mode of an extended block that
+    // followed the sound (as this program's older files have it).
+    s.current.format.channels = firstChannels_ > 0 ? firstChannels_ : mode_ == 1 ? 2 : 1;
     process::ReportProgress(process::ProgressMode::Post, 100, 100);
     return FE_OK;
   }
@@ -194,6 +225,43 @@ class VocCodec : public Codec {
     return ok;
   }
 
+  void ResetWalk() {
+    firstTc_ = -1;
+    firstRate_ = 0;
+    firstChannels_ = 0;
+    haveSound_ = false;
+    first_ = Encoding{};
+    current_ = Encoding{};
+    pendingExt_ = false;
+    mode_ = 0;
+  }
+
+  // A sound block's rate, channels (0 = not given) and encoding: the first one sets them
+  // for the file, a later one must agree. tc is the one-byte constant it came from, -1 for
+  // none. False with err set when it does not agree.
+  bool TakeSound(std::int32_t rate, std::int32_t tc, std::int16_t channels, const Encoding& e,
+                 VocError& err) {
+    current_ = e;
+    if (!haveSound_) {
+      haveSound_ = true;
+      first_ = e;
+      firstChannels_ = channels;
+      if (firstRate_ <= 0) {  // a silence block before may have set it
+        firstRate_ = rate;
+        firstTc_ = tc;
+      }
+    }
+    if (rate != firstRate_ || channels != firstChannels_) {
+      err = VocError::RateChange;
+      return false;
+    }
+    if (!(e == first_)) {
+      err = VocError::Compression;
+      return false;
+    }
+    return true;
+  }
+
   // Walks the blocks from the data offset. With dst null it only counts the values;
   // otherwise it stores at most `limit` values (and the text block into b's comment).
   // Returns 0 with the first error met in err, or 1 when a stop was requested.
@@ -206,29 +274,35 @@ class VocCodec : public Codec {
     if (dst) ticker.Update(std::min<std::int64_t>(dataOffset_, fileSize));
     std::vector<std::uint8_t> buf;
     auto sound = [&](std::int64_t len) -> bool {
-      // Sound bytes up to the block's end or the file's; false when the file ended.
+      // Sound bytes up to the block's end or the file's (whole values only); false when the
+      // file ended.
+      const Encoding& e = current_;
       const std::int64_t have = std::min(len, std::max<std::int64_t>(0, in.Remaining()));
+      const std::int64_t usable = have - have % e.bytes;
       if (!dst) {
-        count += have;
+        count += usable / e.bytes;
         in.Skip(have);
         return have == len;
       }
       buf.resize(65536);
-      for (std::int64_t done = 0; done < have;) {
+      for (std::int64_t done = 0; done < usable;) {
         if (os::StopRequested()) return false;
         // Reads end where a tenth of the file begins, so every tenth is reported.
         const std::int64_t pos = in.Tell();
-        const std::size_t want = static_cast<std::size_t>(
-            std::min({std::int64_t{65536}, have - done, ticker.NextTenth(pos) - pos}));
-        const std::size_t got = in.Read(buf.data(), want);
+        std::int64_t want = std::min({std::int64_t{65536}, usable - done,
+                                      std::max<std::int64_t>(ticker.NextTenth(pos) - pos, 1)});
+        want = std::max<std::int64_t>(want - want % e.bytes, e.bytes);
+        const std::size_t got = in.Read(buf.data(), static_cast<std::size_t>(want));
         const std::int64_t room = std::max<std::int64_t>(0, limit - count);
-        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(got, room));
-        sample::DecodeBlock(buf.data(), dst + count, n, sample::STYLE_UNSIGNED, 8, false);
-        count += n;
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t(got) / e.bytes, room));
+        sample::DecodeBlock(buf.data(), dst + count, n, e.style, e.size, false);
+        count += static_cast<std::int64_t>(n);
         done += static_cast<std::int64_t>(got);
         ticker.Update(in.Tell());
-        if (got < want) return false;
+        if (std::int64_t(got) < want) return false;
       }
+      in.Skip(have - usable);
       return have == len;
     };
     for (;;) {
@@ -252,15 +326,23 @@ class VocCodec : public Codec {
           const std::int32_t tc = in.ReadByte();
           const std::int32_t pack = in.ReadByte();
           if (in.Eof()) return FE_OK;
-          if (tc == 0) {
-            err = VocError::InvalidRate;
-            return FE_OK;
-          }
-          if (firstTc_ < 0) {
-            firstTc_ = tc;
-          } else if (tc != firstTc_) {
-            err = VocError::RateChange;
-            return FE_OK;
+          std::int32_t rate;
+          std::int16_t channels = 0;
+          if (pendingExt_) {
+            // The extended block before a sound block gives its rate and channels; the
+            // block's own constant is not used then.
+            pendingExt_ = false;
+            channels = extMode_ == 1 ? 2 : 1;
+            rate = static_cast<std::int32_t>(256000000 / (std::int64_t(channels) * (65536 - extTc_)));
+            if (!TakeSound(rate, -1, channels, Encoding{}, err)) return FE_OK;
+          } else {
+            if (tc == 0) {
+              err = VocError::InvalidRate;
+              return FE_OK;
+            }
+            rate = static_cast<std::int32_t>(1000000.0 / (256 - tc));
+            if (!TakeSound(rate, tc, haveSound_ ? firstChannels_ : 0, Encoding{}, err))
+              return FE_OK;
           }
           if (pack != 0) {
             err = VocError::Compression;
@@ -268,6 +350,35 @@ class VocCodec : public Codec {
           }
           if (!sound(std::max<std::int64_t>(0, len - 2))) return os::StopRequested() ? 1 : 0;
           next = std::max(next, body + 2);
+          break;
+        }
+        case 9: {
+          // rate (32), bits (8), channels (8), codec (16), reserved (32), then the sound.
+          const std::uint32_t rate = in.ReadLong(0);
+          in.ReadByte();
+          const std::int32_t channels = in.ReadByte();
+          const std::uint16_t codec = in.ReadWord(0);
+          in.ReadLong(0);
+          if (in.Eof()) return FE_OK;
+          pendingExt_ = false;
+          if (rate == 0 || rate > std::uint32_t(std::numeric_limits<std::int32_t>::max())) {
+            err = VocError::InvalidRate;
+            return FE_OK;
+          }
+          if (channels < 1 || channels > 4) {
+            err = VocError::Channels;
+            return FE_OK;
+          }
+          Encoding e;
+          if (!NewFormatEncoding(codec, e)) {
+            err = VocError::Compression;
+            return FE_OK;
+          }
+          if (!TakeSound(static_cast<std::int32_t>(rate), -1,
+                         static_cast<std::int16_t>(channels), e, err))
+            return FE_OK;
+          if (!sound(std::max<std::int64_t>(0, len - 12))) return os::StopRequested() ? 1 : 0;
+          next = std::max(next, body + 12);
           break;
         }
         case 2:
@@ -281,14 +392,22 @@ class VocCodec : public Codec {
             err = VocError::Silence;
             return FE_OK;
           }
-          if (firstTc_ < 0) {
+          if (firstRate_ <= 0) {
             firstTc_ = tc;
-          } else if (tc != firstTc_) {
-            n = n * (256 - tc) / (256 - firstTc_);
+            firstRate_ = static_cast<std::int32_t>(1000000.0 / (256 - tc));
+          } else if (firstTc_ >= 0) {
+            if (tc != firstTc_) n = n * (256 - tc) / (256 - firstTc_);
+          } else {
+            // The silence's length at its own rate, in values at the file's rate.
+            n = n * firstRate_ * (256 - tc) / 1000000;
           }
+          // Silence is the lowest unsigned byte in 8-bit unsigned sound, as it always was,
+          // and zero in the signed and companded encodings.
+          const std::int16_t quiet =
+              first_.style == sample::STYLE_UNSIGNED ? std::int16_t(-32768) : std::int16_t(0);
           if (dst) {
             const std::int64_t k = std::min(n, std::max<std::int64_t>(0, limit - count));
-            std::fill(dst + count, dst + count + k, static_cast<std::int16_t>(-32768));
+            std::fill(dst + count, dst + count + k, quiet);
             count += k;
           } else {
             count += n;
@@ -305,6 +424,8 @@ class VocCodec : public Codec {
           const std::int32_t mode = in.ReadByte();
           if (in.Eof()) return FE_OK;
           mode_ = mode;
+          extMode_ = mode;
+          pendingExt_ = true;
           next = std::max(next, body + 4);
           break;
         }
@@ -313,6 +434,10 @@ class VocCodec : public Codec {
         case 7:
           break;
         default:
+          // sox's new-format blocks announce 8 bytes less than they hold, so a few sound
+          // bytes stand where the next block should; sox and ffmpeg take the block they
+          // seem to begin, which runs past the file's end, as the end of the sound.
+          if (next > fileSize) return FE_OK;
           err = VocError::Unknown;
           return FE_OK;
       }
@@ -333,7 +458,13 @@ class VocCodec : public Codec {
   }
 
   std::uint16_t dataOffset_ = 26;
-  std::int32_t firstTc_ = -1;
+  std::int32_t firstTc_ = -1;     // the file's rate as a one-byte constant, -1 when not
+  std::int32_t firstRate_ = 0;    // the file's rate, 0 until a sound or silence block
+  std::int16_t firstChannels_ = 0;  // from the first sound block's header, 0 when not given
+  bool haveSound_ = false;
+  Encoding first_{}, current_{};
+  bool pendingExt_ = false;       // an extended block waits for its sound block
+  std::int32_t extMode_ = 0;
   std::int32_t extTc_ = 0;
   std::int32_t pack_ = 0;
   std::int32_t mode_ = 0;

@@ -79,7 +79,7 @@ struct Fmt {
   std::uint16_t align, bits;
 };
 
-constexpr std::uint16_t kPcm = 1, kAlaw = 6, kExtensible = 0xFFFE;
+constexpr std::uint16_t kPcm = 1, kAlaw = 6, kUlaw = 7, kExtensible = 0xFFFE;
 
 // The format tag inside a WAVE_FORMAT_EXTENSIBLE "fmt " (read after its first 16 bytes):
 // the first two bytes of its sub-format GUID, when the rest is the standard tail; else 0.
@@ -105,11 +105,94 @@ Fmt ReadFmt(sample::Stream& in) {
   return f;
 }
 
-// What both readers take from "fmt " as it stands; the size and style are theirs to judge.
-void TakeFmt(const Fmt& f, sample::SampleFormat& format) {
-  format.channels = static_cast<std::int16_t>(f.channels);
-  format.rate = static_cast<std::int32_t>(f.rate);
-  format.avgBytesPerSec = static_cast<std::int32_t>(f.avgBytes);
+// Standard chunks that carry no sound: read past without a word.
+bool SoundlessChunk(const char* id) {
+  static const char* const ids[] = {"fact", "cue ", "plst", "bext", "JUNK", "junk", "PAD ",
+                                    "FLLR", "id3 ", "ID3 ", "smpl", "inst", "acid", "iXML",
+                                    "axml", "cart", "DISP", "_PMX"};
+  for (const char* k : ids)
+    if (Is(id, k)) return true;
+  return false;
+}
+
+// What a walk found besides the description it put into the buffer.
+struct WaveScan {
+  bool haveFormat = false, haveData = false;
+  std::uint32_t dataLength = 0;  // as the "data" chunk announces it
+  std::int64_t dataAt = 0;       // where its body begins
+  bool badDescription = false;   // a second "fmt ", or one with channels or a rate no
+                                 // sample can have
+};
+
+// What the caller decides: where the walk ends, whether it ends at "data" (a file, whose
+// values follow) or walks on to check the rest (a clipboard image), and what becomes of a
+// chunk that is neither "LIST", "fmt " nor "data": true = read past it.
+struct WaveRules {
+  std::int64_t end = INT64_MAX;
+  bool stopAtData = true;
+  bool (*other)(const char* id, void* context) = nullptr;
+  void* context = nullptr;
+};
+
+// The one walk over a RIFF WAVE stream, for files and clipboard images alike. One "fmt "
+// before "data" and one "data"; PCM 8 and 16 bits, A-law and u-law bytes (also inside
+// WAVE_FORMAT_EXTENSIBLE); 1 to 4 channels at a rate of 1 to 2^31 - 1. A LIST gives the
+// comment. Result 0, 1 (not RIFF, cut short, out of order, a description refused), 4 (an
+// encoding not read) or 5.
+int WalkWave(sample::Stream& in, sample::SampleBuffer& b, const WaveRules& rules,
+             WaveScan& scan) {
+  scan = WaveScan{};
+  ChunkWalk walk(in);
+  if (!walk.Start()) return FE_HEADER;
+  for (;;) {
+    const ChunkWalk::Step step = walk.Next(rules.end);
+    if (step == ChunkWalk::END) return FE_OK;
+    if (step == ChunkWalk::CUT) return FE_HEADER;
+    const char* id = walk.id;
+    const std::uint32_t size = walk.length;
+    if (Is(id, "LIST")) {
+      if (int rc = riff::ReadListComment(in, b, size)) return rc;
+    } else if (Is(id, "fmt ")) {
+      // A second description, or one after the values, would describe them twice.
+      if (scan.haveFormat || scan.haveData) {
+        scan.badDescription = true;
+        return FE_HEADER;
+      }
+      const std::int64_t body = in.Tell();
+      if (in.Remaining() < std::int64_t(kFmtBytes)) return FE_HEADER;
+      const Fmt f = ReadFmt(in);
+      const std::uint16_t tag = f.tag == kExtensible ? SubFormatTag(in, size) : f.tag;
+      std::int32_t style;
+      if (tag == kPcm && f.bits == 8) style = sample::STYLE_UNSIGNED;
+      else if (tag == kPcm && f.bits == 16) style = sample::STYLE_SIGNED;
+      else if (tag == kAlaw && f.bits == 8) style = sample::STYLE_ALAW;
+      else if (tag == kUlaw && f.bits == 8) style = sample::STYLE_ULAW;
+      else return FE_SIZE;
+      if (f.channels < 1 || f.channels > 4 || f.rate < 1 || f.rate > 0x7FFFFFFFu) {
+        scan.badDescription = true;
+        return FE_HEADER;
+      }
+      b.format.channels = static_cast<std::int16_t>(f.channels);
+      b.format.rate = static_cast<std::int32_t>(f.rate);
+      b.format.avgBytesPerSec = static_cast<std::int32_t>(std::min<std::uint32_t>(f.avgBytes, INT32_MAX));
+      b.format.style = style;
+      b.format.size = static_cast<std::int16_t>(f.bits);
+      b.format.byteOrder = kLe;
+      scan.haveFormat = true;
+      if (in.Size() - body <= std::int64_t(kFmtBytes)) return FE_OK;  // "fmt " ends the file
+      if (in.Size() - body < std::int64_t(size)) return FE_HEADER;
+    } else if (Is(id, "data")) {
+      // Without a "fmt " chunk the values have no size to count them by.
+      if (!scan.haveFormat || scan.haveData) return FE_HEADER;
+      scan.haveData = true;
+      scan.dataLength = size;
+      scan.dataAt = in.Tell();
+      if (rules.stopAtData) return FE_OK;
+    } else {
+      if (!rules.other || !rules.other(id, rules.context)) return FE_HEADER;
+      if (in.Remaining() < std::int64_t(size)) return FE_HEADER;
+    }
+  }
 }
 
 std::uint32_t AverageBytes(std::int32_t size, std::int32_t channels, std::int32_t rate) {
@@ -149,12 +232,6 @@ void WriteHead(sample::Stream& out, const sample::SampleFormat& format, std::int
   WriteChunkHeader(out, "data", dataBytes);
 }
 
-// The clipboard carries a comment's text as the LIST body, as it always did.
-std::string ClipboardListBody(const sample::Comment& c) {
-  if (const std::string* body = c.ListBody()) return *body;
-  if (!c) return {};
-  return std::string(c, static_cast<std::size_t>(c.size()));
-}
 
 // What a RIFF size field can count: a larger sample cannot be written as WAVE.
 bool FitsRiff(std::uint64_t dataBytes, std::size_t listBytes) {
@@ -168,9 +245,9 @@ class WavCodec : public ForcingCodec {
     bool warn = ctx.warnUnknownChunks;
     int code = Walk(in, scratch.current, warn);
     sample::ReleaseBuffer(scratch.current);
-    // A WAVE file whose encoding we cannot read is still a WAVE file: the header read then
-    // reports the size fault instead of detection finding no format.
-    return code == FE_OK || code == FE_SIZE;
+    // A WAVE file whose encoding or description we cannot take is still a WAVE file: the
+    // header read then reports its fault instead of detection finding no format.
+    return code == FE_OK || code == FE_SIZE || badDescription_;
   }
 
   int ReadHeader(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
@@ -223,53 +300,52 @@ class WavCodec : public ForcingCodec {
   // The chunk walk up to "data". warn: the unknown-chunk warning may still be shown.
   int Walk(sample::Stream& in, sample::SampleBuffer& b, bool& warn) {
     haveData_ = false;
-    bool haveFormat = false;
-    ChunkWalk walk(in);
-    if (!walk.Start()) return FE_HEADER;
-    for (;;) {
-      ChunkWalk::Step step = walk.Next();
-      if (step == ChunkWalk::END) return FE_OK;  // no "data": a sample without values
-      if (step == ChunkWalk::CUT) return FE_HEADER;
-      const char* id = walk.id;
-      const std::uint32_t size = walk.length;
-      if (Is(id, "LIST")) {
-        if (int rc = riff::ReadListComment(in, b, size)) return rc;
-      } else if (Is(id, "fmt ")) {
-        const Fmt f = ReadFmt(in);
-        TakeFmt(f, b.format);
-        const std::uint16_t tag = f.tag == kExtensible ? SubFormatTag(in, size) : f.tag;
-        if (tag == kPcm && f.bits == 8) b.format.style = sample::STYLE_UNSIGNED;
-        else if (tag == kPcm && f.bits == 16) b.format.style = sample::STYLE_SIGNED;
-        else if (tag == kAlaw && f.bits == 8) b.format.style = sample::STYLE_ALAW;
-        else return FE_SIZE;
-        b.format.size = static_cast<std::int16_t>(f.bits);
-        haveFormat = true;
-        if (in.Eof() || in.Remaining() == 0) return FE_OK;
-        if (size > kFmtBytes && in.Remaining() < std::int64_t(size) - kFmtBytes) return FE_HEADER;
-      } else if (Is(id, "data")) {
-        // Without a "fmt " chunk the values have no size to count them by.
-        if (!haveFormat) return FE_HEADER;
-        announced_ = size / static_cast<std::uint32_t>(b.format.size / 8);
-        b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, INT32_MAX));
-        b.format.byteOrder = kLe;
-        haveData_ = true;
-        return FE_OK;
-      } else {
-        if (warn && UnknownChunkWarnings()) {
-          warn = false;
-          char text[160];
-          std::snprintf(text, sizeof text,
-                        "Unknown keyword %c%c%c%c in WAV header.  This chunk will be skipped."
-                        "\n\nPress YES to disable this warning.",
-                        id[0], id[1], id[2], id[3]);
-          if (QuestionBox(text, "Read .WAV file")) SetUnknownChunkWarnings(false);
-        }
-        if (in.Remaining() < std::int64_t(size)) return FE_HEADER;
-      }
-    }
+    badDescription_ = false;
+    WaveRules rules;
+    rules.context = &warn;
+    rules.other = [](const char* id, void* context) {
+      bool& warn = *static_cast<bool*>(context);
+      if (SoundlessChunk(id) || !warn || !UnknownChunkWarnings()) return true;
+      warn = false;
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "Unknown keyword %c%c%c%c in WAV header.  This chunk will be skipped."
+                    "\n\nPress YES to disable this warning.",
+                    id[0], id[1], id[2], id[3]);
+      if (QuestionBox(text, "Read .WAV file")) SetUnknownChunkWarnings(false);
+      return true;
+    };
+    WaveScan scan;
+    const int rc = WalkWave(in, b, rules, scan);
+    badDescription_ = scan.badDescription;
+    if (rc != FE_OK || !scan.haveData) return rc;  // no "data": a sample without values
+    const std::uint32_t bytes = static_cast<std::uint32_t>(b.format.size / 8);
+    announced_ = UnknownLength(in, scan.dataLength) ? in.Remaining() / bytes
+                                                    : scan.dataLength / bytes;
+    b.count = static_cast<std::int32_t>(std::min<std::int64_t>(announced_, INT32_MAX));
+    haveData_ = true;
+    return FE_OK;
+  }
+
+  // A file written where its length was not known (to a pipe) says so with 0xFFFFFFFF, 0
+  // or, from sox, 0x7FFFF000; its values run to the end of the file. A 0 before another
+  // chunk is an empty "data".
+  static bool UnknownLength(sample::Stream& in, std::uint32_t length) {
+    if (length == 0xFFFFFFFFu) return true;
+    if (length == 0x7FFFF000u) return in.Remaining() < std::int64_t(length);
+    if (length != 0 || in.Remaining() <= 0) return false;
+    if (in.Remaining() < 8) return true;
+    const std::int64_t at = in.Tell();
+    char id[4];
+    const bool chunk = in.Read(id, 4) == 4 &&
+                       (Is(id, "LIST") || Is(id, "fmt ") || Is(id, "data") || SoundlessChunk(id));
+    in.ClearEof();
+    in.Seek(at);
+    return !chunk;
   }
 
   bool haveData_ = false;
+  bool badDescription_ = false;
   std::uint32_t dataBytes_ = 0;
   std::int64_t announced_ = 0;
 };
@@ -291,7 +367,8 @@ std::vector<std::uint8_t> WriteWavImage(const sample::SampleFormat& f, const std
   const std::uint32_t dataBytes = count * (words ? 2u : 1u);
   sample::Stream head;
   head.OpenMemoryWrite();
-  WriteHead(head, f, bits, 0, ClipboardListBody(comment), true, dataBytes);
+  // Other programs read the comment from an INFO list, as files carry it.
+  WriteHead(head, f, bits, 0, riff::InfoListOf(comment), true, dataBytes);
   // The values are encoded straight into the image, which has its final size at once (the
   // pad byte after odd data included).
   const std::size_t headBytes = head.Bytes().size();
@@ -304,7 +381,8 @@ std::vector<std::uint8_t> WriteWavImage(const sample::SampleFormat& f, const std
 }
 
 // Every length is checked against the image before anything is read or allocated; the
-// walk ends at the RIFF length.
+// walk ends at the RIFF length and takes only what images carry: PCM, 8 or 16 bits, and
+// no chunk but "LIST", "fmt " and "data".
 bool ReadWavImage(const std::uint8_t* image, std::size_t size, sample::SampleBuffer& out) {
   sample::Stream in;
   in.OpenMemory(image, size);
@@ -313,48 +391,28 @@ bool ReadWavImage(const std::uint8_t* image, std::size_t size, sample::SampleBuf
     sample::ReleaseBuffer(b);
     return false;
   };
-  ChunkWalk walk(in);
-  if (!walk.Start()) return false;
-  bool haveFormat = false, haveData = false;
-  for (;;) {
-    ChunkWalk::Step step = walk.Next(walk.riffLength);
-    if (step == ChunkWalk::END) break;
-    if (step == ChunkWalk::CUT) return refuse();
-    const std::int64_t body = in.Tell();
-    const std::uint32_t chunk = walk.length;
-    if (Is(walk.id, "LIST")) {
-      int rc = riff::ReadListComment(in, b, chunk);
-      if (rc == 1) return refuse();
-    } else if (Is(walk.id, "fmt ")) {
-      if (in.Remaining() < kFmtBytes) return refuse();
-      const Fmt f = ReadFmt(in);
-      TakeFmt(f, b.format);
-      b.format.size = static_cast<std::int16_t>(f.bits);
-      b.format.style = f.bits == 8 ? sample::STYLE_UNSIGNED : sample::STYLE_SIGNED;
-      b.format.byteOrder = kLe;
-      b.format.originType = FT_WAV;
-      haveFormat = true;
-    } else if (Is(walk.id, "data")) {
-      const int bytes = b.format.size / 8;
-      if (!haveFormat || bytes == 0 || haveData) return refuse();
-      if (in.Remaining() < std::int64_t(chunk)) return refuse();
-      const bool words = b.format.size == sample::SIZE_WORD;
-      std::int64_t count = chunk / static_cast<std::uint32_t>(bytes);
-      if (count > INT32_MAX) return refuse();
-      b.count = static_cast<std::int32_t>(count);
-      // Without memory for the values the count stays, so the caller can say what failed.
-      if (b.count > 0 && sample::AllocateData(b) == 0) {
-        // Decoded from the image itself: the chunk was checked to lie within it.
-        sample::DecodeBlock(image + body, b.data.Mutable(), std::size_t(count),
-                            words ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED, words ? 16 : 8,
-                            false);
-      }
-      haveData = true;
-    } else {
-      return refuse();
+  ChunkWalk start(in);
+  if (!start.Start()) return false;
+  WaveRules rules;
+  rules.end = start.riffLength;
+  rules.stopAtData = false;
+  WaveScan scan;
+  if (WalkWave(in, b, rules, scan) != FE_OK || !scan.haveFormat) return refuse();
+  const bool words = b.format.size == sample::SIZE_WORD;
+  if (b.format.style != (words ? sample::STYLE_SIGNED : sample::STYLE_UNSIGNED)) return refuse();
+  b.format.originType = FT_WAV;
+  if (scan.haveData) {
+    if (scan.dataAt + std::int64_t(scan.dataLength) > std::int64_t(size)) return refuse();
+    const std::int64_t count = scan.dataLength / (words ? 2u : 1u);
+    if (count > INT32_MAX) return refuse();
+    b.count = static_cast<std::int32_t>(count);
+    // Without memory for the values the count stays, so the caller can say what failed.
+    if (b.count > 0 && sample::AllocateData(b) == 0) {
+      // Decoded from the image itself: the chunk was checked to lie within it.
+      sample::DecodeBlock(image + scan.dataAt, b.data.Mutable(), std::size_t(count), b.format.style,
+                          words ? 16 : 8, false);
     }
   }
-  if (!haveFormat) return refuse();
   out = b;
   return true;
 }

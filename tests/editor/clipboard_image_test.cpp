@@ -40,6 +40,11 @@ TEST(ClipboardImage, HostileImagesAreRefusedAndGoodOnesTaken) {
       {"LIST size near 4 GiB", Riff(ByteWriter().Id("LIST").Le32(0xFFFFFFF0).Text("ab").b), CLIP_NONE},
       {"RIFF length far past the image", Riff(ByteWriter().Raw(Fmt().b).Raw(kData).b, 0xFFFFFFF0), CLIP_SOUND},
       {"data before fmt", Riff(ByteWriter().Raw(kData).Raw(Fmt().b).b), CLIP_NONE},
+      // Found by fuzzing: a second fmt after the data described it as 2056-bit values.
+      {"fmt after data", Riff(ByteWriter().Raw(Fmt().b).Raw(kData).Raw(Fmt(1, 134786116, 2056).b).b), CLIP_NONE},
+      {"a second fmt", Riff(ByteWriter().Raw(Fmt().b).Raw(Fmt(2).b).Raw(kData).b), CLIP_NONE},
+      {"a list of cue labels is no comment",
+       Riff(ByteWriter().Id("LIST").Le32(4).Id("adtl").Raw(Fmt().b).Raw(kData).b), CLIP_SOUND},
       {"unknown chunk", Riff(ByteWriter().Raw(Fmt().b).Id("fact").Le32(4).Le32(2).Raw(kData).b), CLIP_NONE},
       {"not RIFF", ByteWriter().Id("RIFX").Le32(40).Id("WAVE").Raw(Fmt().b).Raw(kData).b, CLIP_NONE},
       {"no channels", Riff(ByteWriter().Raw(Fmt(0).b).Raw(kData).b), CLIP_NONE},

@@ -361,7 +361,8 @@ TEST_F(Operations, CopyOfAnEightBitSampleStoresTheHighByte) {
   ASSERT_EQ(Copy(Req(0, 4, 0)).code, 1);
   auto image = ws.ClipboardImage();
   ASSERT_TRUE(image);
-  ASSERT_EQ(image->size(), 44u + 4 + 8 + 4);  // with the LIST comment "kept"
+  // With the comment "kept" as LIST INFO ICMT: "INFO", item header, "kept", NUL, pad.
+  ASSERT_EQ(image->size(), 44u + 8 + 4 + 8 + 6 + 4);
   EXPECT_EQ(std::vector<std::uint8_t>(image->end() - 4, image->end()),
             (std::vector<std::uint8_t>{0x00, 0x80, 0xFF, 0x7F}));
 }

@@ -93,6 +93,38 @@ TEST_F(Au, UnknownDataSizeReadsToTheEnd) {
   EXPECT_EQ(process::Memory().OutstandingBytes(), 4);
 }
 
+TEST_F(Au, ZeroDataSizeWithValuesAfterItReadsToTheEnd) {
+  Bytes magic = {0x2E, 0x73, 0x6E, 0x64};
+  EXPECT_EQ(LoadImage(AuFile(magic, true, 24, 0, 3, {0x00, 0x01, 0x00, 0x02}), 0), 0);
+  EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{1, 2}));
+  // Nothing after the header: an empty file, as before.
+  EXPECT_EQ(LoadImage(AuFile(magic, true, 24, 0, 3, {}), formats::FT_AU), 0);
+  EXPECT_EQ(sample::Shared().Current().count, 0);
+}
+
+// Channels and rates no sample can have are a header fault of the AU file; nothing of the
+// description reaches the sample.
+TEST_F(Au, ImpossibleChannelsAndRatesAreHeaderFaults) {
+  struct Case { std::uint32_t rate, channels; int code; } cases[] = {
+      {8000, 0, 1}, {8000, 5, 1}, {8000, 0xFFFF, 1}, {0, 1, 1}, {0xFFFFFFFFu, 0xFFFF, 1},
+      {0x80000000u, 1, 1}, {0x7FFFFFFFu, 4, 0}, {8000, 0x10001, 0},  // the low 16 bits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
+    ByteWriter w;
+    w.Id(".snd").Be32(24).Be32(4).Be32(3).Be32(c.rate).Be32(c.channels).Raw({0, 1, 0, 2});
+    EXPECT_EQ(LoadImage(w.b, 0), c.code);
+    const auto f = sample::Shared().Current().format;
+    if (c.code == 0) {
+      EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{1, 2}));
+    } else {
+      EXPECT_FALSE(sample::Shared().Current().HasData());
+      EXPECT_GE(f.channels, 0);
+      EXPECT_GE(f.rate, 0);
+    }
+  }
+}
+
 TEST_F(Au, WriterEncodingChoiceAndUlawQuestion) {
   using namespace sample;
   struct Case {

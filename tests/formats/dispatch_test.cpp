@@ -3,6 +3,8 @@
 #include "common/formatsa_helpers.h"
 #include "formats/dispatch.h"
 #include "formats/filetypes.h"
+#include "formats/loadsave.h"
+#include "sample/stream.h"
 #include "settings/settings.h"
 
 using namespace testing_support;
@@ -31,7 +33,7 @@ TEST(FileTypes, TableAndExtensions) {
   struct Case { const char* name; std::int32_t type; } cases[] = {
       {"a.aif", 1}, {"A.AU", 2}, {"movie.Avi", 3}, {"x.hcm", 4}, {"x.ub", 5}, {"x.sb", 6},
       {"x.uw", 7}, {"x.sw", 8}, {"x.ul", 9}, {"x.sf", 10}, {"x.voc", 11}, {"x.smp", 12},
-      {"song.wav", 13}, {"x.iff", 14}, {"run.CMD", 15}, {"noext", 0}, {"x.aiff", 0},
+      {"song.wav", 13}, {"x.iff", 14}, {"run.CMD", 15}, {"noext", 0}, {"x.aiff", 1}, {"X.AIFF", 1}, {"x.aiffx", 0},
       {"/dir.x/file", 0}, {"a.wav.au", 2}, {"x.", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(formats::TypeFromExtension(c.name), c.type) << c.name;
@@ -170,14 +172,89 @@ TEST_F(Dispatch, CommentControlCharactersBecomeBlanks) {
   EXPECT_EQ(CurrentComment(), "a b c");
 }
 
+// Files of each format, written by us, with a channel count or rate patched to one no
+// sample can have: every load fails, and no description with a negative field (nor any
+// value) reaches the sample; the previous sample is not replaced.
+TEST_F(Dispatch, ChannelsAndRatesNoSampleCanHaveAreRefusedByEveryReader) {
+  auto saved = [](std::int32_t type) {
+    InstallSample({1, 2, 3, 4}, 8000, 1, sample::STYLE_SIGNED, 16);
+    int code = -5;
+    Bytes b = SaveImage(type, &code);
+    EXPECT_EQ(code, 0) << type;
+    return b;
+  };
+  auto le16 = [](Bytes b, std::size_t at, std::uint16_t v) { b[at] = v & 255; b[at + 1] = v >> 8; return b; };
+  auto le32 = [](Bytes b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 255;
+    return b;
+  };
+  auto be32 = [](Bytes b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (24 - 8 * i)) & 255;
+    return b;
+  };
+  const Bytes wav = saved(formats::FT_WAV), au = saved(formats::FT_AU), aiff = saved(formats::FT_AIFF),
+              sf = saved(formats::FT_SF), smp = saved(formats::FT_SMP);
+  struct Case { const char* what; Bytes file; std::int32_t type; int code; } cases[] = {
+      {"WAV 65535 channels at 0xFFFFFFFF Hz", le32(le16(wav, 22, 0xFFFF), 24, 0xFFFFFFFFu), 13, 1},
+      {"AU 0 channels", be32(au, 20, 0), 2, 1},
+      {"AU rate 0x80000000", be32(au, 16, 0x80000000u), 2, 1},
+      {"AIFF 5 channels", [&] { Bytes b = aiff; b[20] = 0; b[21] = 5; return b; }(), 1, 3},
+      {"IRCAM 5 channels", le32(sf, 8, 5), 10, 3},
+      {"SMP rate 0xFFFFFFFF", le32(smp, smp.size() - 12, 0xFFFFFFFFu), 12, 1},
+      {"SMP rate 0", le32(smp, smp.size() - 12, 0), 12, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::int32_t type : {c.type, 0}) {
+      sample::Clear(sample::Shared());
+      InstallSample({9, 9}, 11025, 1, sample::STYLE_SIGNED, 16);
+      formats::FileRequest req;
+      const std::string path = testing::TempDir() + "impossible.bin";
+      WriteFileBytes(path, c.file);
+      EXPECT_EQ(formats::StartLoad(0, 0, "", path, type, formats::ORIGIN_REXX, 0, 0, 0, req),
+                c.code);
+      const sample::SampleBuffer now = sample::Shared().Current();
+      EXPECT_EQ(now.format.rate, 11025);  // the previous sample stays
+      EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{9, 9}));
+    }
+    // The dispatch itself leaves nothing with a negative field.
+    sample::SampleStore s;
+    sample::Stream in;
+    in.OpenMemory(c.file.data(), c.file.size());
+    EXPECT_NE(formats::LoadDispatch(s, in, c.type, "x", 0, 0, 0, 0), 0);
+    EXPECT_FALSE(s.current.HasData());
+    EXPECT_GE(s.current.format.channels, 0);
+    EXPECT_GE(s.current.format.rate, 0);
+    sample::Clear(s);
+  }
+  // Raw files: the rate and channels a script gives must fit the sample too.
+  for (auto rc : {std::pair<std::int32_t, std::int16_t>{-8000, 1}, {8000, 5}, {8000, -2}}) {
+    SCOPED_TRACE(rc.first);
+    sample::SampleStore s;
+    sample::Stream in;
+    const Bytes raw(16, 1);
+    in.OpenMemory(raw.data(), raw.size());
+    const int code = formats::LoadDispatch(s, in, formats::FT_SW, "x", 0, rc.first, rc.second, 0);
+    if (code == 0) {
+      EXPECT_EQ(s.current.format.channels, 1);  // a count below 1 is taken as mono
+    } else {
+      EXPECT_FALSE(s.current.HasData());
+    }
+    EXPECT_GE(s.current.format.channels, 0);
+    EXPECT_GE(s.current.format.rate, 0);
+    sample::Clear(s);
+  }
+}
+
 TEST_F(Dispatch, UnknownChunkWarningOncePerLoadAndYesSilencesIt) {
-  Bytes wav = MonoWave16Of({1, 2}, {"fact", "junk"});
+  // Standard chunks without sound (fact, JUNK) are read past without a word.
+  Bytes wav = MonoWave16Of({1, 2}, {"fact", "quux", "JUNK", "zork"});
   ws.QueueAnswer(pm::MBID_NO);
   EXPECT_EQ(LoadImage(wav, 0), 0);
   auto boxes = ws.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Read .WAV file");
-  EXPECT_EQ(boxes[0].text, "Unknown keyword fact in WAV header.  This chunk will be skipped.\n\n"
+  EXPECT_EQ(boxes[0].text, "Unknown keyword quux in WAV header.  This chunk will be skipped.\n\n"
                            "Press YES to disable this warning.");
   EXPECT_EQ(boxes[0].style & pm::MB_BUTTONMASK, pm::MB_YESNO);
 

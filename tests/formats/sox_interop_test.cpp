@@ -92,6 +92,7 @@ TEST_F(SoxInterop, FilesWeWriteDecodeInSoxToOurValues) {
       {"o8.wav", formats::FT_WAV, STYLE_UNSIGNED, 8, to8},
       {"o16.aif", formats::FT_AIFF, STYLE_SIGNED, 16, same},
       {"o8.aif", formats::FT_AIFF, STYLE_SIGNED, 8, to8},
+      {"o16.aiff", formats::FT_AUTO, STYLE_SIGNED, 16, same},  // the type from ".aiff"
       {"o.8svx", formats::FT_IFF, STYLE_SIGNED, 8, to8},
   };
   for (const auto& c : cases) {

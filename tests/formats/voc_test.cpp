@@ -40,6 +40,15 @@ struct VocFile {
     return *this;
   }
   VocFile& Silence(std::uint16_t n, std::uint8_t tc) { return Head(3, 3).Word(n).Byte(tc); }
+  VocFile& Ext(std::uint16_t tc, std::uint8_t mode) { return Head(8, 4).Word(tc).Byte(0).Byte(mode); }
+  // A new-format sound block: rate, bits, channels, codec, then the bytes.
+  VocFile& New(std::uint32_t rate, std::uint8_t bits, std::uint8_t channels, std::uint16_t codec,
+               const Bytes& bytes) {
+    Head(9, static_cast<std::uint32_t>(bytes.size() + 12)).Word(rate & 0xFFFF).Word(rate >> 16);
+    Byte(bits).Byte(channels).Word(codec).Word(0).Word(0);
+    b.insert(b.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
   VocFile& Text(const std::string& t) {
     Head(5, static_cast<std::uint32_t>(t.size()));
     b.insert(b.end(), t.begin(), t.end());
@@ -82,9 +91,11 @@ TEST_F(VocRead, SoundContinuationSilenceMarkersAndText) {
   EXPECT_TRUE(ws.Boxes().empty());
 }
 
-TEST_F(VocRead, ThousandValueSilenceAndStereoMode) {
+TEST_F(VocRead, ThousandValueSilenceAndStereoModeAtTheEnd) {
+  // The extended block after the sound, as this program's older files have it: its mode
+  // gives the channels, the sound block's constant the rate.
   VocFile f;
-  f.Head(8, 4).Word(0).Byte(0).Byte(1).Sound(211, {0x90, 0x70}).Silence(1000, 211).End();
+  f.Sound(211, {0x90, 0x70}).Silence(1000, 211).Head(8, 4).Word(0).Byte(0).Byte(1).End();
   ASSERT_EQ(Load(f.b).data, 0);
   EXPECT_EQ(st.Format().channels, 2);
   EXPECT_EQ(st.Format().rate, 22222);
@@ -92,6 +103,57 @@ TEST_F(VocRead, ThousandValueSilenceAndStereoMode) {
   ASSERT_EQ(v.size(), 1002u);
   EXPECT_EQ(v[0], 0x10 * 256);
   EXPECT_EQ(std::count(v.begin() + 2, v.end(), -32768), 1000);
+}
+
+TEST_F(VocRead, ExtendedBlockBeforeTheSoundGivesItsRateAndChannels) {
+  struct Case { std::uint16_t tc; std::uint8_t mode; std::int32_t rate; std::int16_t channels; };
+  // 65536 - 256000000 / x: 44100 mono 59732, 22050 stereo 53927, constant 0 the lowest.
+  for (const Case c : {Case{59732, 0, 44107, 1}, Case{53927, 1, 11025, 2}, Case{0, 0, 3906, 1},
+                       Case{53927, 7, 22051, 1}}) {
+    SCOPED_TRACE(c.tc);
+    VocFile f;
+    // The sound block's own constant (100) is not the rate then; a continuation goes on.
+    f.Ext(c.tc, c.mode).Sound(100, {0x80, 0x90}).More({0xA0, 0xB0}).End();
+    ASSERT_EQ(Load(f.b).data, 0);
+    EXPECT_EQ(st.Format().rate, c.rate);
+    EXPECT_EQ(st.Format().channels, c.channels);
+    EXPECT_EQ(st.Values(), (std::vector<std::int16_t>{0, 0x1000, 0x2000, 0x3000}));
+    EXPECT_TRUE(ws.Boxes().empty());
+  }
+}
+
+TEST_F(VocRead, NewFormatBlocksInEveryEncoding) {
+  using namespace sample;
+  struct Case {
+    const char* name; std::uint8_t bits, channels; std::uint16_t codec; Bytes bytes;
+    std::int32_t style; std::int16_t size; std::vector<std::int16_t> values;
+  } cases[] = {
+      {"16-bit stereo", 16, 2, 4, {0x34, 0x12, 0x00, 0x80, 0xFF, 0x7F, 0x01, 0x00, 0x09},
+       STYLE_SIGNED, 16, {0x1234, -32768, 32767, 1}},  // the odd last byte is no value
+      {"8-bit", 8, 1, 0, {0x80, 0xFF, 0x00}, STYLE_UNSIGNED, 8, {0, 32512, -32768}},
+      {"a-law", 8, 1, 6, {0xD5, 0x55, 0x2A}, STYLE_ALAW, 8,
+       {AlawExpand(0xD5), AlawExpand(0x55), AlawExpand(0x2A)}},
+      {"u-law quad", 8, 4, 7, {0xFF, 0x7F, 0x00, 0x80}, STYLE_ULAW, 8,
+       {UlawExpand(0xFF), UlawExpand(0x7F), UlawExpand(0x00), UlawExpand(0x80)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VocFile f;
+    f.Text("note").New(44100, c.bits, c.channels, c.codec, c.bytes).End();
+    ASSERT_EQ(Load(f.b).data, 0);
+    EXPECT_EQ(st.Format().rate, 44100);
+    EXPECT_EQ(st.Format().channels, c.channels);
+    EXPECT_EQ(st.Format().style, c.style);
+    EXPECT_EQ(st.Format().size, c.size);
+    EXPECT_EQ(st.Values(), c.values);
+    EXPECT_EQ(st.Comment(), "note");
+    EXPECT_TRUE(ws.Boxes().empty());
+  }
+  // Continuations keep the block's encoding; silence in signed sound is zero.
+  VocFile f;
+  f.New(8000, 16, 1, 4, {0x00, 0x01}).More({0x00, 0x02}).Silence(2, 131).End();
+  ASSERT_EQ(Load(f.b).data, 0);
+  EXPECT_EQ(st.Values(), (std::vector<std::int16_t>{0x100, 0x200, 0, 0}));  // 8000 Hz: 2 values
 }
 
 struct VocErrorCase {
@@ -113,8 +175,29 @@ TEST_F(VocRead, BlockErrorsShowTheirTextAndEndWithCodeOne) {
        "Error:  A silence block with zero length has been specified.\\Read aborting."},
       {"no terminator", VocFile().Sound(100, {1, 2}).b,
        "Error:  End of file reached prematurely.\n\nRead terminated."},
-      {"unknown", VocFile().Sound(100, {1}).Head(9, 0).End().b,
+      {"unknown", VocFile().Sound(100, {1}).Head(10, 0).End().b,
        "Error:  The header contains an unknown marker.\n\nRead aborting."},
+      {"unknown within the file", VocFile().Sound(100, {1}).Head(31, 2).Word(0).End().b,
+       "Error:  The header contains an unknown marker.\n\nRead aborting."},
+      {"new-format ADPCM", VocFile().New(8000, 4, 1, 0x0001, {1, 2}).End().b,
+       "Error:  Unsupported compression type specified in the data header.\n\nRead aborting"},
+      {"new-format rate 0", VocFile().New(0, 16, 1, 4, {1, 2}).End().b,
+       "Error:  Invalid rate in header.\n\nRead aborting"},
+      {"new-format rate 2^31", VocFile().New(0x80000000u, 16, 1, 4, {1, 2}).End().b,
+       "Error:  Invalid rate in header.\n\nRead aborting"},
+      {"new-format 0 channels", VocFile().New(8000, 16, 0, 4, {1, 2}).End().b,
+       "Error:  Unsupported number of channels specified in the data header.\n\nRead aborting."},
+      {"new-format 5 channels", VocFile().New(8000, 8, 5, 0, {1, 2, 3, 4, 5}).End().b,
+       "Error:  Unsupported number of channels specified in the data header.\n\nRead aborting."},
+      {"encoding change", VocFile().New(8000, 16, 1, 4, {1, 2}).New(8000, 8, 1, 7, {1}).End().b,
+       "Error:  Unsupported compression type specified in the data header.\n\nRead aborting"},
+      {"channel change", VocFile().New(8000, 16, 1, 4, {1, 2}).New(8000, 16, 2, 4, {1, 2, 3, 4})
+                             .End().b,
+       "Error:  Rate change in data read.  Varnek supports a single rate for the entire "
+       "file.\n\nRead aborting"},
+      {"extended rate change", VocFile().Ext(0xD2A7, 0).Sound(211, {1}).Sound(211, {2}).End().b,
+       "Error:  Rate change in data read.  Varnek supports a single rate for the entire "
+       "file.\n\nRead aborting"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,7 +329,9 @@ TEST_F(VocWrite, RoundTripsRoundTheRateAndKeepStereo) {
     OwnedStore back;
     auto r = formats::MakeVocCodec();
     ASSERT_EQ(LoadBytes(*r, saved.bytes, back).data, 0);
-    EXPECT_EQ(back.Format().rate, 22222);
+    // The extended block before the sound gives the rate, as sox and ffmpeg read it:
+    // 256000000 / 11609 mono, 256000000 / 2 / 5804 stereo.
+    EXPECT_EQ(back.Format().rate, channels == 1 ? 22051 : 22053);
     EXPECT_EQ(back.Format().channels, channels);
     const auto v = back.Values();
     ASSERT_EQ(v.size(), signal.size());
@@ -276,7 +361,7 @@ TEST_F(VocWrite, RatesOutsideTheTimeConstantRangeStillReadBack) {
   OwnedStore back;
   auto r = formats::MakeVocCodec();
   ASSERT_EQ(LoadBytes(*r, saved.bytes, back).data, 0);
-  EXPECT_EQ(back.Format().rate, 3921);  // the lowest rate the format holds
+  EXPECT_EQ(back.Format().rate, 3906);  // the lowest rate the extended block holds
 }
 
 TEST(VocSox, SoxFilesLoadAndOurFilesDecodeInSox) {
@@ -296,7 +381,7 @@ TEST(VocSox, SoxFilesLoadAndOurFilesDecodeInSox) {
   EXPECT_EQ(st.Format().rate, 10989);  // sox rounds the constant to 165: 1000000 / 91
   EXPECT_TRUE(ws.Boxes().empty());
 
-  // Stereo: sox puts the extended block first and the per-channel constant in the sound.
+  // Stereo: sox puts the extended block first, which gives the rate (ffprobe reads 11024).
   ASSERT_EQ(RunCommand("sox -V1 -D -t raw -r 11025 -c 2 -e signed-integer -b 16 -L '" +
                        dir.File("src.raw") + "' -b 8 -e unsigned-integer '" +
                        dir.File("stereo.voc") + "'"),
@@ -305,7 +390,7 @@ TEST(VocSox, SoxFilesLoadAndOurFilesDecodeInSox) {
   auto r2 = formats::MakeVocCodec();
   ASSERT_EQ(LoadFile(*r2, dir.File("stereo.voc"), stereo).data, 0);
   EXPECT_EQ(stereo.Format().channels, 2);
-  EXPECT_EQ(stereo.Format().rate, 10989);
+  EXPECT_EQ(stereo.Format().rate, 11024);
   EXPECT_EQ(stereo.Values(), SoxDecode(dir.File("stereo.voc")));
 
   OwnedStore ours;
@@ -317,6 +402,65 @@ TEST(VocSox, SoxFilesLoadAndOurFilesDecodeInSox) {
   ASSERT_EQ(decoded.size(), signal.size());
   for (std::size_t i = 0; i < signal.size(); ++i)
     ASSERT_EQ(decoded[i], (signal[i] >> 8) * 256) << i;
+}
+
+// Files that sox and ffmpeg write load with the rate and channels they read back and the
+// values sox decodes: extended blocks before the sound, new-format blocks in each encoding.
+TEST(VocSox, FilesOfOtherToolsLoadAsTheyReadThem) {
+  if (!HaveSox() || !HaveProgram("ffmpeg")) GTEST_SKIP() << "sox or ffmpeg not installed";
+  ScriptedWindowSystem ws;
+  TempDir dir;
+  const std::string src = dir.File("src.wav");
+  ASSERT_EQ(RunCommand("sox -V1 -n -r 44100 -c 2 -b 16 '" + src +
+                       "' synth 0.05 sine 440 sine 1330 gain -1"), 0);
+  const std::string ff = "ffmpeg -loglevel error -y -i '" + src + "' ";
+  struct Case {
+    const char* name; std::string command; std::int32_t rate; std::int16_t channels;
+  } cases[] = {
+      {"sox-s16-mono", "sox -V1 '" + src + "' -c 1 -b 16 ", 44100, 1},
+      {"sox-s16-stereo", "sox -V1 '" + src + "' -b 16 ", 44100, 2},
+      {"sox-u8-stereo", "sox -V1 '" + src + "' -b 8 ", 44107, 2},
+      {"ffmpeg-ulaw-mono", ff + "-ac 1 -c:a pcm_mulaw -f voc ", 44100, 1},
+      {"ffmpeg-ulaw-stereo", ff + "-c:a pcm_mulaw -f voc ", 44100, 2},
+      {"ffmpeg-alaw-mono", ff + "-ac 1 -c:a pcm_alaw -f voc ", 44100, 1},
+      {"ffmpeg-alaw-stereo", ff + "-c:a pcm_alaw -f voc ", 44100, 2},
+      {"ffmpeg-s16-stereo", ff + "-c:a pcm_s16le -f voc ", 44100, 2},
+      {"ffmpeg-u8-stereo", ff + "-c:a pcm_u8 -f voc ", 44107, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.File(std::string(c.name) + ".voc");
+    ASSERT_EQ(RunCommand(c.command + "'" + file + "'"), 0);
+    OwnedStore st;
+    auto r = formats::MakeVocCodec();
+    ASSERT_EQ(LoadFile(*r, file, st).data, 0);
+    EXPECT_EQ(st.Format().rate, c.rate);
+    EXPECT_EQ(st.Format().channels, c.channels);
+    const auto want = SoxDecode(file);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(st.Values(), want);
+    EXPECT_TRUE(ws.Boxes().empty());
+  }
+  // What we write reads back in sox and ffmpeg at the rate we read.
+  for (std::int32_t rate : {44100, 22050, 8000}) {
+    SCOPED_TRACE(rate);
+    OwnedStore ours;
+    ours.Set(TestSignal(1000), rate, 1);
+    auto w = formats::MakeVocCodec();
+    const auto saved = SaveBytes(*w, ours, {});
+    ASSERT_EQ(saved.data, 0);
+    const std::string file = dir.File("ours.voc");
+    WriteFileBytes(file, saved.bytes);
+    OwnedStore back;
+    auto r = formats::MakeVocCodec();
+    ASSERT_EQ(LoadFile(*r, file, back).data, 0);
+    const std::string info = dir.File("rate.txt");
+    ASSERT_EQ(RunCommand("ffprobe -v error -show_entries stream=sample_rate -of csv=p=0 '" +
+                         file + "' > '" + info + "'"), 0);
+    const auto text = ReadFileBytes(info);
+    EXPECT_EQ(std::string(text.begin(), text.end()), std::to_string(back.Format().rate) + "\n");
+    if (rate == 44100) EXPECT_EQ(back.Format().rate, 44107);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "formats/filetypes.h"
 #include "formats/wav.h"
 #include "process/process.h"
+#include "sample/convert.h"
+#include "settings/settings.h"
 
 using namespace testing_support;
 
@@ -175,6 +177,131 @@ TEST_F(Wav, FmtWithoutDataGivesNoValues) {
   EXPECT_FALSE(sample::Shared().Current().HasData());
 }
 
+// The chunks standard files carry beside the sound are read past without a word; the
+// warning stays for chunks nobody knows; a list of another kind than INFO is no comment.
+TEST_F(Wav, ChunksWithoutSoundAreSkippedSilently) {
+  struct Case { const char* id; Bytes body; std::size_t boxes; } cases[] = {
+      {"fact", {1, 0, 0, 0}, 0}, {"cue ", {0, 0, 0, 0}, 0}, {"bext", Bytes(602, ' '), 0},
+      {"JUNK", Bytes(28, 0), 0}, {"PAD ", Bytes(3, 0), 0}, {"id3 ", {'I', 'D', '3', 3, 0}, 0},
+      {"smpl", Bytes(36, 0), 0},
+      {"LIST", ByteWriter().Id("adtl").Id("labl").Le32(6).Le32(1).Text("a").U8(0).b, 0},
+      {"zork", {1, 2}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ws.ClearRecords();
+    formats::SetUnknownChunkWarnings(true);
+    ByteWriter w;
+    w.Id("RIFF").Le32(0).Id("WAVE").Id("LIST").Le32(16).Id("INFO").Id("ICMT").Le32(3).Text("ok")
+        .U8(0).U8(0).Id("fmt ").Le32(16).Le16(1).Le16(1).Le32(8000).Le32(16000).Le16(2).Le16(16);
+    w.Id(c.id).Le32(std::uint32_t(c.body.size())).Raw(c.body);
+    if (c.body.size() & 1) w.U8(0);
+    w.Id("data").Le32(4).Le16(7).Le16(0xFFFF);
+    ws.QueueAnswer(pm::MBID_NO);
+    ASSERT_EQ(LoadImage(w.b, 0), 0);
+    EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{7, -1}));
+    EXPECT_EQ(CurrentComment(), "ok");
+    EXPECT_EQ(ws.Boxes().size(), c.boxes);
+  }
+}
+
+// Encodings by format tag: u-law (7) as A-law (6), also as extensible sub-formats.
+TEST_F(Wav, CompandedTagsAreRead) {
+  using namespace sample;
+  auto extensible = [](std::uint16_t sub) {
+    ByteWriter w;
+    w.Id("RIFF").Le32(0).Id("WAVE").Id("fmt ").Le32(40).Le16(0xFFFE).Le16(1).Le32(8000)
+        .Le32(8000).Le16(1).Le16(8).Le16(22).Le16(8).Le32(4).Le16(sub)
+        .Raw({0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+    return w;
+  };
+  struct Case { const char* what; ByteWriter head; std::int32_t style; std::int16_t (*expand)(std::uint8_t); }
+  cases[] = {
+      {"u-law", WavHead(7, 1, 8), STYLE_ULAW, UlawExpand},
+      {"a-law", WavHead(6, 1, 8), STYLE_ALAW, AlawExpand},
+      {"extensible u-law", extensible(7), STYLE_ULAW, UlawExpand},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes f = c.head.Id("data").Le32(3).Raw({0x00, 0x7F, 0xD5}).b;
+    ASSERT_EQ(LoadImage(f, 0), 0);
+    EXPECT_EQ(sample::Shared().LoadedType(), formats::FT_WAV);
+    EXPECT_EQ(sample::Shared().Current().format.style, c.style);
+    EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{c.expand(0x00), c.expand(0x7F), c.expand(0xD5)}));
+  }
+}
+
+// Files written where their length was not known: the values run to the end of the file.
+TEST_F(Wav, UnknownDataSizesReadToTheEnd) {
+  struct Case { const char* what; std::uint32_t size; Bytes after; std::vector<std::int16_t> values; } cases[] = {
+      {"0xFFFFFFFF (ffmpeg)", 0xFFFFFFFFu, {1, 0, 2, 0, 3}, {1, 2}},
+      {"0x7FFFF000 (sox)", 0x7FFFF000u, {1, 0, 2, 0}, {1, 2}},
+      {"0 with values after it", 0, {1, 0, 2, 0}, {1, 2}},
+      {"0 before another chunk", 0, ByteWriter().Id("LIST").Le32(4).Id("INFO").b, {}},
+      {"0 at the end", 0, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes f = WavHead(1, 1, 16).Id("data").Le32(c.size).Raw(c.after).b;
+    ASSERT_EQ(LoadImage(f, 0), 0);
+    EXPECT_EQ(CurrentValues(), c.values);
+  }
+}
+
+// A description no sample can have, or a second one, is refused as a header fault.
+TEST_F(Wav, ImpossibleOrRepeatedDescriptionsAreHeaderFaults) {
+  auto file = [](std::uint16_t channels, std::uint32_t rate) {
+    return ByteWriter().Id("RIFF").Le32(0).Id("WAVE").Id("fmt ").Le32(16).Le16(1).Le16(channels)
+        .Le32(rate).Le32(0).Le16(0).Le16(16).Id("data").Le32(4).Le16(1).Le16(2).b;
+  };
+  struct Case { const char* what; Bytes file; } cases[] = {
+      {"65535 channels at 0xFFFFFFFF Hz", file(0xFFFF, 0xFFFFFFFFu)},
+      {"no channels", file(0, 8000)}, {"5 channels", file(5, 8000)},
+      {"rate 0", file(1, 0)}, {"rate 2^31", file(1, 0x80000000u)},
+      {"a second fmt", WavHead(1, 1, 16).Id("fmt ").Le32(16).Le16(1).Le16(2).Le32(8000).Le32(0)
+                           .Le16(0).Le16(8).Id("data").Le32(2).Le16(1).b},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::int32_t type : {0, 13}) {
+      EXPECT_EQ(LoadImage(c.file, type), 1);
+      EXPECT_FALSE(sample::Shared().Current().HasData());
+      EXPECT_GE(sample::Shared().Current().format.channels, 0);
+      EXPECT_GE(sample::Shared().Current().format.rate, 0);
+    }
+  }
+  // The largest rate a sample holds is taken.
+  ASSERT_EQ(LoadImage(file(4, 0x7FFFFFFFu), 0), 0);
+  EXPECT_EQ(sample::Shared().Current().format.rate, 0x7FFFFFFF);
+}
+
+// What sox and ffmpeg write to a pipe loads with every value they decode.
+TEST_F(Wav, PipedFilesOfOtherToolsLoadWhole) {
+  if (!HaveProgram("sox") || !HaveProgram("ffmpeg")) GTEST_SKIP() << "sox or ffmpeg missing";
+  TempDir dir;
+  const std::string src = dir.File("src.wav");
+  ASSERT_EQ(RunCommand("sox -q -n -r 8000 -c 2 -b 16 '" + src + "' synth 0.05 sine 440 sine 900"), 0);
+  struct Case { const char* name; std::string command; } cases[] = {
+      {"sox.wav", "sox -q '" + src + "' -t wav - 2>/dev/null"},
+      {"ffmpeg.wav", "ffmpeg -loglevel error -i '" + src + "' -f wav -"},
+      {"sox.au", "sox -q '" + src + "' -t au - 2>/dev/null"},
+      {"ffmpeg.au", "ffmpeg -loglevel error -i '" + src + "' -f au -"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.File(c.name);
+    ASSERT_EQ(RunCommand(c.command + " | cat > '" + file + "'"), 0);
+    const std::string raw = file + ".raw";
+    ASSERT_EQ(RunCommand("sox -q '" + src + "' -t raw -e signed -b 16 -L '" + raw + "'"), 0);
+    const Bytes b = ReadFileBytes(raw);
+    std::vector<std::int16_t> want(b.size() / 2);
+    for (std::size_t i = 0; i < want.size(); ++i) want[i] = std::int16_t(b[2 * i] | b[2 * i + 1] << 8);
+    ASSERT_EQ(LoadImage(ReadFileBytes(file), 0, 0, 0, 0, 0, file), 0);
+    EXPECT_EQ(CurrentValues(), want);
+    EXPECT_EQ(sample::Shared().Current().format.channels, 2);
+  }
+}
+
 TEST(WavImage, LayoutOfClipboardImages) {
   FormatsFixtureState state;
   sample::SampleBuffer b;
@@ -209,9 +336,11 @@ TEST(WavImage, LayoutOfClipboardImages) {
   b.data = testing_support::MakeValues(small);
   b.comment = sample::Comment::Copy(comment, 5);
   img = formats::WriteWavImage(b);
-  EXPECT_EQ(std::string(img.begin() + 12, img.begin() + 16), "LIST");
-  EXPECT_EQ(img[25], 0);
-  EXPECT_EQ(std::string(img.begin() + 26, img.begin() + 30), "fmt ");
+  // The comment goes out as other programs read it: LIST INFO with one ICMT item.
+  const Bytes list = ByteWriter().Id("LIST").Le32(18).Id("INFO").Id("ICMT").Le32(6).Text("hello")
+                         .U8(0).b;
+  EXPECT_EQ(Bytes(img.begin() + 12, img.begin() + 12 + long(list.size())), list);
+  EXPECT_EQ(std::string(img.begin() + 38, img.begin() + 42), "fmt ");
   EXPECT_EQ(Bytes(img.end() - 4, img.end()), (Bytes{0x00, 0x80, 0xFF, 0x00}));
   EXPECT_EQ(Le32At(img, 4), img.size() - 8);
   ASSERT_TRUE(formats::ReadWavImage(img.data(), img.size(), back));
@@ -246,6 +375,15 @@ TEST(WavImage, RefusedImages) {
                               .Le16(1).Le16(1).Le32(8000).Le32(0).Le16(0).Le16(0).Id("data")
                               .Le32(2).Le16(1).b},
       {"no RIFF", Bytes(4, 0)},
+      {"fmt after data", longer(ByteWriter().Id("fmt ").Le32(16).Le16(1).Le16(1).Le32(134786116)
+                                    .Le32(0).Le16(0).Le16(2056).b)},
+      {"second fmt", ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Raw(Bytes(good.begin() + 12,
+                         good.begin() + 36)).Raw(Bytes(good.begin() + 12, good.end())).b},
+      {"2056 bits", ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Id("fmt ").Le32(16).Le16(1)
+                        .Le16(1).Le32(8000).Le32(0).Le16(0).Le16(2056).Id("data").Le32(257)
+                        .Raw(Bytes(257, 1)).b},
+      {"a-law", ByteWriter().Id("RIFF").Le32(100).Id("WAVE").Id("fmt ").Le32(16).Le16(6)
+                    .Le16(1).Le32(8000).Le32(0).Le16(0).Le16(8).Id("data").Le32(1).U8(1).b},
   };
   for (const auto& c : cases) {
     sample::SampleBuffer b;

@@ -69,7 +69,8 @@ TEST_F(SoundClipboard, RoundTripWithPictureAndComment) {
   EXPECT_TRUE(md->hasFormat("audio/wav"));
   EXPECT_TRUE(md->hasFormat("audio/x-wav"));
   EXPECT_TRUE(md->data("audio/wav").startsWith("RIFF"));
-  EXPECT_EQ(md->data("audio/wav").size(), 44 + 8 + 6 + 12);
+  // The comment as a LIST INFO with one ICMT item: "INFO", "ICMT", length, "take 2", NUL, pad.
+  EXPECT_EQ(md->data("audio/wav").size(), 44 + 8 + 4 + 8 + 8 + 12);
   ASSERT_TRUE(md->hasImage());
   EXPECT_FALSE(qvariant_cast<QImage>(md->imageData()).isNull());
 
