@@ -48,16 +48,9 @@ bool PrepareThread(FileRequest& req) {
 void LoadWorker(FileRequest& req) {
   sample::SharedSample& shared = sample::Shared();
   std::shared_ptr<FileRequest::Io> io = req.io;
-  bool stopped = false;
-  while (!process::Lock().TryAcquire()) {
-    if (os::StopRequested()) {
-      stopped = true;
-      break;
-    }
-    os::Sleep(100);
-  }
   int code = FE_HEADER;
-  if (!stopped) {
+  // The wait ends when the lock is released, or at once on an abort.
+  if (process::SampleLock::Guard held{process::Lock()}) {
     std::uint32_t flags =
         settings::Global().TestFlag(settings::SF_REQUIRE_AU_HEADER) ? 0 : LOAD_HEADERLESS_AU;
     sample::SampleStore store = shared.Snapshot();
@@ -67,7 +60,7 @@ void LoadWorker(FileRequest& req) {
                         req.byteOrder);
     const bool aborted = os::StopRequested();
     if (aborted) code = FE_HEADER;  // an aborted load ends as if the file had ended there
-    if (!aborted && req.background) os::Sleep(100);
+    if (!aborted && req.background) os::Pause(100);
     if (code == FE_OK) {
       sample::SetName(store, req.path);
       // An empty file is a sample without values, which the program does not keep.
@@ -81,7 +74,6 @@ void LoadWorker(FileRequest& req) {
       sample::SampleBuffer partial = std::move(store.current);
       shared.Update([&partial](sample::SampleStore& s) { s.undo = std::move(partial); });
     }
-    process::Lock().Release();
   }
   req.result = code;
   io->stream.Close();
@@ -147,7 +139,7 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
 void SaveWorker(FileRequest& req) {
   sample::SharedSample& shared = sample::Shared();
   int code = FE_HEADER;
-  if (process::Lock().Acquire()) {
+  if (process::SampleLock::Guard held{process::Lock()}) {
     sample::SampleStore store = shared.Snapshot();
     SavePlan plan;
     code = PrepareSaveDispatch(store, req.type, req.path, req.origin != ORIGIN_REXX ? 1 : 0,
@@ -158,7 +150,6 @@ void SaveWorker(FileRequest& req) {
     // Only a save that wrote its file names the sample after it.
     if (code == FE_OK) sample::SetName(store, req.path);
     shared.Commit(std::move(store));
-    process::Lock().Release();
   }
   req.result = code;
   req.active = false;

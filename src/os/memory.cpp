@@ -88,10 +88,18 @@ std::int64_t CgroupRoomOf(const std::string& limit, const std::string& usage) {
 }
 
 std::int64_t AvailableMemory() {
-  static const CgroupFiles cgroup = FindCgroup();
+  // The group and its limit are read once; only what is used changes from call to call.
+  struct Cgroup {
+    std::string usage, limit;
+  };
+  static const Cgroup cgroup = [] {
+    CgroupFiles files = FindCgroup();
+    if (files.limit.empty()) return Cgroup{};
+    return Cgroup{files.usage, ReadSmallFile(files.limit)};
+  }();
   std::int64_t room = MemAvailableOf(ReadSmallFile("/proc/meminfo"));
-  if (!cgroup.limit.empty()) {
-    const std::int64_t left = CgroupRoomOf(ReadSmallFile(cgroup.limit), ReadSmallFile(cgroup.usage));
+  if (!cgroup.usage.empty()) {
+    const std::int64_t left = CgroupRoomOf(cgroup.limit, ReadSmallFile(cgroup.usage));
     if (left >= 0) room = room < 0 ? left : std::min(room, left);
   }
   return room;

@@ -44,7 +44,7 @@ struct View {
   bool hasSample = false;
   sample::SampleBuffer sample;   // a copy: holds the data block while it is shown
   std::shared_ptr<editor::Summary> summary;
-  os::Thread builder;
+  os::Worker builder;  // one thread for every summary this control builds
   long buildNo = 0;
   LONG width = 0, height = 0;
   LONG zoomX = 0, timeX = 0, cursorX = 0;
@@ -119,10 +119,9 @@ void Layout(View& v) {
 
 // ---- The summary of the data shown ---------------------------------------------------------
 
-void StopBuilder(View& v) {
-  v.builder.RequestStop();
-  v.builder.Join();
-}
+// Returns at once: a build still ending holds its own summary, and its reports carry its
+// number, which no longer matches.
+void StopBuilder(View& v) { v.builder.Cancel(); }
 
 void TakeExtremes(View& v) {
   editor::MinMax m = v.summary ? v.summary->Overall() : editor::MinMax{};
@@ -146,7 +145,7 @@ void StartSummary(View& v) {
   HWND hwnd = v.hwnd;
   long no = v.buildNo;
   std::shared_ptr<editor::Summary> s = v.summary;
-  v.builder.Start([hwnd, no, s] {
+  v.builder.Post([hwnd, no, s] {
     auto last = std::chrono::steady_clock::now();
     bool done = s->Build([&](std::int64_t) {
       if (os::StopRequested()) return false;
