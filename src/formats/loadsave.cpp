@@ -174,22 +174,21 @@ void Arm(FileRequest& req, std::shared_ptr<FileRequest::Io> io, pm::HWND notify,
 
 }  // namespace
 
-int StartLoad(pm::HWND notify, int background, const std::string& dir, const std::string& name,
-              std::int32_t type, std::int32_t origin, std::int32_t rate, std::int16_t channels,
-              std::int32_t byteOrder, FileRequest& req) {
-  if (name.empty()) return 1;
-  if (!PrepareThread(req)) return 1;
-  std::string path = dir + name;
+StartResult StartLoad(const LoadRequest& load, FileRequest& req) {
+  if (load.name.empty()) return StartResult::Refused;
+  if (!PrepareThread(req)) return StartResult::Refused;
+  std::string path = load.dir + load.name;
   auto io = std::make_shared<FileRequest::Io>();
   // A directory opens for reading here, but it is no file to load.
   if (os::IsDirectory(path) || !io->stream.Open(path, "rb")) {
     ErrorBox("The specified file was not found.\n\n" + path, "Open File");
-    return 1;
+    return StartResult::Refused;
   }
-  Arm(req, std::move(io), notify, background, dir, name, type, origin, byteOrder);
-  req.rate = rate;
-  req.channels = channels;
-  if (req.type == FT_AUTO) req.type = TypeFromExtension(name);
+  Arm(req, std::move(io), load.notify, load.background ? 1 : 0, load.dir, load.name, load.type,
+      load.origin, load.byteOrder);
+  req.rate = load.rate;
+  req.channels = load.channels;
+  if (req.type == FT_AUTO) req.type = TypeFromExtension(load.name);
 
   if (req.type == FT_CMD) {
     req.io->stream.Close();
@@ -199,17 +198,17 @@ int StartLoad(pm::HWND notify, int background, const std::string& dir, const std
       std::lock_guard<std::mutex> g(g_runnerMutex);
       runner = g_runner;
     }
-    if (runner) runner(dir, name);
-    if (notify) pm::WinPostMsg(notify, pm::WM_COMMAND, ids::CMD_LOAD_DONE, ORIGIN_REXX);
-    return 0;
+    if (runner) runner(load.dir, load.name);
+    if (load.notify) pm::WinPostMsg(load.notify, pm::WM_COMMAND, ids::CMD_LOAD_DONE, ORIGIN_REXX);
+    return StartResult::Started;
   }
-  if (background) {
+  if (load.background) {
     req.active = true;
     req.thread->Start([&req] { LoadWorker(req); });
-    return 0;
+    return StartResult::Started;
   }
   LoadWorker(req);
-  return req.result;
+  return StartResult::Started;
 }
 
 int StartSave(pm::HWND notify, int background, const std::string& dir, const std::string& name,

@@ -26,8 +26,8 @@ void InstallFrameHook(pm::HWND frame);
 // Greeting state of the start-up (0 undecided, 1 banner or none, 2 done, 3 welcomed).
 int GreetingState();
 void SetGreetingState(int state);
-// Refresh(flags, auto-play): tells every window that the sample changed (window thread).
-void Refresh(int flags, int autoPlay);
+// Tells every window that the sample changed (window thread).
+void Refresh(ids::Refresh what, ids::AutoPlay play = ids::AutoPlay::No);
 // The exit question of Alt+X and of scripts (window thread).
 void ExitConfirmation();
 
