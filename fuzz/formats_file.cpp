@@ -67,9 +67,13 @@ bool LockFree() { return process::Lock().Query(process::SampleLock::kSilent) == 
 int Load(const std::string& name, const RawParams& raw) {
   formats::FileRequest req;
   const bool given = raw.rate != 0;
-  formats::StartLoad({.dir = fuzz::WorkDir() + "/", .name = name, .type = formats::FT_AUTO,
+  formats::StartLoad({.dir = fuzz::WorkDir() + "/",
+                      .name = name,
+                      .type = formats::FT_AUTO,
                       .origin = given ? formats::ORIGIN_REXX : formats::ORIGIN_DIALOG,
-                      .rate = raw.rate, .channels = raw.channels, .byteOrder = raw.byteOrder},
+                      .rate = raw.rate,
+                      .channels = raw.channels,
+                      .byteOrder = raw.byteOrder},
                      req);
   Check(LockFree());
   return req.result;

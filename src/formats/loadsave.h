@@ -38,12 +38,12 @@ struct FileRequest {
 
 // What a load is asked to do (build it with designated initializers).
 struct LoadRequest {
-  std::string dir;              // directory text, ending in its slash (or empty)
+  std::string dir;  // directory text, ending in its slash (or empty)
   std::string name;
-  std::int32_t type = 0;        // FileType; 0 = detect
+  std::int32_t type = 0;  // FileType; 0 = detect
   std::int32_t origin = ORIGIN_DIALOG;
-  pm::HWND notify = 0;          // told when the load ends; 0 = nobody
-  bool background = false;      // on a worker of its own; otherwise here, to its end
+  pm::HWND notify = 0;      // told when the load ends; 0 = nobody
+  bool background = false;  // on a worker of its own; otherwise here, to its end
   // Defaults of a raw file (0 = ask).
   std::int32_t rate = 0;
   std::int16_t channels = 0;

@@ -110,8 +110,7 @@ void SampleLock::Release() {
   cv_.notify_all();
 }
 
-bool SampleLock::WaitFree(const std::function<bool()>& stopped,
-                          std::chrono::milliseconds recheck) {
+bool SampleLock::WaitFree(const std::function<bool()>& stopped, std::chrono::milliseconds recheck) {
   const std::stop_token stop = os::CurrentStopToken();
   std::unique_lock<std::mutex> l(m_);
   for (;;) {

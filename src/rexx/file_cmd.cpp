@@ -113,10 +113,15 @@ int Open(ScriptContext& ctx, const Tokens& args, std::string& result) {
   }
   return Transfer(FullName(args[1], ctx.openPath), ctx.openPath, args, i, result,
                   [&](const std::string& dir, const std::string& name, formats::FileRequest& req) {
-                    const formats::StartResult r = formats::StartLoad(
-                        {.dir = dir, .name = name, .type = type, .origin = formats::ORIGIN_REXX,
-                         .rate = rate, .channels = channels, .byteOrder = byteOrder},
-                        req);
+                    const formats::StartResult r =
+                        formats::StartLoad({.dir = dir,
+                                            .name = name,
+                                            .type = type,
+                                            .origin = formats::ORIGIN_REXX,
+                                            .rate = rate,
+                                            .channels = channels,
+                                            .byteOrder = byteOrder},
+                                           req);
                     return r == formats::StartResult::Started ? 0 : 1;
                   });
 }

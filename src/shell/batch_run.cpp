@@ -88,12 +88,13 @@ void CommandLine(Run& r) {
     if (f.IsScript()) {
       // The loader hands a script file to the interpreter; one it cannot open has had its
       // box, and the run has failed.
-      if (formats::StartLoad({.dir = f.dir, .name = f.name}, req) != formats::StartResult::Started) {
+      if (formats::StartLoad({.dir = f.dir, .name = f.name}, req) !=
+          formats::StartResult::Started) {
         CountFailedLoad();
       } else {
         scriptStarted = true;
-        if (MmpmAvailable() && s.TestFlag(settings::SF_MMPM) && s.TestFlag(settings::SF_PLAY_ON_LOAD) &&
-            pm::EnsureWindows() && r.request.scriptLoaded)
+        if (s.TestFlag(settings::SF_PLAY_ON_LOAD) && MmpmAvailable() &&
+            s.TestFlag(settings::SF_MMPM) && pm::EnsureWindows() && r.request.scriptLoaded)
           r.request.scriptLoaded();
       }
       break;

@@ -61,8 +61,9 @@ class ToolsInterop : public ::testing::Test {
   int Load(const std::string& name) {
     formats::FileRequest req;
     // The load's FileError; -1 when it was refused.
-    return formats::StartLoad({.dir = dir.path() + "/", .name = name, .origin = formats::ORIGIN_CMDLINE},
-                              req) == formats::StartResult::Started
+    return formats::StartLoad(
+               {.dir = dir.path() + "/", .name = name, .origin = formats::ORIGIN_CMDLINE}, req) ==
+                   formats::StartResult::Started
                ? req.result
                : -1;
   }

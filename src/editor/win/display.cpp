@@ -109,8 +109,8 @@ void Layout(View& v) {
   WinQueryWindowRect(v.hwnd, &r);
   v.width = r.xRight;
   v.height = r.yTop;
-  v.waveRect = {0, v.fontHeight + 16, v.width, v.height + 1};
-  v.labelRect = {0, 16, v.width, v.fontHeight + 15};
+  v.waveRect = {0, v.fontHeight + kScrollHeight, v.width, v.height + 1};
+  v.labelRect = {0, kScrollHeight, v.width, v.fontHeight + kScrollHeight - 1};
   v.zoomX = 2 * v.width / 3;
   v.timeX = 0;
   v.cursorX = v.width / 3;
@@ -340,8 +340,8 @@ void Paint(View& v) {
   if (!hps) return;
   RECTL all{0, 0, v.width, v.height};
   WinFillRect(hps, &all, CLR_BACKGROUND);
-  LONG base = 16 + v.fontHeight;
-  LONG half = (v.height - v.fontHeight - 16) / 2;
+  LONG base = kScrollHeight + v.fontHeight;
+  LONG half = (v.height - v.fontHeight - kScrollHeight) / 2;
   // The base line under the waveform.
   GpiSetColor(hps, CLR_DEFAULT);
   POINTL l0{0, v.fontHeight + 15}, l1{v.width - 1, v.fontHeight + 15};
@@ -421,8 +421,8 @@ void Paint(View& v) {
   GpiSetColor(hps, CLR_DEFAULT);
   char z[32];
   std::snprintf(z, sizeof z, "x1/%d     ", v.zoom);
-  POINTL zp{v.zoomX, v.descender + 16}, tp{v.timeX, v.descender + 16},
-      cp{v.cursorX, v.descender + 16};
+  POINTL zp{v.zoomX, v.descender + kScrollHeight}, tp{v.timeX, v.descender + kScrollHeight},
+      cp{v.cursorX, v.descender + kScrollHeight};
   GpiCharStringAt(hps, &zp, std::string(z).substr(0, 8));
   if (v.hasSample) {
     GpiCharStringAt(hps, &tp, TimeText(v.first, v.rate).substr(0, 12));

@@ -79,11 +79,12 @@ void Drop(const DRAGINFO* info) {
   // The main window's own load, marked as a drop: its completion ends the conversation and,
   // unlike an Open-dialog load, leaves the open history alone.
   formats::FileRequest& req = MainLoadRequest();
-  const bool started =
-      !req.Running() &&
-      formats::StartLoad({.dir = g_drop.directory, .name = g_drop.fileName,
-                          .origin = formats::ORIGIN_DROP, .notify = MainFrame(), .background = true},
-                         req) == formats::StartResult::Started;
+  const bool started = !req.Running() && formats::StartLoad({.dir = g_drop.directory,
+                                                             .name = g_drop.fileName,
+                                                             .origin = formats::ORIGIN_DROP,
+                                                             .notify = MainFrame(),
+                                                             .background = true},
+                                                            req) == formats::StartResult::Started;
   if (!started) {
     SetCurrentPointer(Pointers().PointerFor(kPercentDone));
     ShowCurrentPointer();

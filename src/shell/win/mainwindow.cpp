@@ -350,9 +350,9 @@ void LoadNotStarted() {
 void StartMainLoad(const std::string& dir, const std::string& name, std::int32_t type) {
   const bool started =
       !g_loadReq.Running() &&
-      formats::StartLoad({.dir = dir, .name = name, .type = type, .notify = g_main.frame,
-                          .background = true},
-                         g_loadReq) == formats::StartResult::Started;
+      formats::StartLoad(
+          {.dir = dir, .name = name, .type = type, .notify = g_main.frame, .background = true},
+          g_loadReq) == formats::StartResult::Started;
   if (!started) LoadNotStarted();
 }
 
@@ -559,7 +559,8 @@ MRESULT EXPENTRY CLIENTWNDPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       OnSaveFile(static_cast<const char*>(PVOIDFROMMP(mp1)), static_cast<std::int32_t>(LONGFROMMP(mp2)));
       return 0;
     case UM_REFRESH:
-      Refresh(static_cast<ids::Refresh>(LONGFROMMP(mp1)), static_cast<ids::AutoPlay>(LONGFROMMP(mp2)));
+      Refresh(static_cast<ids::Refresh>(LONGFROMMP(mp1)),
+              static_cast<ids::AutoPlay>(LONGFROMMP(mp2)));
       break;
     case UM_LOAD_ARGUMENT: {
       const char* dir = static_cast<const char*>(PVOIDFROMMP(mp1));

@@ -117,7 +117,12 @@ TEST_F(AbortWhileBoxed, LoadAbortReturnsAtOnceAndTheLoadEndsWithItsCompletion) {
   testing_support::WriteFileBytes(path, testing_support::MonoWave16(0));
   formats::FileRequest req;
   AbortOnceBoxed([&req] { return formats::AbortLoad(req); });
-  ASSERT_EQ(formats::StartLoad({.dir = dir.path() + "/", .name = "empty.wav", .origin = formats::ORIGIN_DIALOG, .notify = client_, .background = true}, req),
+  ASSERT_EQ(formats::StartLoad({.dir = dir.path() + "/",
+                                .name = "empty.wav",
+                                .origin = formats::ORIGIN_DIALOG,
+                                .notify = client_,
+                                .background = true},
+                               req),
             formats::StartResult::Started);
   ASSERT_TRUE(PumpUntil([] { return Received(ids::CMD_LOAD_DONE); }));
   EXPECT_TRUE(aborted_);
