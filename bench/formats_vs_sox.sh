@@ -32,8 +32,9 @@ VARNEK_BENCH_MB=$mb TMPDIR=$work "$B/bench/bench_formats" --benchmark_counters_t
 
 # The batch job users run: a 10-minute stereo WAV to AU u-law, AIFF and 8-bit raw in one
 # script, against sox doing the three conversions, side by side; then one small file
-# converted by a batch run (its start-up and exit) against sox, and the program's bare start
-# and exit (--version) beside it. A batch run that shows no window never loads Qt. Best of
+# converted by a batch run (its start-up and exit) against sox (to u-law, as the run saves it,
+# and as sox saves it by itself), and the program's bare start and exit (--version) beside
+# it. A batch run that shows no window never loads Qt, nor the audio library. Best of
 # three runs each.
 U=build/bench-ui
 cmake -S . -B "$U" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEK_TESTS=OFF -DVARNEK_BENCH=OFF >/dev/null
@@ -69,9 +70,11 @@ vj=$(best "$U/src/varnek" --batch "$ten" "$work/conv.cmd")
 sj=$(best soxjob)
 v1=$(best "$U/src/varnek" --batch "$work/small.wav" "$work/one.cmd")
 s1=$(best sox "$work/small.wav" -e u-law "$work/sone.au")
+s0=$(best sox "$work/small.wav" "$work/sone.au")
 vv=$(best "$U/src/varnek" --version)
 echo "== batch job: 10-minute stereo WAV to AU u-law, AIFF, 8-bit raw (seconds)"
 awk -v v="$vj" -v s="$sj" 'BEGIN { printf "varnek %8.3f  sox %8.3f  ratio %.2f\n", v, s, v / s }'
 echo "== one small conversion in a batch run (seconds)"
-awk -v v="$v1" -v s="$s1" 'BEGIN { printf "varnek %8.3f  sox %8.3f  ratio %.2f\n", v, s, v / s }'
+awk -v v="$v1" -v s="$s1" 'BEGIN { printf "varnek %8.3f  sox u-law %8.3f  ratio %.2f\n", v, s, v / s }'
+awk -v v="$v1" -v s="$s0" 'BEGIN { printf "varnek %8.3f  sox as is %8.3f  ratio %.2f\n", v, s, v / s }'
 awk -v v="$vv" 'BEGIN { printf "varnek --version alone %8.3f\n", v }'

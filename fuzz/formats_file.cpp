@@ -67,9 +67,14 @@ bool LockFree() { return process::Lock().Query(process::SampleLock::kSilent) == 
 int Load(const std::string& name, const RawParams& raw) {
   formats::FileRequest req;
   const bool given = raw.rate != 0;
-  formats::StartLoad(0, 0, fuzz::WorkDir() + "/", name, formats::FT_AUTO,
-                     given ? formats::ORIGIN_REXX : formats::ORIGIN_DIALOG, raw.rate, raw.channels,
-                     raw.byteOrder, req);
+  formats::StartLoad({.dir = fuzz::WorkDir() + "/",
+                      .name = name,
+                      .type = formats::FT_AUTO,
+                      .origin = given ? formats::ORIGIN_REXX : formats::ORIGIN_DIALOG,
+                      .rate = raw.rate,
+                      .channels = raw.channels,
+                      .byteOrder = raw.byteOrder},
+                     req);
   Check(LockFree());
   return req.result;
 }

@@ -54,6 +54,11 @@ constexpr Id UM_CONSOLE_CALL = 0x1002;  // to the REXX output frame: a console c
 constexpr Id UM_SYNC = 0x1FFF;
 constexpr Id UM_SHOW_FRAME = 0x7F01;    // to the main window: mp1 1 show, 0 hide
 constexpr Id UM_QUERY_WINDOW = 0x7F02;  // to the main window: mp1 = SecondaryWindow -> handle
+// The main window's UM_REFRESH: mp1 what changed, mp2 whether an open audio panel plays.
+// Reset = a new sample (or a new way of showing it): windows start over; Update = the
+// sample in place changed.
+enum class Refresh : int { Update = 0, Reset = 1 };
+enum class AutoPlay : int { No = 0, Yes = 1 };
 // The properties notebook's pages: UM_REFRESH loads a page from the settings, this stores it.
 constexpr Id UM_STORE_PAGE = 5140;
 

@@ -163,7 +163,7 @@ class HcomCodec : public ForcingCodec {
                          : static_cast<std::int16_t>((static_cast<int>(v) - 128) * 256);
     }
     ticker.Finish();
-    return n < announced_ ? 1 : 0;
+    return n < announced_ ? FE_HEADER : FE_OK;
   }
 
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {

@@ -48,16 +48,9 @@ bool PrepareThread(FileRequest& req) {
 void LoadWorker(FileRequest& req) {
   sample::SharedSample& shared = sample::Shared();
   std::shared_ptr<FileRequest::Io> io = req.io;
-  bool stopped = false;
-  while (!process::Lock().TryAcquire()) {
-    if (os::StopRequested()) {
-      stopped = true;
-      break;
-    }
-    os::Sleep(100);
-  }
   int code = FE_HEADER;
-  if (!stopped) {
+  // The wait ends when the lock is released, or at once on an abort.
+  if (process::SampleLock::Guard held{process::Lock()}) {
     std::uint32_t flags =
         settings::Global().TestFlag(settings::SF_REQUIRE_AU_HEADER) ? 0 : LOAD_HEADERLESS_AU;
     sample::SampleStore store = shared.Snapshot();
@@ -67,7 +60,7 @@ void LoadWorker(FileRequest& req) {
                         req.byteOrder);
     const bool aborted = os::StopRequested();
     if (aborted) code = FE_HEADER;  // an aborted load ends as if the file had ended there
-    if (!aborted && req.background) os::Sleep(100);
+    if (!aborted && req.background) os::Pause(100);
     if (code == FE_OK) {
       sample::SetName(store, req.path);
       // An empty file is a sample without values, which the program does not keep.
@@ -81,7 +74,6 @@ void LoadWorker(FileRequest& req) {
       sample::SampleBuffer partial = std::move(store.current);
       shared.Update([&partial](sample::SampleStore& s) { s.undo = std::move(partial); });
     }
-    process::Lock().Release();
   }
   req.result = code;
   io->stream.Close();
@@ -147,7 +139,7 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
 void SaveWorker(FileRequest& req) {
   sample::SharedSample& shared = sample::Shared();
   int code = FE_HEADER;
-  if (process::Lock().Acquire()) {
+  if (process::SampleLock::Guard held{process::Lock()}) {
     sample::SampleStore store = shared.Snapshot();
     SavePlan plan;
     code = PrepareSaveDispatch(store, req.type, req.path, req.origin != ORIGIN_REXX ? 1 : 0,
@@ -158,7 +150,6 @@ void SaveWorker(FileRequest& req) {
     // Only a save that wrote its file names the sample after it.
     if (code == FE_OK) sample::SetName(store, req.path);
     shared.Commit(std::move(store));
-    process::Lock().Release();
   }
   req.result = code;
   req.active = false;
@@ -183,22 +174,21 @@ void Arm(FileRequest& req, std::shared_ptr<FileRequest::Io> io, pm::HWND notify,
 
 }  // namespace
 
-int StartLoad(pm::HWND notify, int background, const std::string& dir, const std::string& name,
-              std::int32_t type, std::int32_t origin, std::int32_t rate, std::int16_t channels,
-              std::int32_t byteOrder, FileRequest& req) {
-  if (name.empty()) return 1;
-  if (!PrepareThread(req)) return 1;
-  std::string path = dir + name;
+StartResult StartLoad(const LoadRequest& load, FileRequest& req) {
+  if (load.name.empty()) return StartResult::Refused;
+  if (!PrepareThread(req)) return StartResult::Refused;
+  std::string path = load.dir + load.name;
   auto io = std::make_shared<FileRequest::Io>();
   // A directory opens for reading here, but it is no file to load.
   if (os::IsDirectory(path) || !io->stream.Open(path, "rb")) {
     ErrorBox("The specified file was not found.\n\n" + path, "Open File");
-    return 1;
+    return StartResult::Refused;
   }
-  Arm(req, std::move(io), notify, background, dir, name, type, origin, byteOrder);
-  req.rate = rate;
-  req.channels = channels;
-  if (req.type == FT_AUTO) req.type = TypeFromExtension(name);
+  Arm(req, std::move(io), load.notify, load.background ? 1 : 0, load.dir, load.name, load.type,
+      load.origin, load.byteOrder);
+  req.rate = load.rate;
+  req.channels = load.channels;
+  if (req.type == FT_AUTO) req.type = TypeFromExtension(load.name);
 
   if (req.type == FT_CMD) {
     req.io->stream.Close();
@@ -208,17 +198,17 @@ int StartLoad(pm::HWND notify, int background, const std::string& dir, const std
       std::lock_guard<std::mutex> g(g_runnerMutex);
       runner = g_runner;
     }
-    if (runner) runner(dir, name);
-    if (notify) pm::WinPostMsg(notify, pm::WM_COMMAND, ids::CMD_LOAD_DONE, ORIGIN_REXX);
-    return 0;
+    if (runner) runner(load.dir, load.name);
+    if (load.notify) pm::WinPostMsg(load.notify, pm::WM_COMMAND, ids::CMD_LOAD_DONE, ORIGIN_REXX);
+    return StartResult::Started;
   }
-  if (background) {
+  if (load.background) {
     req.active = true;
     req.thread->Start([&req] { LoadWorker(req); });
-    return 0;
+    return StartResult::Started;
   }
   LoadWorker(req);
-  return req.result;
+  return StartResult::Started;
 }
 
 int StartSave(pm::HWND notify, int background, const std::string& dir, const std::string& name,

@@ -36,10 +36,26 @@ struct FileRequest {
   bool Running() const { return active.load(); }
 };
 
-// 0 = started (synchronously: the load's FileError), 1 = refused.
-int StartLoad(pm::HWND notify, int background, const std::string& dir, const std::string& name,
-              std::int32_t type, std::int32_t origin, std::int32_t rate, std::int16_t channels,
-              std::int32_t byteOrder, FileRequest& req);
+// What a load is asked to do (build it with designated initializers).
+struct LoadRequest {
+  std::string dir;  // directory text, ending in its slash (or empty)
+  std::string name;
+  std::int32_t type = 0;  // FileType; 0 = detect
+  std::int32_t origin = ORIGIN_DIALOG;
+  pm::HWND notify = 0;      // told when the load ends; 0 = nobody
+  bool background = false;  // on a worker of its own; otherwise here, to its end
+  // Defaults of a raw file (0 = ask).
+  std::int32_t rate = 0;
+  std::int16_t channels = 0;
+  std::int32_t byteOrder = 0;
+};
+
+enum class StartResult { Started, Refused };
+
+// Refused: no name, a file that cannot be opened (its box was shown), or the request's
+// previous worker still runs. A synchronous load that started has ended on return, with
+// its FileError in req.result; a background one posts its end to the notify window.
+StartResult StartLoad(const LoadRequest& load, FileRequest& req);
 int StartSave(pm::HWND notify, int background, const std::string& dir, const std::string& name,
               std::int32_t type, std::int32_t origin, std::int32_t byteOrder, FileRequest& req);
 // Asks the running worker to stop and returns at once: the worker may be waiting for the

@@ -58,7 +58,7 @@ class SmpCodec : public Codec {
   int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {
     s.current.count = 0;
     dataOk_ = capped::ReadValues(in, s.current, announced_) == FE_OK;
-    return dataOk_ ? 0 : 1;
+    return dataOk_ ? FE_OK : FE_HEADER;
   }
 
   int ReadFinish(sample::Stream& in, sample::SampleStore& s, LoadContext&) override {

@@ -105,7 +105,7 @@ class SvxCodec : public ForcingCodec {
       }
     }
     process::ReportProgress(process::ProgressMode::Post, 100, 100);
-    return shortFile ? 1 : 0;
+    return shortFile ? FE_HEADER : FE_OK;
   }
 
   // The rate field is 16 bits unsigned; the channel mask names at most four channels.

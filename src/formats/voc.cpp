@@ -348,7 +348,8 @@ class VocCodec : public Codec {
             err = VocError::Compression;
             return FE_OK;
           }
-          if (!sound(std::max<std::int64_t>(0, len - 2))) return os::StopRequested() ? 1 : 0;
+          if (!sound(std::max<std::int64_t>(0, len - 2)))
+            return os::StopRequested() ? FE_HEADER : FE_OK;
           next = std::max(next, body + 2);
           break;
         }
@@ -382,7 +383,7 @@ class VocCodec : public Codec {
           break;
         }
         case 2:
-          if (!sound(len)) return os::StopRequested() ? 1 : 0;
+          if (!sound(len)) return os::StopRequested() ? FE_HEADER : FE_OK;
           break;
         case 3: {
           std::int64_t n = in.ReadWord(0);

@@ -32,6 +32,7 @@ std::int64_t Number(const std::string& text) {
 // path, or at the mount's root (inside a container that is the container's group).
 struct CgroupFiles {
   std::string limit, usage;
+  std::string limitText;  // what the limit file held when it was found
 };
 CgroupFiles FindCgroup() {
   const std::string self = ReadSmallFile("/proc/self/cgroup");
@@ -57,15 +58,17 @@ CgroupFiles FindCgroup() {
   std::vector<CgroupFiles> candidates;
   if (haveV1) {
     for (const std::string& dir : {"/sys/fs/cgroup/memory" + v1, std::string("/sys/fs/cgroup/memory")})
-      candidates.push_back({dir + "/memory.limit_in_bytes", dir + "/memory.usage_in_bytes"});
+      candidates.push_back({dir + "/memory.limit_in_bytes", dir + "/memory.usage_in_bytes", {}});
   }
   if (haveV2) {
     for (const std::string& dir : {"/sys/fs/cgroup" + v2, std::string("/sys/fs/cgroup"),
                                    "/sys/fs/cgroup/unified" + v2})
-      candidates.push_back({dir + "/memory.max", dir + "/memory.current"});
+      candidates.push_back({dir + "/memory.max", dir + "/memory.current", {}});
   }
-  for (const CgroupFiles& c : candidates)
-    if (!ReadSmallFile(c.limit).empty()) return c;
+  for (CgroupFiles& c : candidates) {
+    c.limitText = ReadSmallFile(c.limit);
+    if (!c.limitText.empty()) return c;
+  }
   return {};
 }
 
@@ -88,10 +91,14 @@ std::int64_t CgroupRoomOf(const std::string& limit, const std::string& usage) {
 }
 
 std::int64_t AvailableMemory() {
+  // The group and its limit are read once; only what is used changes from call to call.
+  // The group and its limit are read once; only its usage changes from call to call, and
+  // without a limit it does not matter.
   static const CgroupFiles cgroup = FindCgroup();
+  static const bool limited = CgroupRoomOf(cgroup.limitText, "0") >= 0;
   std::int64_t room = MemAvailableOf(ReadSmallFile("/proc/meminfo"));
-  if (!cgroup.limit.empty()) {
-    const std::int64_t left = CgroupRoomOf(ReadSmallFile(cgroup.limit), ReadSmallFile(cgroup.usage));
+  if (limited) {
+    const std::int64_t left = CgroupRoomOf(cgroup.limitText, ReadSmallFile(cgroup.usage));
     if (left >= 0) room = room < 0 ? left : std::min(room, left);
   }
   return room;

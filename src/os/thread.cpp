@@ -8,7 +8,7 @@
 
 namespace os {
 namespace {
-thread_local std::atomic<bool>* t_stop = nullptr;
+thread_local std::stop_token t_stop;
 std::recursive_mutex g_crit;
 }  // namespace
 
@@ -22,32 +22,92 @@ bool Thread::Start(std::function<void()> fn) {
   state_ = std::make_shared<State>();
   state_->running = true;
   auto state = state_;
-  thread_ = std::thread([state, fn = std::move(fn)] {
-    t_stop = &state->stop;
+  thread_ = std::jthread([state, fn = std::move(fn)](std::stop_token stop) {
+    t_stop = stop;
     fn();
-    t_stop = nullptr;
+    t_stop = {};
+    std::lock_guard<std::mutex> l(state->m);
     state->running = false;
+    state->ended.notify_all();
   });
   return true;
 }
 
-void Thread::RequestStop() {
-  if (state_) state_->stop = true;
-}
+void Thread::RequestStop() { thread_.request_stop(); }
 
 void Thread::Join() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
+void Thread::WaitEnded() {
+  if (!state_ || thread_.get_id() == std::this_thread::get_id()) return;
+  std::unique_lock<std::mutex> l(state_->m);
+  state_->ended.wait(l, [this] { return !state_->running.load(); });
+}
+
 bool Thread::Running() const { return state_ && state_->running.load(); }
 
-bool StopRequested() { return t_stop && t_stop->load(std::memory_order_relaxed); }
+bool StopRequested() { return t_stop.stop_requested(); }
+std::stop_token CurrentStopToken() { return t_stop; }
+
+Worker::~Worker() {
+  Cancel();
+  thread_.request_stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void Worker::Post(std::function<void()> job) {
+  std::lock_guard<std::mutex> l(m_);
+  current_.request_stop();
+  next_ = std::move(job);
+  if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { Loop(stop); });
+  cv_.notify_all();
+}
+
+void Worker::Cancel() {
+  std::lock_guard<std::mutex> l(m_);
+  current_.request_stop();
+  next_ = nullptr;
+  cv_.notify_all();
+}
+
+void Worker::WaitIdle() {
+  std::unique_lock<std::mutex> l(m_);
+  cv_.wait(l, [this] { return !busy_ && !next_; });
+}
+
+void Worker::Loop(std::stop_token stop) {
+  std::unique_lock<std::mutex> l(m_);
+  for (;;) {
+    if (!cv_.wait(l, stop, [this] { return next_ != nullptr; })) return;
+    std::function<void()> job = std::move(next_);
+    next_ = nullptr;
+    current_ = std::stop_source();
+    t_stop = current_.get_token();
+    busy_ = true;
+    l.unlock();
+    job();
+    job = nullptr;  // what it holds goes with it, off the lock
+    l.lock();
+    t_stop = {};
+    busy_ = false;
+    cv_.notify_all();
+  }
+}
 
 void EnterCritSec() { g_crit.lock(); }
 void ExitCritSec() { g_crit.unlock(); }
 
 void Sleep(unsigned milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool Pause(unsigned milliseconds) {
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock<std::mutex> l(m);
+  return !cv.wait_for(l, t_stop, std::chrono::milliseconds(milliseconds), [] { return false; }) &&
+         !t_stop.stop_requested();
 }
 
 // Each block carries its mapped size in front of it, so a release with a wrong byte count

@@ -5,9 +5,11 @@
 // result a kill had. Every thread is joined.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace os {
@@ -23,6 +25,8 @@ class Thread {
   bool Start(std::function<void()> fn);
   void RequestStop();
   void Join();
+  // Blocks until fn has returned (the thread itself may still be ending; Join for that).
+  void WaitEnded();
   // True from Start until fn has returned.
   bool Running() const;
   bool Joinable() const { return thread_.joinable(); }
@@ -30,16 +34,46 @@ class Thread {
 
  private:
   struct State {
-    std::atomic<bool> stop{false};
+    std::mutex m;
+    std::condition_variable ended;
     std::atomic<bool> running{false};
   };
   std::shared_ptr<State> state_;
-  std::thread thread_;
-  friend bool StopRequested();
+  std::jthread thread_;
 };
 
-// True when the calling thread was started by os::Thread and its stop was requested.
+// True when the calling thread was started by os::Thread (or runs an os::Worker job) and
+// its stop was requested.
 bool StopRequested();
+// The calling thread's stop token (one that never stops on other threads): a wait on a
+// condition_variable_any with it wakes at once when the stop is requested.
+std::stop_token CurrentStopToken();
+
+// One long-lived thread for a window that restarts a job often: each Post asks the job
+// running to stop (it sees StopRequested()) and replaces a job not begun yet, so the
+// window thread never waits for a job to end.
+class Worker {
+ public:
+  Worker() = default;
+  ~Worker();  // stops the job and joins the thread
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  void Post(std::function<void()> job);
+  // Asks the running job to stop and drops one waiting; returns at once.
+  void Cancel();
+  // Blocks until no job runs or waits.
+  void WaitIdle();
+
+ private:
+  void Loop(std::stop_token stop);
+  std::mutex m_;
+  std::condition_variable_any cv_;
+  std::function<void()> next_;
+  std::stop_source current_;
+  bool busy_ = false;
+  std::jthread thread_;
+};
 
 // The process critical section: guards the sample record switch and the few other
 // places that must not be seen half done. Recursive, like the original.
@@ -53,6 +87,8 @@ struct CritSec {
 };
 
 void Sleep(unsigned milliseconds);
+// Sleeps, or less when the calling thread's stop is requested (then false).
+bool Pause(unsigned milliseconds);
 
 // Zero-filled read/write memory committed straight from the system (not the heap).
 void* CommitMemory(std::size_t bytes);

@@ -86,19 +86,49 @@ SampleLock& Lock() {
 }
 
 bool SampleLock::TryAcquire() {
-  int expected = 0;
-  return flag_.compare_exchange_strong(expected, 1);
-}
-
-bool SampleLock::Acquire() {
-  while (!TryAcquire()) {
-    if (os::StopRequested()) return false;
-    os::Sleep(1);
-  }
+  std::lock_guard<std::mutex> l(m_);
+  if (flag_.load()) return false;
+  flag_ = 1;
+  owner_ = std::this_thread::get_id();
   return true;
 }
 
-void SampleLock::Release() { flag_.store(0); }
+bool SampleLock::Acquire() {
+  std::unique_lock<std::mutex> l(m_);
+  if (!cv_.wait(l, os::CurrentStopToken(), [this] { return flag_.load() == 0; })) return false;
+  flag_ = 1;
+  owner_ = std::this_thread::get_id();
+  return true;
+}
+
+void SampleLock::Release() {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    flag_ = 0;
+    owner_ = {};
+  }
+  cv_.notify_all();
+}
+
+bool SampleLock::WaitFree(const std::function<bool()>& stopped, std::chrono::milliseconds recheck) {
+  const std::stop_token stop = os::CurrentStopToken();
+  std::unique_lock<std::mutex> l(m_);
+  for (;;) {
+    if (stopped() || stop.stop_requested()) return false;
+    if (flag_.load() == 0) return true;
+    cv_.wait_for(l, stop, recheck, [&] { return flag_.load() == 0 || stopped(); });
+  }
+}
+
+void SampleLock::Wake() {
+  { std::lock_guard<std::mutex> l(m_); }
+  cv_.notify_all();
+}
+
+bool SampleLock::HeldByCaller() const {
+  std::lock_guard<std::mutex> l(m_);
+  return flag_.load() != 0 && owner_ == std::this_thread::get_id();
+}
 
 int SampleLock::Query(int mode, const std::string& caption) const {
   int taken = flag_.load();

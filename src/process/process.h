@@ -1,9 +1,14 @@
 // Process-wide services: tracked memory, the sample lock and progress reports.
 #pragma once
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace process {
 
@@ -42,14 +47,23 @@ inline void FreeValues(std::int16_t* data, std::size_t count) {
   if (data) Memory().Free(data, count * 2);
 }
 
-// One operation at a time on the sample in memory.
+// One operation at a time on the sample in memory. The lock knows the thread that took it,
+// and a waiter sleeps until it is released (or its own stop is asked), not in a poll.
 class SampleLock {
  public:
-  // Waits (polling every 1 ms) until the lock is taken. Returns false without the lock
-  // when the calling thread's stop was requested while it waited.
+  // Waits until the lock is taken. Returns false without the lock when the calling
+  // thread's stop was requested (before or while it waited).
   bool Acquire();
   bool TryAcquire();
   void Release();
+  // Waits until the lock is free without taking it: true then, false once stopped() says
+  // so. stopped() is tested when the lock changes, after Wake(), and every `recheck` (a
+  // stop that cannot call Wake, such as a signal handler's flag, is seen by then).
+  bool WaitFree(const std::function<bool()>& stopped, std::chrono::milliseconds recheck);
+  // Wakes every WaitFree waiter to test its stop condition again.
+  void Wake();
+  // True when the calling thread holds the lock.
+  bool HeldByCaller() const;
   // Query modes. kShowInUse: when taken, shows "The samples in memory are currently in use."
   // with the caption.
   static constexpr int kSilent = 0;
@@ -57,8 +71,31 @@ class SampleLock {
   // Returns 1 when taken.
   int Query(int mode, const std::string& caption = "") const;
 
+  // Holds the lock for a scope: taken (waiting as Acquire does) unless stopped; released
+  // at the end of the scope when it was taken.
+  class Guard {
+   public:
+    explicit Guard(SampleLock& lock) : lock_(lock), held_(lock.Acquire()) {}
+    ~Guard() { Unlock(); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    explicit operator bool() const { return held_; }
+    // Gives the lock back before the end of the scope.
+    void Unlock() {
+      if (held_) lock_.Release();
+      held_ = false;
+    }
+
+   private:
+    SampleLock& lock_;
+    bool held_;
+  };
+
  private:
+  mutable std::mutex m_;
+  std::condition_variable_any cv_;
   std::atomic<int> flag_{0};
+  std::thread::id owner_;  // under m_
 };
 SampleLock& Lock();
 

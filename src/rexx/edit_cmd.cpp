@@ -36,7 +36,7 @@ int Undo(const Tokens& t, std::string& result) {
     pm::WinAlarm();
   } else {
     editor::Undo();
-    RefreshMainWindow(0, 0);
+    RefreshMainWindow(ids::Refresh::Update);
   }
   return CheckConsumed(t, 1, result);
 }
@@ -48,7 +48,7 @@ int Manipulate(const Tokens& t, const sample::SampleBuffer& b, bool act, std::st
   if (act) {
     const std::int32_t channel = w == 5 ? 0 : w;
     effects::CurrentSelection().channel = channel > b.format.channels ? 0 : channel;
-    RefreshMainWindow(1, 0);
+    RefreshMainWindow(ids::Refresh::Reset);
   }
   return CheckConsumed(t, 2, result);
 }
@@ -85,7 +85,7 @@ int Area(const Tokens& t, const sample::SampleBuffer& b, bool act, std::string& 
     // Kept as given, reversed or not: the operations put it in order when they use it.
     effects::CurrentSelection().start = static_cast<std::int32_t>(std::min<long>(at[0], frames));
     effects::CurrentSelection().end = static_cast<std::int32_t>(std::min<long>(at[1], frames));
-    RefreshMainWindow(1, 0);
+    RefreshMainWindow(ids::Refresh::Reset);
   }
   return CheckConsumed(t, i, result);
 }
@@ -124,7 +124,7 @@ int RunOperation(ScriptContext& ctx, const Tokens& t, std::string& result) {
   if (op != OP_ZERO) LimitSelection();
   process::Lock().Release();
   ctx.holdsLock = false;
-  RefreshMainWindow(1, 0);
+  RefreshMainWindow(ids::Refresh::Reset);
   return CheckConsumed(t, 2, result);
 }
 

@@ -72,7 +72,7 @@ int Transfer(const std::string& full, std::string& path, const Tokens& args, std
     bool ok = r == 0 && req.result == formats::FE_OK;
     if (ok) path = dir;
     else result = failed;
-    RefreshMainWindow(1, 1);
+    RefreshMainWindow(ids::Refresh::Reset, ids::AutoPlay::Yes);
     if (!ok) return Code(B_FILE, E_FILE);
   }
   return CheckConsumed(args, next, result);
@@ -113,8 +113,16 @@ int Open(ScriptContext& ctx, const Tokens& args, std::string& result) {
   }
   return Transfer(FullName(args[1], ctx.openPath), ctx.openPath, args, i, result,
                   [&](const std::string& dir, const std::string& name, formats::FileRequest& req) {
-                    return formats::StartLoad(0, 0, dir, name, type, formats::ORIGIN_REXX, rate,
-                                              channels, byteOrder, req);
+                    const formats::StartResult r =
+                        formats::StartLoad({.dir = dir,
+                                            .name = name,
+                                            .type = type,
+                                            .origin = formats::ORIGIN_REXX,
+                                            .rate = rate,
+                                            .channels = channels,
+                                            .byteOrder = byteOrder},
+                                           req);
+                    return r == formats::StartResult::Started ? 0 : 1;
                   });
 }
 
@@ -144,10 +152,10 @@ int Save(ScriptContext& ctx, const Tokens& args, std::string& result) {
 
 }  // namespace
 
-void RefreshMainWindow(long flags, long autoPlay) {
+void RefreshMainWindow(ids::Refresh what, ids::AutoPlay play) {
   if (pm::HWND client = pm::MainClient())
-    pm::WinSendMsg(client, ids::UM_REFRESH, static_cast<pm::MPARAM>(flags),
-                   static_cast<pm::MPARAM>(autoPlay));
+    pm::WinSendMsg(client, ids::UM_REFRESH, static_cast<pm::MPARAM>(what),
+                   static_cast<pm::MPARAM>(play));
 }
 
 int FileFunction(ScriptContext& ctx, const Tokens& args, std::string& result) {

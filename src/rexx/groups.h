@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "ids.h"
 #include "rexx/language.h"
 
 namespace rexx {
@@ -20,7 +21,7 @@ int ToolsCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
 int DisplayCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
 
 // Main-window refresh (UM_REFRESH) on behalf of a command.
-void RefreshMainWindow(long flags, long autoPlay);
+void RefreshMainWindow(ids::Refresh what, ids::AutoPlay play = ids::AutoPlay::No);
 
 // Waits (polling every 100 ms) until the sample lock is free; false when the script is
 // being stopped.

@@ -478,7 +478,7 @@ void Host::Wait() {
 // The join frees the thread's handle: no guard may still be about to signal it. A guard
 // counts itself in before it looks at g_scriptRunning, which is clear once the thread ended.
 void Host::JoinScript() {
-  while (thread_.Running()) os::Sleep(2);
+  thread_.WaitEnded();
   while (g_forwarding.load()) std::this_thread::yield();
   thread_.Join();
   g_haveScript = false;
@@ -592,12 +592,11 @@ long Host::SioExit(long subfunction, void* params) {
   }
 }
 
+// Wakes when the lock is released or the script's stop is asked; an interrupt from the
+// terminal is seen within the 100 ms the host always polled at.
 bool WaitForSampleLock() {
-  while (process::Lock().Query(process::SampleLock::kSilent)) {
-    if (TheHost().Stopping()) return false;
-    os::Sleep(100);
-  }
-  return !TheHost().Stopping();
+  return process::Lock().WaitFree([] { return TheHost().Stopping(); },
+                                  std::chrono::milliseconds(100));
 }
 
 }  // namespace rexx

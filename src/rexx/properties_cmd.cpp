@@ -52,7 +52,9 @@ int PropertiesCommand(ScriptContext&, const Tokens& t, std::string& result) {
 
   if (k == K_ENABLE_MMPM && !MmpmLoaded())
     return Fail(result, "Error:  MMPM not loaded.  Unable to process command", E_MMPM_NOT_LOADED);
-  if (((flag && flag->needsMmpm) || k == K_DEVICE) && !s.TestFlag(settings::SF_MMPM))
+  // Asked first: a batch run finds audio support out only when a command needs it.
+  if (((flag && flag->needsMmpm) || k == K_DEVICE) &&
+      (!MmpmLoaded() || !s.TestFlag(settings::SF_MMPM)))
     return Fail(result, msg::kNeedMmpm, E_MMPM_NOT_ENABLED);
 
   const std::string* v = At(t, 1);
@@ -93,7 +95,7 @@ int PropertiesCommand(ScriptContext&, const Tokens& t, std::string& result) {
     result = saved;  // the probes leave no message behind
     if (act) {
       s.maxMemory = static_cast<std::int32_t>(limit);
-      RefreshMainWindow(1, 1);
+      RefreshMainWindow(ids::Refresh::Reset, ids::AutoPlay::Yes);
     }
   } else if (k == K_DEVICE) {
     if (!v || v->empty()) return missing();

@@ -3,6 +3,7 @@
 #include "rexx/context.h"
 #include "rexx/groups.h"
 #include "rexx/host.h"
+#include "rexx/mmpm.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
 
@@ -67,6 +68,8 @@ bool AudioValue(int k, std::string& v) {
 }
 
 bool PropertiesValue(int k, std::string& v) {
+  // A batch run finds audio support out (and clears the flag without it) when asked.
+  if (k == K_ENABLE_MMPM) MmpmLoaded();
   const settings::Settings& s = settings::Global();
   const settings::Values values = s.Snapshot();
   if (std::uint32_t bit = PropertyBit(k)) {

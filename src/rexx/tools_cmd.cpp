@@ -179,7 +179,7 @@ int FileFormat(const Tokens& t, bool act, std::string& result) {
   if (act) {
     int r = 1;
     sample::Shared().Update([&](sample::SampleStore& s) { r = formats::SetTargetType(s, type); });
-    if (r == 0) RefreshMainWindow(0, 0);
+    if (r == 0) RefreshMainWindow(ids::Refresh::Update);
   }
   return 0;
 }
@@ -547,7 +547,7 @@ void Apply(ScriptContext& ctx, EffectRequest r) {
   ctx.abortEffect = nullptr;
   // The effect has shown why in its box; unattended runs still need to know.
   if (!stopped && CurrentBlock() == before) host.effectFailed = true;
-  RefreshMainWindow(1, 0);
+  RefreshMainWindow(ids::Refresh::Reset);
 }
 
 }  // namespace

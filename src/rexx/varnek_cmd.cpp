@@ -18,7 +18,7 @@ int VarnekCommand(ScriptContext&, const Tokens& t, std::string& result) {
       if (k == K_EXIT) {
         if (Console* c = h.console()) c->RequestExit(kExitText);
       } else {
-        RefreshMainWindow(1, 1);
+        RefreshMainWindow(ids::Refresh::Reset, ids::AutoPlay::Yes);
       }
     }
     return CheckConsumed(t, 1, result);

@@ -92,26 +92,28 @@ std::uint32_t FromMemory(std::int32_t style, std::int32_t size, std::int16_t v) 
 
 int CheckReadable(std::int32_t style, std::int32_t size) {
   if (size == 8)
-    return (style == STYLE_UNSIGNED || style == STYLE_SIGNED || style == STYLE_ULAW) ? 0 : 2;
+    return (style == STYLE_UNSIGNED || style == STYLE_SIGNED || style == STYLE_ULAW) ? FE_OK
+                                                                                     : FE_DATA;
   if (size == 16) {
-    if (style == STYLE_UNSIGNED || style == STYLE_SIGNED || style == STYLE_ULAW) return 0;
-    return style == STYLE_ALAW ? 2 : 3;
+    if (style == STYLE_UNSIGNED || style == STYLE_SIGNED || style == STYLE_ULAW) return FE_OK;
+    return style == STYLE_ALAW ? FE_DATA : FE_STYLE;
   }
-  return size == 32 ? 2 : 4;
+  return size == 32 ? FE_DATA : FE_SIZE;
 }
 
 int CheckWritable(std::int32_t style, std::int32_t size) {
   if (size == 8)
-    return (style == STYLE_UNSIGNED || style == STYLE_SIGNED || style == STYLE_ULAW) ? 0 : 2;
+    return (style == STYLE_UNSIGNED || style == STYLE_SIGNED || style == STYLE_ULAW) ? FE_OK
+                                                                                     : FE_DATA;
   if (size == 16) {
-    if (style == STYLE_UNSIGNED || style == STYLE_SIGNED) return 0;
-    return (style == STYLE_ULAW || style == STYLE_ALAW) ? 2 : 3;
+    if (style == STYLE_UNSIGNED || style == STYLE_SIGNED) return FE_OK;
+    return (style == STYLE_ULAW || style == STYLE_ALAW) ? FE_DATA : FE_STYLE;
   }
-  return size == 32 ? 2 : 4;
+  return size == 32 ? FE_DATA : FE_SIZE;
 }
 
 int BytesPerValue(std::int32_t style, std::int32_t size) {
-  if (CheckReadable(style, size) != 0) return 0;
+  if (CheckReadable(style, size) != FE_OK) return 0;
   return (size == 16 && style != STYLE_ULAW) ? 2 : 1;
 }
 
@@ -183,7 +185,7 @@ int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
   const int check = CheckReadable(style, size);
   // An encoding that cannot be read still allocates first, so that a failed allocation
   // is reported before the encoding; one byte a value bounds every encoding.
-  const int bpv = check == 0 ? BytesPerValue(style, size) : 1;
+  const int bpv = check == FE_OK ? BytesPerValue(style, size) : 1;
   if (b.count < 0) b.count = 0;
 
   // Never trust an announced count beyond what the file can still supply.
@@ -192,9 +194,9 @@ int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
   if (shortFile) b.count = static_cast<std::int32_t>(available);
   if (AllocateData(b) != 0) {
     b.count = 0;
-    return 5;
+    return FE_MEMORY;
   }
-  if (check != 0) return check;
+  if (check != FE_OK) return check;
 
   std::int16_t* data = b.data.Mutable();
   const bool big = b.format.byteOrder != 0;
@@ -206,7 +208,7 @@ int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
   while (done < total) {
     if (os::StopRequested()) {
       if (read) *read = static_cast<std::int32_t>(done);
-      return 1;
+      return FE_HEADER;
     }
     std::size_t n = std::min(bpv == 2 ? kDirectBlock : kBlock, total - done);
     n = std::min(n, static_cast<std::size_t>(progress.NextTenth(static_cast<std::int64_t>(done))) - done);
@@ -232,14 +234,14 @@ int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read) {
   }
   if (read) *read = static_cast<std::int32_t>(done);
   progress.Finish();
-  return shortFile ? 1 : 0;
+  return shortFile ? FE_HEADER : FE_OK;
 }
 
 int WriteValueRange(Stream& out, const SampleBuffer& b, std::size_t first, std::size_t n,
                     bool reportProgress) {
   const std::int32_t style = b.format.style, size = b.format.size;
   int check = CheckWritable(style, size);
-  if (check != 0) return check;
+  if (check != FE_OK) return check;
   if (!b.data) n = 0;
   const int bpv = size == 16 ? 2 : 1;
   const bool big = b.format.byteOrder != 0;
@@ -249,7 +251,7 @@ int WriteValueRange(Stream& out, const SampleBuffer& b, std::size_t first, std::
   process::ProgressTicker progress(static_cast<std::int64_t>(n));
   if (reportProgress) progress.Update(0);
   for (std::size_t done = 0; done < n;) {
-    if (os::StopRequested()) return 1;
+    if (os::StopRequested()) return FE_HEADER;
     std::size_t k = std::min(kBlock, n - done);
     if (reportProgress)
       k = std::min(k, static_cast<std::size_t>(progress.NextTenth(static_cast<std::int64_t>(done))) - done);
@@ -263,7 +265,7 @@ int WriteValueRange(Stream& out, const SampleBuffer& b, std::size_t first, std::
     if (reportProgress) progress.Update(static_cast<std::int64_t>(done));
   }
   if (reportProgress) progress.Finish();
-  return 0;
+  return FE_OK;
 }
 
 int WriteValues(Stream& out, const SampleBuffer& b) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sample/file_error.h"
 #include "sample/sample.h"
 #include "sample/stream.h"
 
@@ -21,7 +22,7 @@ std::uint32_t FromMemory(std::int32_t style, std::int32_t size, std::int16_t val
 // Bytes per stored value of an encoding that Read/Write values accept, 0 otherwise.
 int BytesPerValue(std::int32_t style, std::int32_t size);
 
-// Checks an encoding for reading (result 0, 2, 3 or 4 as FileError).
+// Checks an encoding for reading: FE_OK, FE_DATA, FE_STYLE or FE_SIZE.
 int CheckReadable(std::int32_t style, std::int32_t size);
 int CheckWritable(std::int32_t style, std::int32_t size);
 
@@ -33,11 +34,11 @@ void EncodeBlock(const std::int16_t* src, std::uint8_t* dst, std::size_t n, std:
                  std::int32_t size, bool bigEndian);
 
 // Fills b.data (allocating count values) from the stream with b's style, size and byte
-// order. Result: 0, 1 (file ended early or a stop was requested; *read holds the values
-// read), 2, 3, 4 or 5 (no memory; count is then 0).
+// order. Result: FE_OK, FE_HEADER (file ended early or a stop was requested; *read holds
+// the values read), FE_DATA, FE_STYLE, FE_SIZE or FE_MEMORY (count is then 0).
 int ReadValues(Stream& in, SampleBuffer& b, std::int32_t* read = nullptr);
-// Writes the whole data block with b's style, size and byte order. Result 0, 2, 3 or 4,
-// 1 when a stop was requested.
+// Writes the whole data block with b's style, size and byte order. Result FE_OK, FE_DATA,
+// FE_STYLE or FE_SIZE; FE_HEADER when a stop was requested.
 int WriteValues(Stream& out, const SampleBuffer& b);
 // The same for a part of the data block (values first .. first+n-1).
 int WriteValueRange(Stream& out, const SampleBuffer& b, std::size_t first, std::size_t n,

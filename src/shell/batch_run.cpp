@@ -88,12 +88,13 @@ void CommandLine(Run& r) {
     if (f.IsScript()) {
       // The loader hands a script file to the interpreter; one it cannot open has had its
       // box, and the run has failed.
-      if (formats::StartLoad(0, 0, f.dir, f.name, 0, formats::ORIGIN_DIALOG, 0, 0, 0, req) != 0) {
+      if (formats::StartLoad({.dir = f.dir, .name = f.name}, req) !=
+          formats::StartResult::Started) {
         CountFailedLoad();
       } else {
         scriptStarted = true;
-        if (s.TestFlag(settings::SF_MMPM) && s.TestFlag(settings::SF_PLAY_ON_LOAD) &&
-            pm::EnsureWindows() && r.request.scriptLoaded)
+        if (s.TestFlag(settings::SF_PLAY_ON_LOAD) && MmpmAvailable() &&
+            s.TestFlag(settings::SF_MMPM) && pm::EnsureWindows() && r.request.scriptLoaded)
           r.request.scriptLoaded();
       }
       break;
@@ -149,7 +150,7 @@ void EndWithoutWindows() {
     if (report.size() > 259) report.resize(259);
     pm::WinMessageBox(0, report, "Memory Error", pm::MB_OK | pm::MB_ERROR | pm::MB_SYSTEMMODAL);
   }
-  if (MmpmAvailable()) {
+  if (audio::Device().Bound()) {
     audio::Device().FreeBuffer();
     audio::Device().Unbind();
   }
@@ -163,12 +164,17 @@ int RunBatch(const ProgramOptions& opt, int argc, char** argv, BatchWindows wind
   r.mainThread = pthread_self();
   g_run = &r;
   pm::SetWindowSystem(&rexx::BatchWindowSystem());
-  // The audio library is bound at run time; without it there is no audio, and no message.
-  SetMmpmAvailable(audio::Device().Bind() == 0);
-  rexx::SetMmpmLoadedQuery([] { return MmpmAvailable(); });
+  // The audio library is bound at run time, here only when the run first asks for it (a
+  // play, a recording, a question about audio support); without it there is no audio, and
+  // no message. Until then the settings read as with it, and its absence clears the flag.
   settings::Settings& s = settings::Global();
-  s.Load(opt.programPath, MmpmAvailable());
-  if (!MmpmAvailable()) s.SetFlag(settings::SF_MMPM, 0);
+  SetMmpmBinder([&s] {
+    const bool bound = audio::Device().Bind() == 0;
+    if (!bound) s.SetFlag(settings::SF_MMPM, 0);
+    return bound;
+  });
+  rexx::SetMmpmLoadedQuery([] { return MmpmAvailable(); });
+  s.Load(opt.programPath, true);
   rexx::InstallBatchScriptRunner();
   pm::SetWindowBringUp(BringUp);
 

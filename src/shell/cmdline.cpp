@@ -16,10 +16,13 @@ CommandLineFile SplitArgument(const std::string& arg) {
 }
 
 bool LoadArgument(const CommandLineFile& f, formats::FileRequest& req) {
-  if (formats::StartLoad(0, 0, f.dir, f.name, 0, formats::ORIGIN_CMDLINE, 0, 0, 0, req) == 0) return true;
+  const formats::StartResult started =
+      formats::StartLoad({.dir = f.dir, .name = f.name, .origin = formats::ORIGIN_CMDLINE}, req);
+  if (started == formats::StartResult::Started && req.result == formats::FE_OK) return true;
   CountFailedLoad();
   // The file opened but did not load: say so, or the user never learns why.
-  if (!req.path.empty()) formats::ShowFileError(req.result, req.path, "Open File");
+  if (started == formats::StartResult::Started)
+    formats::ShowFileError(req.result, req.path, "Open File");
   return false;
 }
 

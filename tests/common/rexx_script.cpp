@@ -29,9 +29,9 @@ int RunCommandLineInProcess(const std::vector<std::string>& files, const std::st
   formats::FileRequest req;
   for (const std::string& f : files) {
     os::PathParts p = os::SplitPath(os::FullPath(f));
-    int r = formats::StartLoad(0, 0, p.drive + p.dir, p.name + p.ext, 0, formats::ORIGIN_CMDLINE,
-                               0, 0, 0, req);
-    if (r != 0 || req.result != formats::FE_OK) status = 1;
+    const formats::StartResult r = formats::StartLoad(
+        {.dir = p.drive + p.dir, .name = p.name + p.ext, .origin = formats::ORIGIN_CMDLINE}, req);
+    if (r != formats::StartResult::Started || req.result != formats::FE_OK) status = 1;
   }
   if (rexx::FinishBatchScript() != 0) status = 1;
   settings::Global().Save();

@@ -211,8 +211,9 @@ TEST_F(Dispatch, ChannelsAndRatesNoSampleCanHaveAreRefusedByEveryReader) {
       formats::FileRequest req;
       const std::string path = testing::TempDir() + "impossible.bin";
       WriteFileBytes(path, c.file);
-      EXPECT_EQ(formats::StartLoad(0, 0, "", path, type, formats::ORIGIN_REXX, 0, 0, 0, req),
-                c.code);
+      EXPECT_EQ(formats::StartLoad({.name = path, .type = type, .origin = formats::ORIGIN_REXX}, req),
+                formats::StartResult::Started);
+      EXPECT_EQ(req.result, c.code);
       const sample::SampleBuffer now = sample::Shared().Current();
       EXPECT_EQ(now.format.rate, 11025);  // the previous sample stays
       EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{9, 9}));

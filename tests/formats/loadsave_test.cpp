@@ -59,12 +59,22 @@ class LoadSave : public ::testing::Test {
 };
 
 TEST_F(LoadSave, MissingFileIsReportedAtOnceWithoutCompletion) {
-  EXPECT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "none.wav", 0, 1, 0, 0, 0, req), 1);
+  EXPECT_EQ(formats::StartLoad({.dir = dir.path() + "/",
+                                .name = "none.wav",
+                                .origin = 1,
+                                .notify = kNotify,
+                                .background = true},
+                               req),
+            formats::StartResult::Refused);
   ASSERT_EQ(ws.Boxes().size(), 1u);
   EXPECT_EQ(ws.Boxes()[0].text, "The specified file was not found.\n\n" + dir.File("none.wav"));
   EXPECT_EQ(ws.Boxes()[0].caption, "Open File");
   EXPECT_TRUE(NotifyMessages().empty());
-  EXPECT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "", 0, 1, 0, 0, 0, req), 1);
+  EXPECT_EQ(
+      formats::StartLoad(
+          {.dir = dir.path() + "/", .name = "", .origin = 1, .notify = kNotify, .background = true},
+          req),
+      formats::StartResult::Refused);
 }
 
 TEST_F(LoadSave, ADirectoryIsRefusedAsNotFoundAndChangesNothing) {
@@ -83,7 +93,14 @@ TEST_F(LoadSave, ADirectoryIsRefusedAsNotFoundAndChangesNothing) {
   for (const char* n : names)
     for (int background : {1, 0})
       for (std::int32_t type : {formats::FT_AUTO, formats::FT_WAV}) {
-        EXPECT_EQ(formats::StartLoad(kNotify, background, dir.path() + "/", n, type, 1, 0, 0, 0, req), 1)
+        EXPECT_EQ(formats::StartLoad({.dir = dir.path() + "/",
+                                      .name = n,
+                                      .type = type,
+                                      .origin = 1,
+                                      .notify = kNotify,
+                                      .background = static_cast<bool>(background)},
+                                     req),
+                  formats::StartResult::Refused)
             << n << " " << background << " " << type;
         expected.push_back("The specified file was not found.\n\n" + dir.File(n));
       }
@@ -103,8 +120,13 @@ TEST_F(LoadSave, ADirectoryIsRefusedAsNotFoundAndChangesNothing) {
 
 TEST_F(LoadSave, BackgroundLoadPostsProgressThenDoneWithOrigin) {
   WriteFileBytes(dir.File("a.wav"), MonoWave16Of({1, 2, 3}));
-  ASSERT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "a.wav", 0, formats::ORIGIN_DROP,
-                               0, 0, 0, req), 0);
+  ASSERT_EQ(formats::StartLoad({.dir = dir.path() + "/",
+                                .name = "a.wav",
+                                .origin = formats::ORIGIN_DROP,
+                                .notify = kNotify,
+                                .background = true},
+                               req),
+            formats::StartResult::Started);
   ASSERT_TRUE(WaitFor(ids::CMD_LOAD_DONE));
   req.thread->Join();
   auto msgs = NotifyMessages();
@@ -139,9 +161,13 @@ TEST_F(LoadSave, FailedLoadsLeaveThePreviousSampleAsItWas) {
       settings::Global().SetFlag(settings::SF_UNDO, undo);
       sample::Shared().Clear();
       WriteFileBytes(dir.File("before.wav"), MonoWave16Of({9, 8, 7}));
-      ASSERT_EQ(formats::StartLoad(0, 0, dir.path() + "/", "before.wav", 0, 3, 0, 0, 0, req), 0);
+      ASSERT_EQ(
+          formats::StartLoad({.dir = dir.path() + "/", .name = "before.wav", .origin = 3}, req),
+          formats::StartResult::Started);
       sample::Shared().Update([](sample::SampleStore& s) { s.current.modified = 1; });
-      EXPECT_EQ(formats::StartLoad(0, 0, dir.path() + "/", c.name, 0, 3, 0, 0, 0, req), c.code);
+      ASSERT_EQ(formats::StartLoad({.dir = dir.path() + "/", .name = c.name, .origin = 3}, req),
+                formats::StartResult::Started);
+      EXPECT_EQ(req.result, c.code);
       const sample::SampleStore after = sample::Shared().Snapshot();
       EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{9, 8, 7}));
       EXPECT_EQ(sample::Name(after), dir.File("before.wav"));
@@ -168,7 +194,13 @@ TEST_F(LoadSave, AnAbortedLoadLeavesThePreviousSampleAsItWas) {
   big.clear();
   InstallSample({4, 5}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
   sample::SetName(sample::Shared(), "/kept/name.wav");
-  ASSERT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "big.wav", 0, 1, 0, 0, 0, req), 0);
+  ASSERT_EQ(formats::StartLoad({.dir = dir.path() + "/",
+                                .name = "big.wav",
+                                .origin = 1,
+                                .notify = kNotify,
+                                .background = true},
+                               req),
+            formats::StartResult::Started);
   while (!process::Lock().Query(0) && req.Running()) std::this_thread::yield();
   EXPECT_EQ(formats::AbortLoad(req), 0);
   ASSERT_TRUE(WaitFor(ids::CMD_LOAD_DONE));
@@ -184,7 +216,8 @@ TEST_F(LoadSave, WaveWithoutDataSaysSoAndLeavesNoSample) {
   Bytes noData = MonoWave16Of({});
   noData.resize(36);
   WriteFileBytes(dir.File("empty.wav"), noData);
-  EXPECT_EQ(formats::StartLoad(0, 0, dir.path() + "/", "empty.wav", 0, 3, 0, 0, 0, req), 0);
+  EXPECT_EQ(formats::StartLoad({.dir = dir.path() + "/", .name = "empty.wav", .origin = 3}, req),
+            formats::StartResult::Started);
   ASSERT_EQ(ws.Boxes().size(), 1u);
   EXPECT_EQ(ws.Boxes()[0].text, "The sound file has no data.  Aborting.");
   EXPECT_EQ(ws.Boxes()[0].caption, "File Read");
@@ -199,7 +232,13 @@ TEST_F(LoadSave, ScriptFilesGoToTheScriptHost) {
     return 0;
   });
   WriteFileBytes(dir.File("go.cmd"), Bytes{'/', '*', '*', '/'});
-  EXPECT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "go.cmd", 0, 1, 0, 0, 0, req), 0);
+  EXPECT_EQ(formats::StartLoad({.dir = dir.path() + "/",
+                                .name = "go.cmd",
+                                .origin = 1,
+                                .notify = kNotify,
+                                .background = true},
+                               req),
+            formats::StartResult::Started);
   EXPECT_EQ(gotDir, dir.path() + "/");
   EXPECT_EQ(gotName, "go.cmd");
   EXPECT_EQ(req.origin, formats::ORIGIN_REXX);
@@ -403,7 +442,13 @@ TEST_F(LoadSave, AbortingUnwindsWithLockFreeAndCompletionPosted) {
   settings::Global().SetFlag(settings::SF_UNDO, 1);
   InstallSample({7}, 8000, 1, sample::STYLE_SIGNED, 16);
   process::Lock().Acquire();  // the worker waits for the lock: it cannot finish before the abort
-  ASSERT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "big.wav", 0, 1, 0, 0, 0, req), 0);
+  ASSERT_EQ(formats::StartLoad({.dir = dir.path() + "/",
+                                .name = "big.wav",
+                                .origin = 1,
+                                .notify = kNotify,
+                                .background = true},
+                               req),
+            formats::StartResult::Started);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_TRUE(req.Running());
   EXPECT_EQ(formats::AbortLoad(req), 0);
@@ -417,7 +462,13 @@ TEST_F(LoadSave, AbortingUnwindsWithLockFreeAndCompletionPosted) {
 
   // Abort in the middle of reading: the previous sample comes back.
   ws.ClearRecords();
-  ASSERT_EQ(formats::StartLoad(kNotify, 1, dir.path() + "/", "big.wav", 0, 1, 0, 0, 0, req), 0);
+  ASSERT_EQ(formats::StartLoad({.dir = dir.path() + "/",
+                                .name = "big.wav",
+                                .origin = 1,
+                                .notify = kNotify,
+                                .background = true},
+                               req),
+            formats::StartResult::Started);
   while (!process::Lock().Query(0) && req.Running()) std::this_thread::yield();
   EXPECT_EQ(formats::AbortLoad(req), 0);
   EXPECT_TRUE(WaitFor(ids::CMD_LOAD_DONE));

@@ -35,8 +35,12 @@ class SoxInterop : public ::testing::Test {
 
   int Load(const std::string& name) {
     formats::FileRequest req;
-    return formats::StartLoad(0, 0, dir.path() + "/", name, 0, formats::ORIGIN_CMDLINE, 0, 0, 0,
-                              req);
+    // The load's FileError; -1 when it was refused.
+    return formats::StartLoad(
+               {.dir = dir.path() + "/", .name = name, .origin = formats::ORIGIN_CMDLINE}, req) ==
+                   formats::StartResult::Started
+               ? req.result
+               : -1;
   }
 
   FormatsFixtureState state;

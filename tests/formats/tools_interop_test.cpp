@@ -60,8 +60,12 @@ class ToolsInterop : public ::testing::Test {
   }
   int Load(const std::string& name) {
     formats::FileRequest req;
-    return formats::StartLoad(0, 0, dir.path() + "/", name, 0, formats::ORIGIN_CMDLINE, 0, 0, 0,
-                              req);
+    // The load's FileError; -1 when it was refused.
+    return formats::StartLoad(
+               {.dir = dir.path() + "/", .name = name, .origin = formats::ORIGIN_CMDLINE}, req) ==
+                   formats::StartResult::Started
+               ? req.result
+               : -1;
   }
   int Save(const std::string& name, std::int32_t type) {
     formats::FileRequest req;

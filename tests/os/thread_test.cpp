@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 TEST(OsThread, StopRequestReachesOnlyItsOwnThread) {
   std::atomic<bool> sawStop{false};
@@ -32,6 +37,90 @@ TEST(OsThread, DestructorStopsAndJoins) {
     });
   }
   EXPECT_TRUE(ended);
+}
+
+// The waits wake on the stop itself; a wait that only polled would still end, but the
+// bound below is far beyond any poll and far below the waits' own length.
+TEST(OsThread, WaitsEndAtTheStopNotAtTheirLength) {
+  using Clock = std::chrono::steady_clock;
+  std::atomic<int> paused{-1};
+  os::Thread t;
+  const Clock::time_point t0 = Clock::now();
+  ASSERT_TRUE(t.Start([&] { paused = os::Pause(60'000) ? 1 : 0; }));
+  os::Sleep(5);
+  t.RequestStop();
+  t.WaitEnded();
+  EXPECT_FALSE(t.Running());
+  t.Join();
+  EXPECT_EQ(paused.load(), 0);
+  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(30));
+  EXPECT_TRUE(os::Pause(1));  // no stop outside a worker
+}
+
+TEST(OsWorker, RunsTheLatestJobOnOneThreadAndStopsTheOneRunning) {
+  os::Worker w;
+  std::mutex m;
+  std::vector<int> ran;
+  std::set<std::thread::id> threads;
+  std::atomic<bool> firstStopped{false}, firstStarted{false};
+  w.Post([&] {
+    firstStarted = true;
+    while (!os::StopRequested()) os::Sleep(1);
+    firstStopped = true;
+    std::lock_guard<std::mutex> l(m);
+    ran.push_back(1);
+    threads.insert(std::this_thread::get_id());
+  });
+  while (!firstStarted) os::Sleep(1);
+  // The second replaces nothing yet (the first runs); the third replaces the second.
+  auto job = [&](int n) {
+    return [&, n] {
+      std::lock_guard<std::mutex> l(m);
+      ran.push_back(n);
+      threads.insert(std::this_thread::get_id());
+    };
+  };
+  {
+    std::lock_guard<std::mutex> l(m);  // holds the first before it records itself
+    w.Post(job(2));
+    w.Post(job(3));
+  }
+  w.WaitIdle();
+  EXPECT_TRUE(firstStopped);
+  EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+  EXPECT_EQ(threads.size(), 1u);
+  EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+  w.Post(job(4));
+  w.WaitIdle();
+  EXPECT_EQ(ran.back(), 4);
+  EXPECT_EQ(threads.size(), 1u);
+}
+
+TEST(OsWorker, CancelDropsTheWaitingJobAndTheDestructorStopsTheRunningOne) {
+  std::atomic<bool> started{false}, stopped{false}, secondRan{false};
+  {
+    os::Worker w;
+    w.Post([&] {
+      started = true;
+      while (!os::StopRequested()) os::Sleep(1);
+      stopped = true;
+    });
+    while (!started) os::Sleep(1);
+    w.Post([&] { secondRan = true; });
+    w.Cancel();
+    w.WaitIdle();
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(secondRan);
+    stopped = false;
+    started = false;
+    w.Post([&] {
+      started = true;
+      while (!os::StopRequested()) os::Sleep(1);
+      stopped = true;
+    });
+    while (!started) os::Sleep(1);
+  }
+  EXPECT_TRUE(stopped);
 }
 
 TEST(OsMemory, CommittedBlocksAreZeroAndReleaseChecksTheBlock) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -163,6 +165,50 @@ TEST(SampleLockTest, StopRequestEndsTheWait) {
     t.Join();
   }
   EXPECT_EQ(result.load(), 0);
+  lock.Release();
+}
+
+TEST(SampleLockTest, OwnerGuardAndFreeWait) {
+  auto& lock = process::Lock();
+  {
+    process::SampleLock::Guard held{lock};
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(lock.HeldByCaller());
+    bool elsewhere = true;
+    std::thread([&] { elsewhere = lock.HeldByCaller(); }).join();
+    EXPECT_FALSE(elsewhere);  // taken, but not by that thread
+    EXPECT_FALSE(lock.TryAcquire());
+  }
+  EXPECT_EQ(lock.Query(0), 0);
+  EXPECT_FALSE(lock.HeldByCaller());
+
+  // A free wait ends when the lock is released, and when its stop is asked and woken,
+  // long before its recheck.
+  const auto recheck = std::chrono::minutes(1);
+  auto never = [] { return false; };
+  EXPECT_TRUE(lock.WaitFree(never, recheck));  // free: no wait
+  ASSERT_TRUE(lock.TryAcquire());
+  std::atomic<int> freed{-1};
+  std::thread a([&] { freed = lock.WaitFree(never, recheck) ? 1 : 0; });
+  os::Sleep(10);
+  EXPECT_EQ(freed.load(), -1);
+  EXPECT_EQ(lock.Query(0), 1);  // waiting for it does not take it
+  const auto t0 = std::chrono::steady_clock::now();
+  lock.Release();
+  a.join();
+  EXPECT_EQ(freed.load(), 1);
+  EXPECT_EQ(lock.Query(0), 0);
+
+  ASSERT_TRUE(lock.TryAcquire());
+  std::atomic<bool> halt{false};
+  std::thread b([&] { freed = lock.WaitFree([&] { return halt.load(); }, recheck) ? 1 : 0; });
+  os::Sleep(10);
+  halt = true;
+  lock.Wake();
+  b.join();
+  EXPECT_EQ(freed.load(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+  EXPECT_EQ(lock.Query(0), 1);
   lock.Release();
 }
 

@@ -187,7 +187,7 @@ void FinishRecording(bool stop) {
 }
 
 void AfterRecording() {
-  shell::Refresh(1, 1);
+  shell::Refresh(ids::Refresh::Reset, ids::AutoPlay::Yes);
   SelectionChanged(0);
 }
 

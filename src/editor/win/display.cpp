@@ -44,7 +44,7 @@ struct View {
   bool hasSample = false;
   sample::SampleBuffer sample;   // a copy: holds the data block while it is shown
   std::shared_ptr<editor::Summary> summary;
-  os::Thread builder;
+  os::Worker builder;  // one thread for every summary this control builds
   long buildNo = 0;
   LONG width = 0, height = 0;
   LONG zoomX = 0, timeX = 0, cursorX = 0;
@@ -109,8 +109,8 @@ void Layout(View& v) {
   WinQueryWindowRect(v.hwnd, &r);
   v.width = r.xRight;
   v.height = r.yTop;
-  v.waveRect = {0, v.fontHeight + 16, v.width, v.height + 1};
-  v.labelRect = {0, 16, v.width, v.fontHeight + 15};
+  v.waveRect = {0, v.fontHeight + kScrollHeight, v.width, v.height + 1};
+  v.labelRect = {0, kScrollHeight, v.width, v.fontHeight + kScrollHeight - 1};
   v.zoomX = 2 * v.width / 3;
   v.timeX = 0;
   v.cursorX = v.width / 3;
@@ -119,10 +119,9 @@ void Layout(View& v) {
 
 // ---- The summary of the data shown ---------------------------------------------------------
 
-void StopBuilder(View& v) {
-  v.builder.RequestStop();
-  v.builder.Join();
-}
+// Returns at once: a build still ending holds its own summary, and its reports carry its
+// number, which no longer matches.
+void StopBuilder(View& v) { v.builder.Cancel(); }
 
 void TakeExtremes(View& v) {
   editor::MinMax m = v.summary ? v.summary->Overall() : editor::MinMax{};
@@ -146,7 +145,7 @@ void StartSummary(View& v) {
   HWND hwnd = v.hwnd;
   long no = v.buildNo;
   std::shared_ptr<editor::Summary> s = v.summary;
-  v.builder.Start([hwnd, no, s] {
+  v.builder.Post([hwnd, no, s] {
     auto last = std::chrono::steady_clock::now();
     bool done = s->Build([&](std::int64_t) {
       if (os::StopRequested()) return false;
@@ -341,8 +340,8 @@ void Paint(View& v) {
   if (!hps) return;
   RECTL all{0, 0, v.width, v.height};
   WinFillRect(hps, &all, CLR_BACKGROUND);
-  LONG base = 16 + v.fontHeight;
-  LONG half = (v.height - v.fontHeight - 16) / 2;
+  LONG base = kScrollHeight + v.fontHeight;
+  LONG half = (v.height - v.fontHeight - kScrollHeight) / 2;
   // The base line under the waveform.
   GpiSetColor(hps, CLR_DEFAULT);
   POINTL l0{0, v.fontHeight + 15}, l1{v.width - 1, v.fontHeight + 15};
@@ -422,8 +421,8 @@ void Paint(View& v) {
   GpiSetColor(hps, CLR_DEFAULT);
   char z[32];
   std::snprintf(z, sizeof z, "x1/%d     ", v.zoom);
-  POINTL zp{v.zoomX, v.descender + 16}, tp{v.timeX, v.descender + 16},
-      cp{v.cursorX, v.descender + 16};
+  POINTL zp{v.zoomX, v.descender + kScrollHeight}, tp{v.timeX, v.descender + kScrollHeight},
+      cp{v.cursorX, v.descender + kScrollHeight};
   GpiCharStringAt(hps, &zp, std::string(z).substr(0, 8));
   if (v.hasSample) {
     GpiCharStringAt(hps, &tp, TimeText(v.first, v.rate).substr(0, 12));

@@ -401,7 +401,7 @@ void Zoom(USHORT cmd, int pos) {
 // ---- Buttons ------------------------------------------------------------------------------
 
 void AfterChange(bool changed) {
-  shell::Refresh(0, 0);
+  shell::Refresh(ids::Refresh::Update);
   RestorePointer();
   if (changed) TellAudio();
 }
@@ -489,7 +489,7 @@ void Close(HWND dlg) {
   if (!Free("Edit Dismiss")) return;
   Gone(dlg);
   WinDestroyWindow(dlg);
-  shell::Refresh(0, 0);
+  shell::Refresh(ids::Refresh::Update);
   RestorePointer();
 }
 
@@ -576,7 +576,7 @@ void DestroyEditor() {
   g_ed = Editor{};
   if (shell::Windows().editor == dlg) shell::Windows().editor = 0;
   // Without the editor the views take the whole sample again.
-  shell::Refresh(0, 0);
+  shell::Refresh(ids::Refresh::Update);
   RestorePointer();
 }
 

@@ -212,7 +212,7 @@ void SettleOrphan() {
   g.orphanedJob = false;
   if (job.runningEffect == 0) return;
   FinishEffect(job, true);
-  shell::Refresh(0, 0);
+  shell::Refresh(ids::Refresh::Update);
 }
 
 void OnClose(HWND hwnd) {
@@ -246,7 +246,7 @@ void ChangeType(HWND hwnd, MPARAM mp2) {
   sample::Shared().Update([&](sample::SampleStore& s) {
     r = formats::SetTargetType(s, static_cast<std::int32_t>(LONGFROMMP(mp2)));
   });
-  if (r == 0) shell::Refresh(0, 0);
+  if (r == 0) shell::Refresh(ids::Refresh::Update);
 }
 
 MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
@@ -261,7 +261,7 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case CMD_TOOLS_ABORT:
       AbortEffect(job);
       WinEnableControl(hwnd, ID_TOOLS_ABORT, FALSE);
-      shell::Refresh(0, 0);
+      shell::Refresh(ids::Refresh::Update);
       Progress(100);
       return 0;
     default: break;
@@ -273,7 +273,7 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     if (HandleStartCommand(job, hwnd, cmd, mp2)) WinEnableControl(hwnd, ID_TOOLS_ABORT, TRUE);
   } else if (HandleDoneCommand(job, cmd)) {
     WinEnableControl(hwnd, ID_TOOLS_ABORT, FALSE);
-    shell::Refresh(0, 0);
+    shell::Refresh(ids::Refresh::Update);
   }
   return 0;
 }

@@ -47,7 +47,7 @@ void Store(HWND page) {
   int before = Global().TestFlag(SF_PLAY16_AS_8);
   StoreFlagBox(page, kPlay16As8);
   // The audio panel prepares the sample again for the new sample size, without playing it.
-  if (Global().TestFlag(SF_PLAY16_AS_8) != before) shell::Refresh(1, 0);
+  if (Global().TestFlag(SF_PLAY16_AS_8) != before) shell::Refresh(ids::Refresh::Reset);
 }
 
 }  // namespace

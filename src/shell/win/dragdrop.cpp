@@ -79,13 +79,16 @@ void Drop(const DRAGINFO* info) {
   // The main window's own load, marked as a drop: its completion ends the conversation and,
   // unlike an Open-dialog load, leaves the open history alone.
   formats::FileRequest& req = MainLoadRequest();
-  int r = req.Running() ? 1
-                        : formats::StartLoad(MainFrame(), 1, g_drop.directory, g_drop.fileName, 0,
-                                             formats::ORIGIN_DROP, 0, 0, 0, req);
-  if (r != 0) {
+  const bool started = !req.Running() && formats::StartLoad({.dir = g_drop.directory,
+                                                             .name = g_drop.fileName,
+                                                             .origin = formats::ORIGIN_DROP,
+                                                             .notify = MainFrame(),
+                                                             .background = true},
+                                                            req) == formats::StartResult::Started;
+  if (!started) {
     SetCurrentPointer(Pointers().PointerFor(kPercentDone));
     ShowCurrentPointer();
-    Refresh(1, 1);
+    Refresh(ids::Refresh::Reset, ids::AutoPlay::Yes);
     EndDropConversation();
   }
 }

@@ -340,15 +340,17 @@ void OnTimer() {
 
 void LoadNotStarted() {
   ShowNormalPointer();
-  Refresh(1, 1);
+  Refresh(ids::Refresh::Reset, ids::AutoPlay::Yes);
   if (Hooks().endDropConversation) Hooks().endDropConversation();
 }
 
 void StartMainLoad(const std::string& dir, const std::string& name, std::int32_t type) {
-  int r = g_loadReq.Running() ? 1
-                              : formats::StartLoad(g_main.frame, 1, dir, name, type,
-                                                   formats::ORIGIN_DIALOG, 0, 0, 0, g_loadReq);
-  if (r != 0) LoadNotStarted();
+  const bool started =
+      !g_loadReq.Running() &&
+      formats::StartLoad(
+          {.dir = dir, .name = name, .type = type, .notify = g_main.frame, .background = true},
+          g_loadReq) == formats::StartResult::Started;
+  if (!started) LoadNotStarted();
 }
 
 void OnLoadDone(MPARAM origin) {
@@ -356,11 +358,11 @@ void OnLoadDone(MPARAM origin) {
   if (g_loadReq.result != formats::FE_OK) {
     CountFailedLoad();
     formats::ShowFileError(g_loadReq.result, g_loadReq.path, "Open File");
-    Refresh(1, 1);
+    Refresh(ids::Refresh::Reset, ids::AutoPlay::Yes);
   } else {
     if (origin == formats::ORIGIN_DIALOG)
       S().Update([](settings::Values& v) { settings::Settings::AddToHistory(v.openHistory, g_loadReq.path); });
-    Refresh(1, 1);
+    Refresh(ids::Refresh::Reset, ids::AutoPlay::Yes);
     if (S().TestFlag(settings::SF_MMPM) && S().TestFlag(settings::SF_PLAY_ON_LOAD)) AudioAction();
     if (S().TestFlag(settings::SF_AUTO_DISMISS_OPEN) && Windows().openDialog)
       WinPostMsg(Windows().openDialog, WM_CLOSE, 0, 0);
@@ -554,7 +556,8 @@ MRESULT EXPENTRY CLIENTWNDPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       OnSaveFile(static_cast<const char*>(PVOIDFROMMP(mp1)), static_cast<std::int32_t>(LONGFROMMP(mp2)));
       return 0;
     case UM_REFRESH:
-      Refresh(static_cast<int>(LONGFROMMP(mp1)), static_cast<int>(LONGFROMMP(mp2)));
+      Refresh(static_cast<ids::Refresh>(LONGFROMMP(mp1)),
+              static_cast<ids::AutoPlay>(LONGFROMMP(mp2)));
       break;
     case UM_LOAD_ARGUMENT: {
       const char* dir = static_cast<const char*>(PVOIDFROMMP(mp1));

@@ -66,7 +66,8 @@ void CommandLineThread() {
       break;
     }
     if (LoadArgument(f, *L.context)) {
-      WinPostMsg(L.frame, UM_REFRESH, 1, 1);
+      WinPostMsg(L.frame, UM_REFRESH, static_cast<MPARAM>(ids::Refresh::Reset),
+                 static_cast<MPARAM>(ids::AutoPlay::Yes));
       if (s.TestFlag(settings::SF_PLAY_ON_LOAD | settings::SF_PLAY_CMDLINE) && Hooks().playAndWait)
         Hooks().playAndWait();
     }
@@ -262,7 +263,7 @@ void ExitHandler() {
   HWND frame = MainFrame();
   if (HWND client = MainClient()) WinDestroyWindow(client);
   if (frame) WinDestroyWindow(frame);
-  if (MmpmAvailable()) {
+  if (audio::Device().Bound()) {  // a batch run may never have bound it
     audio::Device().FreeBuffer();
     audio::Device().Unbind();
   }

@@ -21,7 +21,9 @@ constexpr ULONG kOpenWaitMs = 1000;
 
 }  // namespace
 
-void Refresh(int flags, int autoPlay) {
+void Refresh(ids::Refresh what, ids::AutoPlay play) {
+  // The windows' own messages carry the numbers.
+  const int flags = static_cast<int>(what), autoPlay = static_cast<int>(play);
   Holders& h = Windows();
   // The windows get a copy that lives for the send; what they keep, they copy (and so hold
   // the data block).

@@ -1,11 +1,12 @@
 // What the secondary windows ask of the main window: the refresh after the sample changed,
 // and opening or closing another window from a thread that is not the window thread.
 #pragma once
+#include "ids.h"
 
 namespace shell {
 
-// Refresh(flags, auto-play): tells every window that the sample changed (window thread).
-void Refresh(int flags, int autoPlay);
+// Tells every window that the sample changed (window thread).
+void Refresh(ids::Refresh what, ids::AutoPlay play = ids::AutoPlay::No);
 
 enum SecondaryWindow : int {
   SW_EDITOR, SW_OPEN_DIALOG, SW_SAVE_DIALOG, SW_AUDIO, SW_PROPERTIES, SW_TOOLS,

@@ -117,9 +117,13 @@ TEST_F(AbortWhileBoxed, LoadAbortReturnsAtOnceAndTheLoadEndsWithItsCompletion) {
   testing_support::WriteFileBytes(path, testing_support::MonoWave16(0));
   formats::FileRequest req;
   AbortOnceBoxed([&req] { return formats::AbortLoad(req); });
-  ASSERT_EQ(formats::StartLoad(client_, 1, dir.path() + "/", "empty.wav", 0, formats::ORIGIN_DIALOG,
-                               0, 0, 0, req),
-            0);
+  ASSERT_EQ(formats::StartLoad({.dir = dir.path() + "/",
+                                .name = "empty.wav",
+                                .origin = formats::ORIGIN_DIALOG,
+                                .notify = client_,
+                                .background = true},
+                               req),
+            formats::StartResult::Started);
   ASSERT_TRUE(PumpUntil([] { return Received(ids::CMD_LOAD_DONE); }));
   EXPECT_TRUE(aborted_);
   EXPECT_EQ(abortResult_, 0);  // asked while the worker was waiting in its box

@@ -116,8 +116,10 @@ void OpenCmdFromWorker(const testing_support::TempDir& dir, const std::string& p
   std::atomic<bool> done{false};
   std::thread t([&] {
     formats::FileRequest req;
-    formats::StartLoad(0, 0, dir.path() + "/", path.substr(dir.path().size() + 1), 0,
-                       formats::ORIGIN_CMDLINE, 0, 0, 0, req);
+    formats::StartLoad({.dir = dir.path() + "/",
+                        .name = path.substr(dir.path().size() + 1),
+                        .origin = formats::ORIGIN_CMDLINE},
+                       req);
     done = true;
   });
   PumpUntil([&] { return done.load(); }, 10);

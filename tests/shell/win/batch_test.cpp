@@ -103,6 +103,21 @@ TEST_F(BatchScripts, TheWindowToolkitIsLoadedOnlyWhenAStepNeedsWindows) {
   EXPECT_EQ(Out(), "18\n");  // a command's RC on success is its length
 }
 
+// A run that neither plays nor records nor asks about audio does not bind the audio
+// library; one that asks gets the answer it always got.
+TEST_F(BatchScripts, TheAudioLibraryIsBoundOnlyWhenTheRunAsksForAudio) {
+  testing_support::WriteFileBytes(dir_.File("a.wav"), Wave(300));
+  std::string convert = Script("convert.cmd", "call file 'SAVE', '" + dir_.File("a.au") + "'\n");
+  ASSERT_EQ(Run("--batch " + Q(dir_.File("a.wav")) + " " + convert, "LD_DEBUG=libs"), 0) << Err();
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("a.au")));
+  EXPECT_EQ(Err().find("libasound"), std::string::npos);
+
+  std::string ask = Script("ask.cmd", "say query('PROPERTIES', 'ENABLE_MMPM')\n");
+  ASSERT_EQ(Run("--batch " + ask, "LD_DEBUG=libs"), 0) << Err();
+  EXPECT_NE(Err().find("libasound"), std::string::npos);
+  EXPECT_EQ(Out(), "YES\n");
+}
+
 // What the script did before the windows came up stays: the sample, the selection and what
 // it copied.
 TEST_F(BatchScripts, WindowsThatComeUpMidRunKeepTheClipboardTheSampleAndTheSelection) {

@@ -423,7 +423,13 @@ TEST_F(Dialogs, AbortStopsTheLoadItsOkStartedWhileItsPromptIsUp) {
   qt::AutoAnswerBoxes(true);
   qt::ClearShownBoxes();
   formats::FileRequest& req = shell::MainLoadRequest();
-  ASSERT_EQ(formats::StartLoad(frame_, 1, dir_, "noise.sw", 0, formats::ORIGIN_DIALOG, 0, 0, 0, req), 0);
+  ASSERT_EQ(formats::StartLoad({.dir = dir_,
+                                .name = "noise.sw",
+                                .origin = formats::ORIGIN_DIALOG,
+                                .notify = frame_,
+                                .background = true},
+                               req),
+            formats::StartResult::Started);
   bool ended = WaitForMainLoad();
   qt::AutoAnswerBoxes(false);
   ASSERT_TRUE(ended) << "the abort does not wait on a load that waits on this thread";
