@@ -108,6 +108,9 @@ TEST_F(Edit, CodesAndMessages) {
       {"EDIT AREA PART START 0:01.0", 1288, "Error:  Missing required keyword"},
       {"EDIT AREA PART START 0:01.0 START 0:02.0 END 0:03.0", 1292, "Error:  Duplicate keyword START"},
       {"EDIT AREA PART END 0:01.0 end 0:02.0", 1292, "Error:  Duplicate keyword end"},
+      // A second START or END after a complete pair is a duplicate too.
+      {"EDIT AREA PART START 0:01.0 END 0:02.0 START 0:03.0", 1292, "Error:  Duplicate keyword START"},
+      {"EDIT AREA PART END 0:02.0 START 0:01.0 End 0:03.0", 1292, "Error:  Duplicate keyword End"},
       {"EDIT AREA PART START 0:00.0 END 0:01.0", 1282, "Error:  Invalid value 0:00.0"},
       {"EDIT AREA PART START 0:01.0 END soon", 1282, "Error:  Invalid value soon"},
       {"EDIT AREA PART START 0:01.0 END", 1287, "Error:  Missing required parameter for keyword END"},
