@@ -10,7 +10,7 @@ std::mutex g_m;
 Selection g_selection;
 }  // namespace
 
-Selection& CurrentSelection() { return g_selection; }
+const Selection CurrentSelection() { return GetSelection(); }
 
 Selection GetSelection() {
   std::lock_guard<std::mutex> lock(g_m);

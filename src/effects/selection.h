@@ -21,8 +21,8 @@ void SetSelectionRange(std::int32_t start, std::int32_t end);  // the channel st
 void SetSelectionChannel(std::int32_t channel);                  // the range stays
 // A read-modify-write in one step; f must not call back into the selection.
 void UpdateSelection(const std::function<void(Selection&)>& f);
-// Transitional: the old unlocked reference, for call sites not moved yet.
-Selection& CurrentSelection();
+// A copy, as GetSelection; read-only, so no caller can change the selection through it.
+const Selection CurrentSelection();
 
 // What an operation or effect may use of a selection on a sample of `frames` frames and
 // `channels` channels: a reversed range in order, both ends within 0..frames, a channel

@@ -30,7 +30,7 @@ class Edit : public ::testing::Test {
     settings::Global().Reset();
     sample::Clear(sample::Shared());
     pm::SetMainWindows(kFrame, kClient);
-    effects::CurrentSelection() = {};
+    effects::SetSelection({});
     // A script that ends by itself leaves the host not stopping, whatever halted the last.
     testing_support::RecordingConsole console;
     testing_support::RunScript(dir.File("start.cmd"), "nop\n", console);
@@ -40,7 +40,7 @@ class Edit : public ::testing::Test {
   }
   void TearDown() override {
     sample::Clear(sample::Shared());
-    effects::CurrentSelection() = {};
+    effects::SetSelection({});
     rexx::TheHost().testMode = false;
     pm::SetMainWindows(0, 0);
   }
@@ -210,7 +210,7 @@ TEST_F(Edit, UndoWithTheLockHeldSoundsTheAlarm) {
 
 TEST_F(Edit, AnOperationWaitsForTheLock) {
   Install(100);
-  effects::CurrentSelection() = {0, 100, 0};
+  effects::SetSelection({0, 100, 0});
   ASSERT_TRUE(process::Lock().TryAcquire());
   std::atomic<bool> done{false};
   std::string result;
@@ -278,7 +278,7 @@ TEST_F(Edit, AScriptCopiesRemovesPastesZeroesAndUndoes) {
 
 TEST_F(Edit, OperationsAfterTheSampleShrankStayInsideIt) {
   Install(1000);
-  effects::CurrentSelection() = {900, 50000, 2};  // left from a longer sample
+  effects::SetSelection({900, 50000, 2});  // left from a longer sample
   Captured c = Batch("'EDIT OPERATION REMOVE'\n'EDIT OPERATION COPY'\n");
   ASSERT_EQ(c.status, 0) << c.err;
   const V now = Values();
