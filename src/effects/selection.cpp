@@ -1,12 +1,41 @@
 #include "effects/selection.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace effects {
 
-Selection& CurrentSelection() {
-  static Selection selection;
-  return selection;
+namespace {
+std::mutex g_m;
+Selection g_selection;
+}  // namespace
+
+const Selection CurrentSelection() { return GetSelection(); }
+
+Selection GetSelection() {
+  std::lock_guard<std::mutex> lock(g_m);
+  return g_selection;
+}
+
+void SetSelection(const Selection& s) {
+  std::lock_guard<std::mutex> lock(g_m);
+  g_selection = s;
+}
+
+void SetSelectionRange(std::int32_t start, std::int32_t end) {
+  std::lock_guard<std::mutex> lock(g_m);
+  g_selection.start = start;
+  g_selection.end = end;
+}
+
+void SetSelectionChannel(std::int32_t channel) {
+  std::lock_guard<std::mutex> lock(g_m);
+  g_selection.channel = channel;
+}
+
+void UpdateSelection(const std::function<void(Selection&)>& f) {
+  std::lock_guard<std::mutex> lock(g_m);
+  f(g_selection);
 }
 
 Selection Clamped(Selection s, std::int32_t frames, std::int32_t channels) {

@@ -148,7 +148,9 @@ bool Profile::Open(const std::string& path, bool create) {
   values_.clear();
   if (path.empty()) return false;
 
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO (or a device) planted where the profile should be would hold
+  // the open until someone writes to it. Only a regular file is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno != ENOENT || !create) return false;
     // A new profile can only be written where its directory exists.

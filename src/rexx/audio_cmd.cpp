@@ -48,19 +48,19 @@ int ReadMode(const Tokens& t, std::string& result, int& code) {
   return w > 0 ? w : 0;
 }
 
-int Play(const Tokens& t, std::string& result) {
+Request Play(const Tokens& t, std::string& result) {
   int code = 0;
   int mode = ReadMode(t, result, code);
   if (!mode) return code;
-  if (int r = CheckConsumed(t, 2, result)) return r;
-  if (TheHost().testMode) return 0;
-  if (!sample::Shared().Current().HasData())
-    return Fail(result, msg::kNoSample, B_AUDIO, E_NO_SAMPLE);
-  pm::EnsureWindows();  // the panel plays
-  AudioPanelCalls calls = Calls();
-  if (!WaitForSampleLock() || !calls.play || calls.play(mode == 1) != 0)
-    return Fail(result, kCannotPlay, B_AUDIO, E_CANNOT_PLAY);
-  return 0;
+  if (TheHost().testMode) return Request::Accept(2);
+  return Request::Accept(2, [mode](std::string& r) {
+    if (!sample::Shared().Current().HasData()) return Fail(r, msg::kNoSample, B_AUDIO, E_NO_SAMPLE);
+    pm::EnsureWindows();  // the panel plays
+    AudioPanelCalls calls = Calls();
+    if (!WaitForSampleLock() || !calls.play || calls.play(mode == 1) != 0)
+      return Fail(r, kCannotPlay, B_AUDIO, E_CANNOT_PLAY);
+    return 0;
+  });
 }
 
 struct RecordKeyword {
@@ -72,12 +72,12 @@ constexpr RecordKeyword kRecordKeywords[] = {
     {K_COUNT, false}, {K_MEMORY, false},  {K_OVERWRITE, true}, {K_MONITOR, true},
 };
 
-int Record(ScriptContext& ctx, const Tokens& t, std::string& result) {
+Request Record(ScriptContext& ctx, const Tokens& t, std::string& result) {
   int code = 0;
   int mode = ReadMode(t, result, code);
   if (!mode) return code;
-  settings::RecordOptions& o = ctx.recording;
-  o = settings::Global().Read([](const settings::Values& v) { return v.recordOptions; });
+  // Assembled here, kept only once the whole command is accepted.
+  settings::RecordOptions o = settings::Global().Read([](const settings::Values& v) { return v.recordOptions; });
   o.flags = 0;
   o.limit = 0;
   o.channels = 0;
@@ -165,39 +165,45 @@ int Record(ScriptContext& ctx, const Tokens& t, std::string& result) {
   result = saved;
   o.flags = (o.flags & ~kLimitBits) | kind;
   o.limit = static_cast<std::int32_t>(std::min<long>(frames, INT32_MAX));
-  if (int r = CheckConsumed(t, i, result)) return r;
 
-  if (TheHost().testMode) return 0;
-  settings::RecordOptions copy = o;
-  settings::Global().Update([&copy](settings::Values& v) { v.recordOptions = copy; });
-  pm::EnsureWindows();  // the panel records
-  AudioPanelCalls calls = Calls();
-  if (!WaitForSampleLock() || !calls.record || calls.record(mode == 1) != 0)
-    return Fail(result, kCannotPlay, B_AUDIO, E_CANNOT_RECORD);
-  return 0;
+  const bool test = TheHost().testMode;
+  return Request::Accept(i, [&ctx, o, mode, test](std::string& r) {
+    ctx.recording = o;
+    if (test) return 0;
+    settings::Global().Update([&o](settings::Values& v) { v.recordOptions = o; });
+    pm::EnsureWindows();  // the panel records
+    AudioPanelCalls calls = Calls();
+    if (!WaitForSampleLock() || !calls.record || calls.record(mode == 1) != 0)
+      return Fail(r, kCannotPlay, B_AUDIO, E_CANNOT_RECORD);
+    return 0;
+  });
 }
 
-int Flag(int k, const Tokens& t, std::string& result) {
+// The playback switches and the volume change in test mode too.
+Request Flag(int k, const Tokens& t, std::string& result) {
   int w = MatchWord(Kind::YesNo, At(t, 1), result);
   if (w < 0) return Fail(result, msg::kMissingKeyword, B_AUDIO, E_MISSING_KEYWORD);
   if (w == 0) return Code(B_AUDIO, E_NOT_APPLY);
-  if (int r = CheckConsumed(t, 2, result)) return r;
   std::uint32_t bit = k == K_REPEAT              ? settings::SF_REPEAT
                       : k == K_CHANNEL_SELECTION ? settings::SF_CHANNEL_SELECTION
                                                  : settings::SF_RANGE_SELECTION;
-  settings::Global().SetFlag(bit, w == 1 ? 1 : 0);
-  return 0;
+  return Request::Accept(2, [bit, w](std::string&) {
+    settings::Global().SetFlag(bit, w == 1 ? 1 : 0);
+    return 0;
+  });
 }
 
-int Volume(const Tokens& t, std::string& result) {
+Request Volume(const Tokens& t, std::string& result) {
   const std::string* v = At(t, 1);
   long volume = MatchInt(NumKind::Percent, v, result);
   if (volume < 0) return Fail(result, Format(msg::kMissingParam, "VOLUME"), B_TOOLS, E_MISSING_PARAM);
   if (volume == 0) return Fail(result, Format(msg::kInvalid, *v), B_AUDIO, E_INVALID);
-  if (int r = CheckConsumed(t, 2, result)) return r;
-  settings::Global().Update(
-      [volume](settings::Values& values) { values.recordOptions.volume = static_cast<std::int32_t>(volume); });
-  return 0;
+  return Request::Accept(2, [volume](std::string&) {
+    settings::Global().Update([volume](settings::Values& values) {
+      values.recordOptions.volume = static_cast<std::int32_t>(volume);
+    });
+    return 0;
+  });
 }
 
 }  // namespace
@@ -207,7 +213,7 @@ void SetAudioPanelCalls(AudioPanelCalls calls) {
   g_calls = std::move(calls);
 }
 
-int AudioCommand(ScriptContext& ctx, const Tokens& t, std::string& result) {
+Request ParseAudio(ScriptContext& ctx, const Tokens& t, std::string& result) {
   int k = LookupKeyword(At(t, 0));
   switch (k) {
     case K_MISSING: return Fail(result, msg::kMissingKeyword, B_AUDIO, E_MISSING_KEYWORD);

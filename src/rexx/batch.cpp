@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "formats/loadsave.h"
+#include "pm/terminal_text.h"
 #include "rexx/host.h"
 #include "rexx/language.h"
 
@@ -22,7 +23,9 @@ class StderrBoxes : public pm::HeadlessWindowSystem {
  public:
   pm::ULONG MessageBox(pm::HWND, const std::string& text, const std::string& caption,
                        pm::ULONG style) override {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    // The texts carry file names, which may hold anything.
+    std::fprintf(stderr, "%s: %s\n", pm::TerminalText(caption).c_str(),
+                 pm::TerminalText(text).c_str());
     std::fflush(stderr);
     return pm::DefaultButton(style);
   }
@@ -33,11 +36,14 @@ StderrBoxes g_boxes;
 pm::HeadlessWindowSystem& BatchWindowSystem() { return g_boxes; }
 
 void StreamConsole::AddLine(LineKind kind, const std::string& text) {
+  // Lines show what the output window would: a control character (of a file name, say) is
+  // written, not obeyed.
+  const std::string line = pm::TerminalText(text);
   switch (kind) {
     case LineKind::Input: return;  // the terminal has shown it already
-    case LineKind::Output: std::fprintf(out_, "%s\n", text.c_str()); std::fflush(out_); return;
+    case LineKind::Output: std::fprintf(out_, "%s\n", line.c_str()); std::fflush(out_); return;
     case LineKind::Error:
-    case LineKind::Command: std::fprintf(err_, "%s\n", text.c_str()); std::fflush(err_); return;
+    case LineKind::Command: std::fprintf(err_, "%s\n", line.c_str()); std::fflush(err_); return;
   }
 }
 
@@ -61,7 +67,7 @@ bool StreamConsole::ReadLine(std::string& line) {
 }
 
 pm::ULONG StreamConsole::ShowMessage(MessageRecord& m) {
-  std::fprintf(err_, "%s: %s\n", m.title.c_str(), m.text.c_str());
+  std::fprintf(err_, "%s: %s\n", pm::TerminalText(m.title).c_str(), pm::TerminalText(m.text).c_str());
   std::fflush(err_);
   return pm::DefaultButton(m.buttons | m.icon | m.flags);
 }

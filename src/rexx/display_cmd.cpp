@@ -55,16 +55,20 @@ int MissingValue(std::string& result, int keyword) {
   return Fail(result, Format(msg::kMissingParam, KeywordName(keyword)), B_DISPLAY, E_MISSING_PARAM);
 }
 
-// EDITOR YES CHANNEL n: the editor is open by now.
-int EditorChannel(const Tokens& t, bool act, const DisplayHooks& hooks, std::string& result) {
+// EDITOR YES CHANNEL n, read once the editor is open: the one part of a command that is
+// parsed after an action. It keeps the rule itself, so its channel is shown only when
+// nothing follows.
+Request EditorChannel(const Tokens& t, bool act, const DisplayHooks& hooks, std::string& result) {
   if (LookupKeyword(At(t, 2)) != K_CHANNEL)
     return Fail(result, Format(msg::kNotApply, t[2]), B_EDIT, E_NOT_APPLY);
   int n = MatchWord(Kind::Channel, At(t, 3), result);
   if (n < 0) return MissingValue(result, K_CHANNEL);
   if (n == 0) return Code(B_DISPLAY, E_NOT_ACCEPTED);
-  if (act && hooks.showChannel && sample::Shared().Current().format.channels >= n)
-    hooks.showChannel(n);
-  return CheckConsumed(t, 4, result);
+  if (!act || !hooks.showChannel) return Request::Accept(4);
+  return Request::Accept(4, [n, &hooks](std::string&) {
+    if (sample::Shared().Current().format.channels >= n) hooks.showChannel(n);
+    return 0;
+  });
 }
 
 }  // namespace
@@ -74,7 +78,7 @@ void SetDisplayHooks(DisplayHooks hooks) {
   g_hooks = std::move(hooks);
 }
 
-int DisplayCommand(ScriptContext&, const Tokens& t, std::string& result) {
+Request ParseDisplay(ScriptContext&, const Tokens& t, std::string& result) {
   int k = LookupKeyword(At(t, 0));
   if (k == K_MISSING) return Fail(result, msg::kMissingKeyword, B_EDIT, E_MISSING_KEYWORD);
   const Target* target = nullptr;
@@ -90,18 +94,31 @@ int DisplayCommand(ScriptContext&, const Tokens& t, std::string& result) {
 
   const bool act = !TheHost().testMode;
   const bool open = page || w == 1;
-  // A window that was never opened needs no closing.
-  if (act && open) pm::EnsureWindows();
-  const DisplayHooks hooks = Hooks();
-  if (act) {
-    auto& call = open ? hooks.open : hooks.close;
-    if (call) call(target->window);
-    if (page && hooks.turnToPage)
-      hooks.turnToPage(target->window,
-                       static_cast<int>(k == K_TOOLPAGE ? kToolPages[w - 1] : kPropertyPages[w - 1]));
-  }
-  if (k == K_EDITOR && open && t.size() > 2) return EditorChannel(t, act, hooks, result);
-  return CheckConsumed(t, 2, result);
+  const int pageDialog =
+      !page ? 0 : static_cast<int>(k == K_TOOLPAGE ? kToolPages[w - 1] : kPropertyPages[w - 1]);
+  const DisplayWindow window = target->window;
+  // Opens, closes or turns; the hooks as they are once the windows are up.
+  auto show = [act, open, page, window, pageDialog] {
+    // A window that was never opened needs no closing.
+    if (act && open) pm::EnsureWindows();
+    const DisplayHooks hooks = Hooks();
+    if (act) {
+      auto& call = open ? hooks.open : hooks.close;
+      if (call) call(window);
+      if (page && hooks.turnToPage) hooks.turnToPage(window, pageDialog);
+    }
+    return hooks;
+  };
+  // The editor opens before what follows EDITOR YES is read.
+  if (k == K_EDITOR && open && t.size() > 2)
+    return Request::Accept(t.size(), [show, act, &t](std::string& r) {
+      const DisplayHooks hooks = show();
+      return Carry(EditorChannel(t, act, hooks, r), t, r);
+    });
+  return Request::Accept(2, [show](std::string&) {
+    show();
+    return 0;
+  });
 }
 
 }  // namespace rexx

@@ -23,14 +23,16 @@ int Fail(std::string& result, std::string text, int kind) {
   return Code(B_FILE, kind);
 }
 
-int SetPath(const Tokens& args, std::string& stored, std::string& result) {
+Request SetPath(const Tokens& args, std::string& stored, std::string& result) {
   std::string full = os::FullPath(args[1]);
   std::string dir = os::WithSlash(full);  // as stored
   if (!os::IsDirectory(full) || dir.size() > kResultSize - 1)
     return Fail(result, Format("Error:  Invalid path - '%s'", args[1]), E_PATH);
-  stored = dir;
-  result = dir;
-  return CheckConsumed(args, 2, result);
+  return Request::Accept(2, [dir, &stored](std::string& r) {
+    stored = dir;
+    r = dir;
+    return 0;
+  });
 }
 
 // The FORMAT part of OPEN and SAVE: 0 with type set (0 when absent), else a result code.
@@ -54,31 +56,31 @@ std::string FullName(const std::string& name, const std::string& base) {
   return os::FullPath(base + name);
 }
 
-// Loads or saves full through start(dir, name, request); a success makes the file's
-// directory the script's path for the next relative name.
+// Loads or saves full through start(dir, name, request) once the arguments up to next are
+// all there is; a success makes the file's directory the script's path for the next
+// relative name.
 template <class Start>
-int Transfer(const std::string& full, std::string& path, const Tokens& args, std::size_t next,
-             std::string& result, Start start) {
-  os::PathParts parts = os::SplitPath(full);
-  std::string dir = parts.drive + parts.dir;
-  std::string name = parts.name + parts.ext;
-  // A failed save reads as a failed load, as scripts expect it.
-  std::string failed = Format("Error:  Unable to read %s", full);
-  if (!WaitForSampleLock()) return Fail(result, failed, E_FILE);
-  result = full;
-  if (!TheHost().testMode) {
+Request Transfer(const std::string& full, std::string& path, std::size_t next, Start start) {
+  return Request::Accept(next, [full, &path, start](std::string& result) {
+    os::PathParts parts = os::SplitPath(full);
+    std::string dir = parts.drive + parts.dir;
+    std::string name = parts.name + parts.ext;
+    // A failed save reads as a failed load, as scripts expect it.
+    std::string failed = Format("Error:  Unable to read %s", full);
+    if (!WaitForSampleLock()) return Fail(result, failed, E_FILE);
+    result = full;
+    if (TheHost().testMode) return 0;
     formats::FileRequest& req = TheHost().Request();
     int r = start(dir, name, req);
     bool ok = r == 0 && req.result == formats::FE_OK;
     if (ok) path = dir;
     else result = failed;
     RefreshMainWindow(ids::Refresh::Reset, ids::AutoPlay::Yes);
-    if (!ok) return Code(B_FILE, E_FILE);
-  }
-  return CheckConsumed(args, next, result);
+    return ok ? 0 : Code(B_FILE, E_FILE);
+  });
 }
 
-int Open(ScriptContext& ctx, const Tokens& args, std::string& result) {
+Request Open(ScriptContext& ctx, const Tokens& args, std::string& result) {
   std::int32_t type;
   std::size_t i;
   if (int r = ReadFormat(args, type, i, result)) return r;
@@ -111,8 +113,8 @@ int Open(ScriptContext& ctx, const Tokens& args, std::string& result) {
       i += 2;
     }
   }
-  return Transfer(FullName(args[1], ctx.openPath), ctx.openPath, args, i, result,
-                  [&](const std::string& dir, const std::string& name, formats::FileRequest& req) {
+  return Transfer(FullName(args[1], ctx.openPath), ctx.openPath, i,
+                  [=](const std::string& dir, const std::string& name, formats::FileRequest& req) {
                     const formats::StartResult r =
                         formats::StartLoad({.dir = dir,
                                             .name = name,
@@ -126,7 +128,7 @@ int Open(ScriptContext& ctx, const Tokens& args, std::string& result) {
                   });
 }
 
-int Save(ScriptContext& ctx, const Tokens& args, std::string& result) {
+Request Save(ScriptContext& ctx, const Tokens& args, std::string& result) {
   std::int32_t type;
   std::size_t i;
   if (int r = ReadFormat(args, type, i, result)) return r;
@@ -143,8 +145,8 @@ int Save(ScriptContext& ctx, const Tokens& args, std::string& result) {
     byteOrder = w == 1 ? 1 : 0;
     i += 2;
   }
-  return Transfer(FullName(args[1], ctx.savePath), ctx.savePath, args, i, result,
-                  [&](const std::string& dir, const std::string& name, formats::FileRequest& req) {
+  return Transfer(FullName(args[1], ctx.savePath), ctx.savePath, i,
+                  [=](const std::string& dir, const std::string& name, formats::FileRequest& req) {
                     return formats::StartSave(0, 0, dir, name, type, formats::ORIGIN_REXX,
                                               byteOrder, req);
                   });
@@ -158,7 +160,7 @@ void RefreshMainWindow(ids::Refresh what, ids::AutoPlay play) {
                    static_cast<pm::MPARAM>(play));
 }
 
-int FileFunction(ScriptContext& ctx, const Tokens& args, std::string& result) {
+Request ParseFile(ScriptContext& ctx, const Tokens& args, std::string& result) {
   if (args.size() < 2)
     return Fail(result, Format(msg::kMissingParam, args.empty() ? std::string() : args[0]),
                 E_MISSING_PARAM);

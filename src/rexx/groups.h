@@ -1,6 +1,7 @@
-// One handler per command group. Commands get the tokens after the group word; functions
-// get their whole argument list. Each returns 0 or a result code and leaves its message (or
-// the function's value) in result.
+// One parser per command group (the rule of language.h: parse, check, act). Commands get
+// the tokens after the group word; functions get their whole argument list. A parser leaves
+// its message in result when it rejects; its action leaves the message or the function's
+// value there.
 #pragma once
 #include <string>
 
@@ -9,16 +10,17 @@
 
 namespace rexx {
 
-int FileFunction(ScriptContext& ctx, const Tokens& args, std::string& result);
-int MessageFunction(ScriptContext& ctx, const Tokens& args, std::string& result);
-int QueryFunction(ScriptContext& ctx, const Tokens& args, std::string& result);
+Request ParseFile(ScriptContext& ctx, const Tokens& args, std::string& result);
+Request ParseMessage(ScriptContext& ctx, const Tokens& args, std::string& result);
+Request ParseQuery(ScriptContext& ctx, const Tokens& args, std::string& result);
 
-int PropertiesCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
-int VarnekCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
-int AudioCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
-int EditCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
+Request ParseProperties(ScriptContext& ctx, const Tokens& t, std::string& result);
+Request ParseVarnek(ScriptContext& ctx, const Tokens& t, std::string& result);
+Request ParseAudio(ScriptContext& ctx, const Tokens& t, std::string& result);
+Request ParseEdit(ScriptContext& ctx, const Tokens& t, std::string& result);
+Request ParseDisplay(ScriptContext& ctx, const Tokens& t, std::string& result);
+// TOOLS checks its arguments and acts within the one call.
 int ToolsCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
-int DisplayCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
 
 // Main-window refresh (UM_REFRESH) on behalf of a command.
 void RefreshMainWindow(ids::Refresh what, ids::AutoPlay play = ids::AutoPlay::No);

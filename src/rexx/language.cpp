@@ -284,6 +284,12 @@ int CheckConsumed(const Tokens& t, std::size_t consumed, std::string& result) {
   return kExtraCode;
 }
 
+int Carry(const Request& request, const Tokens& t, std::string& result) {
+  if (request.code) return request.code;
+  if (int r = CheckConsumed(t, request.consumed, result)) return r;
+  return request.act ? request.act(result) : 0;
+}
+
 int DispatchCommand(ScriptContext& ctx, const char* text, long length, std::string& result) {
   if (length < 1) {
     result.clear();
@@ -297,12 +303,12 @@ int DispatchCommand(ScriptContext& ctx, const char* text, long length, std::stri
   int group = LookupGroup(At(tokens, 0));
   Tokens rest(tokens.size() > 1 ? tokens.begin() + 1 : tokens.end(), tokens.end());
   switch (group) {
-    case G_AUDIO: return AudioCommand(ctx, rest, result);
-    case G_PROPERTIES: return PropertiesCommand(ctx, rest, result);
-    case G_EDIT: return EditCommand(ctx, rest, result);
+    case G_AUDIO: return Carry(ParseAudio(ctx, rest, result), rest, result);
+    case G_PROPERTIES: return Carry(ParseProperties(ctx, rest, result), rest, result);
+    case G_EDIT: return Carry(ParseEdit(ctx, rest, result), rest, result);
     case G_TOOLS: return ToolsCommand(ctx, rest, result);
-    case G_VARNEK: return VarnekCommand(ctx, rest, result);
-    case G_DISPLAY: return DisplayCommand(ctx, rest, result);
+    case G_VARNEK: return Carry(ParseVarnek(ctx, rest, result), rest, result);
+    case G_DISPLAY: return Carry(ParseDisplay(ctx, rest, result), rest, result);
     case G_FILE:
     case G_MESSAGE:
     case G_QUERY:
@@ -320,9 +326,9 @@ int DispatchCommand(ScriptContext& ctx, const char* text, long length, std::stri
 int DispatchFunction(ScriptContext& ctx, const std::string& name, const Tokens& args,
                      std::string& result) {
   switch (LookupGroup(&name)) {
-    case G_FILE: return FileFunction(ctx, args, result);
-    case G_MESSAGE: return MessageFunction(ctx, args, result);
-    case G_QUERY: return QueryFunction(ctx, args, result);
+    case G_FILE: return Carry(ParseFile(ctx, args, result), args, result);
+    case G_MESSAGE: return Carry(ParseMessage(ctx, args, result), args, result);
+    case G_QUERY: return Carry(ParseQuery(ctx, args, result), args, result);
     default:
       // Only the three names are registered with the interpreter.
       result = Format(msg::kUnknownGroup, name);

@@ -5,6 +5,7 @@
 // becomes RC or the function's value) and a result code of group base x 256 + error kind.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,5 +132,27 @@ int DispatchFunction(ScriptContext& ctx, const std::string& name, const Tokens& 
 
 // The "Extra information" rule: 0 when all n tokens were consumed, else 12 with the message.
 int CheckConsumed(const Tokens& t, std::size_t consumed, std::string& result);
+
+// Every handler keeps one rule: it parses its whole argument list into a request, the request
+// is checked, and only then does it act. A parse never changes the sample, the settings or a
+// window; it rejects (a result code, the message in result) or says how many tokens it took
+// and what it will do. Carry() rejects what is left over and only then runs the action, so a
+// command that fails anywhere in its arguments has changed nothing.
+struct Request {
+  using Action = std::function<int(std::string& result)>;
+  // A rejection; code is never 0.
+  Request(int rejected) : code(rejected) {}  // NOLINT: handlers return their codes
+  // Accepted: the tokens taken and the action (none = nothing to do, as in test mode).
+  Request(std::size_t taken, Action then) : consumed(taken), act(std::move(then)) {}
+  static Request Accept(std::size_t taken, Action then = {}) { return {taken, std::move(then)}; }
+
+  int code = 0;
+  std::size_t consumed = 0;
+  Action act;
+};
+using Parser = Request (*)(ScriptContext& ctx, const Tokens& t, std::string& result);
+
+// Parse, check, act: the result code of the whole command.
+int Carry(const Request& request, const Tokens& t, std::string& result);
 
 }  // namespace rexx

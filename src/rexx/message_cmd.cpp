@@ -38,7 +38,7 @@ int Fail(std::string& result, std::string text, int kind) {
 
 }  // namespace
 
-int MessageFunction(ScriptContext&, const Tokens& args, std::string& result) {
+Request ParseMessage(ScriptContext&, const Tokens& args, std::string& result) {
   MessageRecord m;
   enum { TEXT, TITLE, ASK, ICON, MODE, MOVEABLE, SLOTS };
   bool seen[SLOTS] = {};
@@ -76,15 +76,17 @@ int MessageFunction(ScriptContext&, const Tokens& args, std::string& result) {
   static const char* const required[] = {"TEXT", "TITLE", "ASK", "ICON"};
   for (int s = TEXT; s <= ICON; ++s)
     if (!seen[s]) return Fail(result, Format(msg::kMissingNamedKeyword, required[s]), E_MISSING_KEYWORD);
-  Host& h = TheHost();
-  if (h.testMode) {
-    result.clear();
+  return Request::Accept(args.size(), [m](std::string& r) mutable {
+    Host& h = TheHost();
+    if (h.testMode) {
+      r.clear();
+      return 0;
+    }
+    Console* c = h.console();
+    m.result = c ? c->ShowMessage(m) : pm::DefaultButton(m.buttons | m.icon | m.flags);
+    r = ButtonWord(m.result);
     return 0;
-  }
-  Console* c = h.console();
-  m.result = c ? c->ShowMessage(m) : pm::DefaultButton(m.buttons | m.icon | m.flags);
-  result = ButtonWord(m.result);
-  return 0;
+  });
 }
 
 }  // namespace rexx

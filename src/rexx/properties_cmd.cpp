@@ -38,7 +38,7 @@ int Fail(std::string& result, std::string text, int kind) {
 
 }  // namespace
 
-int PropertiesCommand(ScriptContext&, const Tokens& t, std::string& result) {
+Request ParseProperties(ScriptContext&, const Tokens& t, std::string& result) {
   settings::Settings& s = settings::Global();
   const bool act = !TheHost().testMode;
   int k = LookupKeyword(At(t, 0));
@@ -59,31 +59,38 @@ int PropertiesCommand(ScriptContext&, const Tokens& t, std::string& result) {
 
   const std::string* v = At(t, 1);
   auto missing = [&] { return Fail(result, Format(msg::kMissingParam, KeywordName(k)), E_MISSING_PARAM); };
+  // What a success does, once nothing is left over; nothing in test mode.
+  auto then = [act](Request::Action a) { return Request::Accept(2, act ? std::move(a) : nullptr); };
 
   if (flag || k == K_FORCE_ULAW) {
     int w = MatchWord(flag ? Kind::YesNo : Kind::YesNoMaybe, v, result);
     if (w < 0) return missing();
     if (w == 0) return Code(B_PROPERTIES, E_NOT_ACCEPTED);
-    if (act) {
-      if (flag) {
-        s.SetFlag(flag->bit, w == 1 ? 1 : 0);
+    const std::uint32_t bit = flag ? flag->bit : 0;
+    return then([bit, w, &s](std::string&) {
+      if (bit) {
+        s.SetFlag(bit, w == 1 ? 1 : 0);
       } else {
         s.SetFlag(settings::SF_AU_ULAW_FORCE, w == 1 ? 1 : 0);
         s.SetFlag(settings::SF_AU_ULAW_UNDECIDED, w == 3 ? 1 : 0);
       }
-    }
-  } else if (k == K_INI_PATH) {
+      return 0;
+    });
+  }
+  if (k == K_INI_PATH) {
     if (!v || v->empty()) return missing();
     std::string full = os::FullPath(*v);
     std::string dir = os::WithSlash(full);
     // The INI file name must still fit the 259-character path text.
     if (!os::IsDirectory(full) || dir.size() + std::string(settings::kIniFileName).size() > 259)
       return Fail(result, Format("Error:  %s is not a valid path for the .ini file\n", *v), E_PATH);
-    if (act) {
+    return then([dir, &s](std::string&) {
       s.Update([&dir](settings::Values& values) { settings::CopyText(values.iniPath, dir); });
       s.WriteIniPath();
-    }
-  } else if (k == K_MEMORY) {
+      return 0;
+    });
+  }
+  if (k == K_MEMORY) {
     std::string saved = result;
     long pages = MatchInt(NumKind::Pages, v, result);
     if (pages < 0) return missing();
@@ -93,25 +100,31 @@ int PropertiesCommand(ScriptContext&, const Tokens& t, std::string& result) {
       limit = 0;
     }
     result = saved;  // the probes leave no message behind
-    if (act) {
+    return then([limit, &s](std::string&) {
       s.maxMemory = static_cast<std::int32_t>(limit);
       RefreshMainWindow(ids::Refresh::Reset, ids::AutoPlay::Yes);
-    }
-  } else if (k == K_DEVICE) {
-    if (!v || v->empty()) return missing();
-    if (act) s.Update([v](settings::Values& values) { settings::CopyText(values.device, *v); });
-  } else {  // REXX_DISPLAY_HISTORY
-    long n = MatchInt(NumKind::Number, v, result);
-    if (n < 0) return missing();
-    if (n == 0) return Fail(result, Format(msg::kInvalid, *v), E_INVALID);
-    if (n < 64) n = 64;
-    if (n > 32767) n = 32767;
-    if (act)
-      s.Update([n](settings::Values& values) {
-        values.rexxOptions.history = static_cast<std::int32_t>(n);
-      });
+      return 0;
+    });
   }
-  return CheckConsumed(t, 2, result);
+  if (k == K_DEVICE) {
+    if (!v || v->empty()) return missing();
+    return then([device = *v, &s](std::string&) {
+      s.Update([&device](settings::Values& values) { settings::CopyText(values.device, device); });
+      return 0;
+    });
+  }
+  // REXX_DISPLAY_HISTORY
+  long n = MatchInt(NumKind::Number, v, result);
+  if (n < 0) return missing();
+  if (n == 0) return Fail(result, Format(msg::kInvalid, *v), E_INVALID);
+  if (n < 64) n = 64;
+  if (n > 32767) n = 32767;
+  return then([n, &s](std::string&) {
+    s.Update([n](settings::Values& values) {
+      values.rexxOptions.history = static_cast<std::int32_t>(n);
+    });
+    return 0;
+  });
 }
 
 }  // namespace rexx

@@ -146,7 +146,7 @@ bool InfoValue(int k, std::string& v) {
 
 }  // namespace
 
-int QueryFunction(ScriptContext& ctx, const Tokens& args, std::string& result) {
+Request ParseQuery(ScriptContext& ctx, const Tokens& args, std::string& result) {
   if (args.empty()) {
     result = msg::kNoCommand;
     return Code(B_QUERY, E_NO_GROUP);
@@ -174,9 +174,10 @@ int QueryFunction(ScriptContext& ctx, const Tokens& args, std::string& result) {
     result = Format(msg::kNotApply, args[1]);
     return Code(B_QUERY, E_NOT_APPLY);
   }
-  if (int r = CheckConsumed(args, 2, result)) return r;
-  result = v;
-  return 0;
+  return Request::Accept(2, [v](std::string& r) {
+    r = v;
+    return 0;
+  });
 }
 
 }  // namespace rexx

@@ -6,7 +6,7 @@
 
 namespace rexx {
 
-int VarnekCommand(ScriptContext&, const Tokens& t, std::string& result) {
+Request ParseVarnek(ScriptContext&, const Tokens& t, std::string& result) {
   Host& h = TheHost();
   int k = LookupKeyword(At(t, 0));
   if (k == K_MISSING) {
@@ -14,14 +14,15 @@ int VarnekCommand(ScriptContext&, const Tokens& t, std::string& result) {
     return Code(B_VARNEK, E_MISSING_KEYWORD);
   }
   if (k == K_EXIT || k == K_UPDATEWINDOWS) {
-    if (!h.testMode) {
+    if (h.testMode) return Request::Accept(1);
+    return Request::Accept(1, [k, &h](std::string&) {
       if (k == K_EXIT) {
         if (Console* c = h.console()) c->RequestExit(kExitText);
       } else {
         RefreshMainWindow(ids::Refresh::Reset, ids::AutoPlay::Yes);
       }
-    }
-    return CheckConsumed(t, 1, result);
+      return 0;
+    });
   }
   if (k != K_CLOSE && k != K_IGNORE_SYNTAX_ERRORS && k != K_TEST_MODE && k != K_OUTPUT) {
     result = Format(msg::kNotApply, t[0]);
@@ -33,17 +34,20 @@ int VarnekCommand(ScriptContext&, const Tokens& t, std::string& result) {
     return Code(B_VARNEK, E_MISSING_PARAM);
   }
   if (w == 0) return Code(B_VARNEK, E_NOT_ACCEPTED);
-  bool yes = w == 1;
-  switch (k) {
-    case K_CLOSE: h.keepWindow = !yes; break;
-    case K_IGNORE_SYNTAX_ERRORS: h.ignoreSyntaxErrors = yes; break;
-    case K_TEST_MODE:
-      h.testMode = yes;
-      if (yes) h.keepWindow = true;
-      break;
-    default: h.echoCommands = yes; break;
-  }
-  return CheckConsumed(t, 2, result);
+  const bool yes = w == 1;
+  // These act in test mode too.
+  return Request::Accept(2, [k, yes, &h](std::string&) {
+    switch (k) {
+      case K_CLOSE: h.keepWindow = !yes; break;
+      case K_IGNORE_SYNTAX_ERRORS: h.ignoreSyntaxErrors = yes; break;
+      case K_TEST_MODE:
+        h.testMode = yes;
+        if (yes) h.keepWindow = true;
+        break;
+      default: h.echoCommands = yes; break;
+    }
+    return 0;
+  });
 }
 
 }  // namespace rexx

@@ -118,6 +118,36 @@ void ReadNumber(const os::Profile& p, const char* key, std::int32_t& n) {
   if (auto b = DataOf(p, key, 4)) n = Get32(b->data());
 }
 
+// A damaged or hand-edited file may hold anything: each value read is brought into the
+// range the program itself stores, so no reader meets a limit, count or colour it never
+// wrote (a negative memory limit would refuse every load).
+constexpr std::int32_t kMaxMemoryPages = 32767;
+
+void Clamp(RecordOptions& r) {
+  r.flags &= 0x7 | 0x70 | 0x300;  // limit kind, input, quality
+  r.limit = std::max<std::int32_t>(r.limit, 0);
+  r.channels = std::clamp<std::int16_t>(r.channels, 0, 2);  // 0 = not chosen yet
+  r.reserved = 0;
+  r.rate = std::max<std::int32_t>(r.rate, 0);
+  r.volume = std::clamp<std::int32_t>(r.volume, 0, 100);
+  r.monitor = r.monitor != 0 ? 1 : 0;
+  r.overwrite = r.overwrite != 0 ? 1 : 0;
+}
+
+void Clamp(RexxOptions& r) {
+  // Only the low 16 bits count, and at least 64 lines.
+  if (static_cast<std::int16_t>(r.history & 0xFFFF) < 64) r.history = 64;
+  // The sixteen colours the notebook offers run from -1 to 15; anything else is the default.
+  const RexxOptions defaults;
+  auto colour = [](std::int32_t& c, std::int32_t fallback) {
+    if (c < -1 || c > 15) c = fallback;
+  };
+  colour(r.stdinColor, defaults.stdinColor);
+  colour(r.stdoutColor, defaults.stdoutColor);
+  colour(r.stderrColor, defaults.stderrColor);
+  colour(r.commandColor, defaults.commandColor);
+}
+
 void WriteNumber(os::Profile& p, const char* key, std::int32_t n) {
   std::uint8_t b[4];
   Put32(b, n);
@@ -206,9 +236,10 @@ void Settings::Load(const std::string& /*programPath*/, bool mmpmAvailable) {
   if (auto b = DataOf(ini, "rexx Options", 20)) Decode(b->data(), v.rexxOptions);
   std::int32_t pages = maxMemory;
   ReadNumber(ini, "max memory", pages);
-  maxMemory = pages;
+  maxMemory = std::clamp<std::int32_t>(pages, 0, kMaxMemoryPages);
   ReadNumber(ini, "Current Version", v.currentVersion);
-  if (static_cast<std::int16_t>(v.rexxOptions.history & 0xFFFF) < 64) v.rexxOptions.history = 64;
+  Clamp(v.recordOptions);
+  Clamp(v.rexxOptions);
   ini.Close();
   commit();
 }

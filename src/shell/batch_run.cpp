@@ -101,10 +101,7 @@ void CommandLine(Run& r) {
     }
     if (LoadArgument(f, req)) {
       // The refresh after a load: the whole new sample is selected.
-      effects::Selection& sel = effects::CurrentSelection();
-      sel.channel = 0;
-      sel.start = 0;
-      sel.end = static_cast<std::int32_t>(sample::Shared().Current().Frames());
+      effects::SetSelection({0, static_cast<std::int32_t>(sample::Shared().Current().Frames()), 0});
       if (s.TestFlag(settings::SF_PLAY_ON_LOAD | settings::SF_PLAY_CMDLINE) && pm::EnsureWindows() &&
           r.request.playAndWait)
         r.request.playAndWait();

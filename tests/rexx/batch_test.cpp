@@ -9,6 +9,7 @@
 #include "common/rexx_script.h"
 #include "common/scripted_ws.h"
 #include "common/settings_env.h"
+#include "pm/terminal_text.h"
 #include "rexx/batch.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
@@ -136,4 +137,45 @@ TEST_F(Batch, TheProgramKeepsAScriptsSelectionBetweenCommands) {
   EXPECT_EQ(status, 0) << Text("stderr");
   // 5512 frames less frames 1102 to 2205 (0.1 s and 0.2 s at 11025 Hz).
   EXPECT_EQ(Text("stdout"), std::to_string(5512 - (2205 - 1102)) + "\n");
+}
+
+TEST(TerminalText, ControlCharactersAreWrittenAsEscapes) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"plain /a/b c.wav", "plain /a/b c.wav"},
+      {"lines\nand\ttabs stay", "lines\nand\ttabs stay"},
+      {"a\x1b[2Jb", "a\\x1b[2Jb"},
+      {"cr\rbs\bbel\aff\fvt\v", "cr\\rbs\\bbel\\aff\\fvt\\v"},
+      {std::string("nul\0x", 5), "nul\\x00x"},
+      {"del\x7f", "del\\x7f"},
+      {"c1 \xc2\x9b" "31m", "c1 \\u009b31m"},
+      {"\xc2\xa0 and \xc3\xbc stay", "\xc2\xa0 and \xc3\xbc stay"},  // no-break space, u umlaut
+      {"lone \xc2", "lone \xc2"},
+      {"latin-1 \xfc stays", "latin-1 \xfc stays"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pm::TerminalText(c.in), c.out) << c.out;
+}
+
+// A file name that holds control characters reaches the terminal escaped, in the load
+// routine's box, in a command's error line and in what the script says.
+TEST_F(Batch, NamesWithControlCharactersReachTheTerminalEscaped) {
+  const std::string name = "x\x1b[2J\r\a.wav";
+  Script("names.cmd",
+         "'VARNEK IGNORE_SYNTAX_ERRORS YES'\n"
+         "n = 'x' || '1b'x || '[2J' || '0d07'x || '.wav'\n"
+         "call file 'OPEN', n\n"
+         "say 'name:' n\n");
+  EXPECT_EQ(RunProgram("'" + dir.File(name) + "' names.cmd"), 1);
+  const std::string err = Text("stderr"), out = Text("stdout");
+  const std::string shown = "x\\x1b[2J\\r\\a.wav";
+  EXPECT_NE(err.find("Open File: The specified file was not found.\n\n" + dir.File(shown) + "\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("Error:  Unable to read " + dir.File(shown) + "\n"), std::string::npos) << err;
+  EXPECT_EQ(out, "name: " + shown + "\n");
+  for (char c : {'\x1b', '\r', '\a'}) {
+    EXPECT_EQ(err.find(c), std::string::npos) << static_cast<int>(c);
+    EXPECT_EQ(out.find(c), std::string::npos) << static_cast<int>(c);
+  }
 }

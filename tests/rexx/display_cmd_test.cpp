@@ -116,13 +116,12 @@ TEST_F(Display, ParseErrorsWithTheirCodesAndWhatHappenedBefore) {
       {"DISPLAY EDITOR YES CHANNEL 5", 2563, "Error:  Expected 1, 2, 3, or 4 and found 5", {"open Editor"}},
       {"DISPLAY EDITOR YES CHANNEL ALL", 2563, "Error:  Expected 1, 2, 3, or 4 and found ALL",
        {"open Editor"}},
-      {"DISPLAY EDITOR NO CHANNEL 2", 12, "Error:  Extra information ignored starting with CHANNEL",
-       {"close Editor"}},
+      {"DISPLAY EDITOR NO CHANNEL 2", 12, "Error:  Extra information ignored starting with CHANNEL", {}},
       {"DISPLAY EDITOR YES CHANNEL 1 AGAIN", 12, "Error:  Extra information ignored starting with AGAIN",
        {"open Editor"}},
-      {"DISPLAY TOOLS YES NOW", 12, "Error:  Extra information ignored starting with NOW", {"open Tools"}},
-      {"DISPLAY PROPPAGE REXX 87", 12, "Error:  Extra information ignored starting with 87",
-       {"open Properties", "turn Properties 87"}},
+      // Anything else acts only once nothing is left over.
+      {"DISPLAY TOOLS YES NOW", 12, "Error:  Extra information ignored starting with NOW", {}},
+      {"DISPLAY PROPPAGE REXX 87", 12, "Error:  Extra information ignored starting with 87", {}},
       {"DISPLAY AUDIO YES", 0, nullptr, {"open Audio"}},
   };
   for (const Row& r : rows) {

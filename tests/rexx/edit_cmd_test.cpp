@@ -30,7 +30,7 @@ class Edit : public ::testing::Test {
     settings::Global().Reset();
     sample::Clear(sample::Shared());
     pm::SetMainWindows(kFrame, kClient);
-    effects::CurrentSelection() = {};
+    effects::SetSelection({});
     // A script that ends by itself leaves the host not stopping, whatever halted the last.
     testing_support::RecordingConsole console;
     testing_support::RunScript(dir.File("start.cmd"), "nop\n", console);
@@ -40,7 +40,7 @@ class Edit : public ::testing::Test {
   }
   void TearDown() override {
     sample::Clear(sample::Shared());
-    effects::CurrentSelection() = {};
+    effects::SetSelection({});
     rexx::TheHost().testMode = false;
     pm::SetMainWindows(0, 0);
   }
@@ -108,6 +108,9 @@ TEST_F(Edit, CodesAndMessages) {
       {"EDIT AREA PART START 0:01.0", 1288, "Error:  Missing required keyword"},
       {"EDIT AREA PART START 0:01.0 START 0:02.0 END 0:03.0", 1292, "Error:  Duplicate keyword START"},
       {"EDIT AREA PART END 0:01.0 end 0:02.0", 1292, "Error:  Duplicate keyword end"},
+      // A second START or END after a complete pair is a duplicate too.
+      {"EDIT AREA PART START 0:01.0 END 0:02.0 START 0:03.0", 1292, "Error:  Duplicate keyword START"},
+      {"EDIT AREA PART END 0:02.0 START 0:01.0 End 0:03.0", 1292, "Error:  Duplicate keyword End"},
       {"EDIT AREA PART START 0:00.0 END 0:01.0", 1282, "Error:  Invalid value 0:00.0"},
       {"EDIT AREA PART START 0:01.0 END soon", 1282, "Error:  Invalid value soon"},
       {"EDIT AREA PART START 0:01.0 END", 1287, "Error:  Missing required parameter for keyword END"},
@@ -207,7 +210,7 @@ TEST_F(Edit, UndoWithTheLockHeldSoundsTheAlarm) {
 
 TEST_F(Edit, AnOperationWaitsForTheLock) {
   Install(100);
-  effects::CurrentSelection() = {0, 100, 0};
+  effects::SetSelection({0, 100, 0});
   ASSERT_TRUE(process::Lock().TryAcquire());
   std::atomic<bool> done{false};
   std::string result;
@@ -275,7 +278,7 @@ TEST_F(Edit, AScriptCopiesRemovesPastesZeroesAndUndoes) {
 
 TEST_F(Edit, OperationsAfterTheSampleShrankStayInsideIt) {
   Install(1000);
-  effects::CurrentSelection() = {900, 50000, 2};  // left from a longer sample
+  effects::SetSelection({900, 50000, 2});  // left from a longer sample
   Captured c = Batch("'EDIT OPERATION REMOVE'\n'EDIT OPERATION COPY'\n");
   ASSERT_EQ(c.status, 0) << c.err;
   const V now = Values();

@@ -106,12 +106,12 @@ TEST_F(FileScripts, TestModeNeitherLoadsNorSaves) {
   EXPECT_EQ(access(dir.File("d.wav").c_str(), F_OK), -1);
 }
 
-TEST_F(FileScripts, ExtraArgumentsAfterALoadReportButTheLoadStays) {
+TEST_F(FileScripts, ExtraArgumentsAreRejectedBeforeTheLoad) {
   Run("'VARNEK IGNORE_SYNTAX_ERRORS YES'\n"
       "say file('OPEN', '" + dir.File("a.wav") + "', 'FORMAT', 'WAV', 'RATE', '1')\n");
   EXPECT_EQ(con.Of(LineKind::Output), (Lines{"12"}));
   EXPECT_EQ(con.Of(LineKind::Error), (Lines{"Error:  Extra information ignored starting with RATE"}));
-  EXPECT_TRUE(sample::Shared().Current().HasData());
+  EXPECT_FALSE(sample::Shared().Current().HasData());
 }
 
 TEST_F(FileScripts, OpeningAScriptStartsNoSecondScript) {

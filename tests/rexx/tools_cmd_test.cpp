@@ -65,12 +65,12 @@ class ToolsScripts : public ::testing::Test {
   void SetUp() override {
     settings::Global().Reset();
     sample::Clear(sample::Shared());
-    effects::CurrentSelection() = {};
+    effects::SetSelection({});
     TheHost().testMode = false;
   }
   void TearDown() override {
     sample::Clear(sample::Shared());
-    effects::CurrentSelection() = {};
+    effects::SetSelection({});
   }
   // A batch run of one script; the sample in memory is whatever the test installed.
   Captured Batch(const std::string& body) {
@@ -347,7 +347,7 @@ TEST_F(ToolsScripts, EveryToolRunsToItsEndOnTheScriptThread) {
   for (const EndToEnd& c : cases) {
     SCOPED_TRACE(c.name);
     Install(c.in, c.channels, c.rate);
-    effects::CurrentSelection() = c.selection;
+    effects::SetSelection(c.selection);
     Captured run = Batch(std::string("'") + c.command + "'\nsay rc\n");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, std::to_string(std::string(c.command).size()) + "\n");
@@ -377,7 +377,7 @@ TEST_F(ToolsScripts, TheMainWindowIsRefreshedAfterTheWorkUnlessTesting) {
   testing_support::ScriptedWindowSystem ws;
   pm::SetMainWindows(10, 11);
   Install({1, 2, 3, 4}, 1, 8000);
-  effects::CurrentSelection() = {0, 4, 0};
+  effects::SetSelection({0, 4, 0});
   struct Case {
     const char* command;
     bool testMode;
@@ -429,7 +429,7 @@ TEST_F(ToolsScripts, AFailedEffectIsShownOnStandardErrorAndFailsTheBatchRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     Install({10, 20, 30, 40, 50, 60}, 1, 8000);
-    effects::CurrentSelection() = c.selection;
+    effects::SetSelection(c.selection);
     const Values before = Current();
     Captured run = Batch(std::string("'") + c.command + "'\nsay rc\nsay 'went on'\n");
     // The command itself succeeded: RC and the rest of the script are as for any success.

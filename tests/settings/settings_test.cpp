@@ -7,7 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -353,6 +359,96 @@ TEST_F(SettingsTest, GarbageAndTruncatedFilesNeverCrash) {
     auto t = Loaded();
     EXPECT_EQ(t->status, c.status);
   }
+}
+
+// What a damaged or hand-edited file holds is brought into each value's range; in range
+// it is kept as stored.
+TEST_F(SettingsTest, ValuesOutOfTheirRangeAreClampedOnLoad) {
+  using B = std::vector<std::uint8_t>;
+  auto le32 = [](std::int32_t v) {
+    B b(4);
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+    return b;
+  };
+  auto record = [&](std::int32_t flags, std::int32_t limit, std::int16_t channels, std::int32_t rate,
+                    std::int32_t volume, std::int32_t monitor, std::int32_t overwrite) {
+    B b;
+    for (std::int32_t v : {flags, limit}) for (auto x : le32(v)) b.push_back(x);
+    b.push_back(static_cast<std::uint8_t>(channels));
+    b.push_back(static_cast<std::uint8_t>(channels >> 8));
+    b.push_back(0x7F), b.push_back(0x7F);  // reserved
+    for (std::int32_t v : {rate, volume, monitor, overwrite}) for (auto x : le32(v)) b.push_back(x);
+    return b;
+  };
+  auto rexx = [&](std::int32_t history, std::int32_t in, std::int32_t out, std::int32_t err,
+                  std::int32_t cmd) {
+    B b;
+    for (std::int32_t v : {history, in, out, err, cmd}) for (auto x : le32(v)) b.push_back(x);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::int32_t maxMemory, wantMemory;
+    B record;
+    settings::RecordOptions wantRecord;
+    B rexx;
+    settings::RexxOptions wantRexx;
+  };
+  const Case cases[] = {
+      {"in range is kept", 256, 256, record(0x212, 44100, 2, 22050, 55, 1, 0),
+       {0x212, 44100, 2, 0, 22050, 55, 1, 0}, rexx(500, -1, 0, 15, 7), {500, -1, 0, 15, 7}},
+      {"all bits set", -1, 0, record(-1, -1, -1, -1, -1, -1, -1), {0x377, 0, 0, 0, 0, 0, 1, 1},
+       rexx(-1, -1, -1, -1, -1), {64, -1, -1, -1, -1}},
+      {"the smallest numbers", INT32_MIN, 0,
+       record(INT32_MIN, INT32_MIN, INT16_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN),
+       {0, 0, 0, 0, 0, 0, 1, 1}, rexx(INT32_MIN, INT32_MIN, -2, 16, INT32_MAX), {64, -1, -1, 2, 1}},
+      {"the largest numbers", INT32_MAX, 32767,
+       record(INT32_MAX, INT32_MAX, INT16_MAX, INT32_MAX, INT32_MAX, 7, 2),
+       {0x377, INT32_MAX, 2, 0, INT32_MAX, 100, 1, 1}, rexx(32767, 3, 4, 5, 6), {32767, 3, 4, 5, 6}},
+      {"just past the ends", 32768, 32767, record(0x400, 0, 3, 0, 101, 0, 0), {0, 0, 2, 0, 0, 100, 0, 0},
+       rexx(63, 14, 15, 16, -2), {64, 14, 15, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteIni(DefaultIni(), {{"max memory", le32(c.maxMemory)}, {"mmpm Options", c.record},
+                            {"rexx Options", c.rexx}});
+    auto s = Loaded();
+    EXPECT_EQ(s->maxMemory, c.wantMemory);
+    const settings::Values v = s->Snapshot();
+    const settings::RecordOptions& r = v.recordOptions;
+    const settings::RecordOptions& w = c.wantRecord;
+    EXPECT_EQ(r.flags, w.flags);
+    EXPECT_EQ(r.limit, w.limit);
+    EXPECT_EQ(r.channels, w.channels);
+    EXPECT_EQ(r.reserved, 0);
+    EXPECT_EQ(r.rate, w.rate);
+    EXPECT_EQ(r.volume, w.volume);
+    EXPECT_EQ(r.monitor, w.monitor);
+    EXPECT_EQ(r.overwrite, w.overwrite);
+    EXPECT_EQ(std::memcmp(&v.rexxOptions, &c.wantRexx, sizeof c.wantRexx), 0)
+        << v.rexxOptions.history << " " << v.rexxOptions.stdinColor << " " << v.rexxOptions.stdoutColor
+        << " " << v.rexxOptions.stderrColor << " " << v.rexxOptions.commandColor;
+  }
+}
+
+// A FIFO (or any file that is not a regular one) where the INI file should be is not
+// waited on: start-up goes on as with an unreadable file, and exit leaves it alone.
+TEST_F(SettingsTest, AFifoAsTheIniFileNeitherBlocksNorIsReplaced) {
+  mkdir(ConfigDir().c_str(), 0700);
+  ASSERT_EQ(mkfifo(DefaultIni().c_str(), 0600), 0);
+  auto loading = std::async(std::launch::async, [this] { return Loaded(true); });
+  if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Let the blocked open go, so the test can end and report.
+    int fd = open(DefaultIni().c_str(), O_WRONLY);
+    if (fd >= 0) close(fd);
+    FAIL() << "loading the settings waits on the FIFO";
+  }
+  auto s = loading.get();
+  EXPECT_EQ(s->status, 0u);
+  EXPECT_FALSE(s->Save());
+  struct stat st {};
+  ASSERT_EQ(lstat(DefaultIni().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(SettingsTest, UnreadableIniLeavesEverythingOff) {

@@ -324,7 +324,7 @@ void OnNewSample(MPARAM mp1, MPARAM mp2) {
     Display(Show::NoSample, true);
     return;
   }
-  effects::Selection sel = effects::Clamped(effects::CurrentSelection(), s.Frames(), s.format.channels);
+  effects::Selection sel = effects::Clamped(effects::GetSelection(), s.Frames(), s.format.channels);
   int channel = S().TestFlag(settings::SF_CHANNEL_SELECTION) ? sel.channel : 0;
   int channels = channel ? 1 : s.format.channels;
   bool as8 = S().TestFlag(settings::SF_PLAY16_AS_8) != 0;

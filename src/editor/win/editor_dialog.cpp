@@ -134,9 +134,9 @@ void OrderMarks(bool limit) {
     a = std::min(a, Frames());
     b = std::min(b, Frames());
   }
-  effects::Selection& sel = effects::CurrentSelection();
-  sel.start = g_ed.marks[0] = a;
-  sel.end = g_ed.marks[1] = b;
+  g_ed.marks[0] = a;
+  g_ed.marks[1] = b;
+  effects::SetSelectionRange(a, b);
 }
 
 // The lock test of an action; false (and the alarm) while the sample is in use.
@@ -166,7 +166,7 @@ void RestorePointer() {
 }
 
 void CheckManipulate() {
-  std::int32_t ch = effects::CurrentSelection().channel;
+  std::int32_t ch = effects::GetSelection().channel;
   bool one = ch >= 1 && ch <= std::min(4, g_ed.channels);
   WinCheckButton(g_ed.dlg, one ? ID_EDIT_SELECT_CHANNEL : ID_EDIT_ALL_CHANNELS, 1);
   for (std::int32_t c = 1; c <= 4; ++c) Enable(ID_EDIT_CHANNEL_1 + c - 1, one && c <= g_ed.channels);
@@ -176,7 +176,7 @@ void CheckManipulate() {
 // ---- Refresh ------------------------------------------------------------------------------
 
 void Refresh(bool force, const sample::SampleStore& st) {
-  effects::Selection& sel = effects::CurrentSelection();
+  const effects::Selection sel = effects::GetSelection();
   g_ed.marks[0] = sel.start;
   g_ed.marks[1] = sel.end;
   Enable(ID_EDIT_UNDO, false);
@@ -189,7 +189,7 @@ void Refresh(bool force, const sample::SampleStore& st) {
     g_ed.count = 0;
     g_ed.channels = std::max<std::int32_t>(1, cur.format.channels);
     g_ed.marks[0] = g_ed.marks[1] = 0;
-    sel = {};
+    effects::SetSelection({});
     TellAudio();
     for (ULONG id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_ZERO, ID_EDIT_REMOVE, ID_EDIT_ENTIRE,
                      ID_EDIT_PART, ID_EDIT_START, ID_EDIT_END, ID_EDIT_ALL_CHANNELS,
@@ -236,9 +236,11 @@ void Refresh(bool force, const sample::SampleStore& st) {
   if (g_ed.marks[1] > frames || g_ed.marks[1] <= 1) g_ed.marks[1] = frames;
   WriteTimes();
   ToDisplay(UM_DISPLAY_DRAW_MARKS);
-  sel.start = g_ed.marks[0];
-  sel.end = g_ed.marks[1];
-  if (sel.channel > g_ed.channels) sel.channel = 0;
+  effects::UpdateSelection([](effects::Selection& s) {
+    s.start = g_ed.marks[0];
+    s.end = g_ed.marks[1];
+    if (s.channel > g_ed.channels) s.channel = 0;
+  });
   Enable(ID_EDIT_ENTIRE, true);
   Enable(ID_EDIT_PART, true);
   Enable(ID_EDIT_START, false);
@@ -303,7 +305,6 @@ void OnControl(ULONG id, USHORT code) {
     return;
   }
   if (code != BN_CLICKED) return;
-  effects::Selection& sel = effects::CurrentSelection();
   switch (id) {
     case ID_EDIT_ENTIRE:
       g_ed.marks[0] = 0;
@@ -312,8 +313,7 @@ void OnControl(ULONG id, USHORT code) {
       ToDisplay(UM_DISPLAY_REDRAW);
       Enable(ID_EDIT_START, false);
       Enable(ID_EDIT_END, false);
-      sel.start = 0;
-      sel.end = Frames();
+      effects::SetSelectionRange(0, Frames());
       SelectionTest("Edit All", kSelectionRange);
       return;
     case ID_EDIT_PART:
@@ -323,7 +323,7 @@ void OnControl(ULONG id, USHORT code) {
       return;
     case ID_EDIT_ALL_CHANNELS:
       EnableRange(ID_EDIT_CHANNEL_1, ID_EDIT_CHANNEL_4, false);
-      sel.channel = 0;
+      effects::SetSelectionChannel(0);
       SelectionTest("Edit Manip All", kSelectionChannel);
       return;
     case ID_EDIT_SELECT_CHANNEL: {
@@ -332,7 +332,7 @@ void OnControl(ULONG id, USHORT code) {
       std::int32_t c = checked ? static_cast<std::int32_t>(checked - ID_EDIT_CHANNEL_1 + 1) : 1;
       if (c > g_ed.channels) c = 1;
       WinCheckButton(g_ed.dlg, ID_EDIT_CHANNEL_1 + c - 1, 1);
-      sel.channel = c;
+      effects::SetSelectionChannel(c);
       SelectionTest("Edit Sel", kSelectionChannel);
       return;
     }
@@ -342,7 +342,7 @@ void OnControl(ULONG id, USHORT code) {
   if (id >= ID_EDIT_CHANNEL_1 && id <= ID_EDIT_CHANNEL_4) {
     std::int32_t n = static_cast<std::int32_t>(id - ID_EDIT_CHANNEL_1 + 1);
     if (!WinQueryButtonCheckstate(g_ed.dlg, id) || n > g_ed.channels) return;
-    sel.channel = n;
+    effects::SetSelectionChannel(n);
     static const char* const captions[] = {"Edit Manip 1", "Edit Manip 2", "Edit Manip 3",
                                            "Edit Manip 4"};
     SelectionTest(captions[n - 1], kSelectionChannel);
@@ -435,8 +435,8 @@ void Operation(ULONG id) {
   }
   process::Lock().Release();
   if (id == ID_EDIT_PASTE && res.code >= 1) {
-    effects::CurrentSelection().end = res.used.start + res.code;
-    g_ed.marks[1] = effects::CurrentSelection().end;
+    g_ed.marks[1] = res.used.start + res.code;
+    effects::UpdateSelection([](effects::Selection& s) { s.end = g_ed.marks[1]; });
   }
   AfterChange(id != ID_EDIT_COPY);
 }
@@ -587,10 +587,7 @@ void InstallEditorHooks() {
   h.openEditor = [](HWND owner) { OpenEditor(owner); };
   h.destroyEditor = [] { DestroyEditor(); };
   h.resetSelection = [](int channel, long start, long end) {
-    effects::Selection& s = effects::CurrentSelection();
-    s.channel = channel;
-    s.start = static_cast<std::int32_t>(start);
-    s.end = static_cast<std::int32_t>(end);
+    effects::SetSelection({static_cast<std::int32_t>(start), static_cast<std::int32_t>(end), channel});
   };
 }
 

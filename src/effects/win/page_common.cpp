@@ -101,7 +101,7 @@ void SendStart(HWND page, ULONG command, MPARAM mp2) {
 }
 
 Selection SelectionFor(const sample::SampleBuffer& b) {
-  return Clamped(CurrentSelection(), b.Frames(), b.format.channels);
+  return Clamped(GetSelection(), b.Frames(), b.format.channels);
 }
 
 long ReadLong(HWND dlg, ULONG id) {

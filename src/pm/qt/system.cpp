@@ -23,6 +23,7 @@
 
 #include "pm/qt/qtws.h"
 #include "pm/qt/widgets.h"
+#include "pm/terminal_text.h"
 
 namespace pm {
 namespace {
@@ -39,7 +40,7 @@ std::mutex g_stderrMutex;
 // A box nobody sees goes to standard error as "caption: text".
 void PrintBox(const std::string& text, const std::string& caption) {
   std::lock_guard<std::mutex> g(g_stderrMutex);
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fprintf(stderr, "%s: %s\n", TerminalText(caption).c_str(), TerminalText(text).c_str());
   std::fflush(stderr);
 }
 

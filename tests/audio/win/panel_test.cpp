@@ -52,7 +52,7 @@ class Panel : public ::testing::Test {
     settings::Global().Reset();
     sample::Clear(sample::Shared());
     process::Memory().ResetCounters();
-    effects::CurrentSelection() = {};
+    effects::SetSelection({});
     shell::Windows() = shell::Holders{};
     qt::ClearShownBoxes();
     qt::AutoAnswerBoxes(true);
@@ -351,7 +351,7 @@ TEST_F(Panel, PlaysTheEditorsSelectionWhenAskedTo) {
   Load(values, 2);
   ASSERT_TRUE(OpenPanel());
   // Off, a changed range or channel does not reload the sample.
-  effects::CurrentSelection() = {700, 200, 2};
+  effects::SetSelection({700, 200, 2});
   editor::win::Audio().selectionChanged(editor::win::kSelectionRange);
   editor::win::Audio().selectionChanged(editor::win::kSelectionChannel);
   EXPECT_TRUE(QueryPanel().ready);
@@ -370,7 +370,7 @@ TEST_F(Panel, PlaysTheEditorsSelectionWhenAskedTo) {
   EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
   // A selection beyond the sample is held to it.
   std::filesystem::remove(Played());
-  effects::CurrentSelection() = {990, 5000, 7};
+  effects::SetSelection({990, 5000, 7});
   editor::win::Audio().selectionChanged(editor::win::kSelectionChannel);
   ASSERT_TRUE(PumpUntil([] { return QueryPanel().ready; }));
   Click(ID_AUDIO_PLAY);
@@ -511,7 +511,7 @@ TEST_F(Panel, RecordingOptionsFillTheDefaultsAndKeepTheLimitInThreeUnits) {
 TEST_F(Panel, PlaybackSettingsApplyTheSwitchesAndReload) {
   Start();
   Load(Ramp(100));
-  effects::CurrentSelection() = {10, 60, 0};
+  effects::SetSelection({10, 60, 0});
   ASSERT_TRUE(OpenPanel());
   ASSERT_TRUE(WinSysMenuSelect(panel_, CMD_PLAYBACK_SETTINGS));
   ASSERT_TRUE(PumpUntil([] { return QueryPanel().playbackSettings != 0; }));

@@ -51,7 +51,7 @@ class Editor : public ::testing::Test {
                                    settings::SF_CHANNEL_SELECTION,
                                0);
     sample::Shared().Clear();
-    effects::CurrentSelection() = {};
+    effects::SetSelection({});
     g_audio.clear();
     editor::win::Audio().selectionChanged = [](int flags) { g_audio.push_back(flags); };
     editor::EmptyClipboard();
@@ -211,7 +211,7 @@ TEST_F(Editor, RefreshOnANewTheSameAndAnEmptySample) {
   EXPECT_EQ(View().frames, 80000);
   EXPECT_TRUE(Checked(ID_EDIT_PART));
   // A selection beyond a shorter sample: mark 1 becomes 0, mark 2 the frame count.
-  effects::CurrentSelection() = {900, 950, 2};
+  effects::SetSelection({900, 950, 2});
   Install(1, 500, 8000);
   Refresh(0);
   EXPECT_EQ(effects::CurrentSelection().start, 0);
@@ -327,7 +327,7 @@ TEST_F(Editor, ManipulateChoosesAllChannelsOrOne) {
   EXPECT_FALSE(On(ID_EDIT_CHANNEL_1));
   EXPECT_EQ(g_audio, std::vector<int>(3, editor::win::kSelectionChannel));
   // The selection's channel is shown again after a refresh.
-  effects::CurrentSelection().channel = 2;
+  effects::SetSelectionChannel(2);
   Refresh(1);
   EXPECT_TRUE(Checked(ID_EDIT_SELECT_CHANNEL));
   EXPECT_TRUE(Checked(ID_EDIT_CHANNEL_1 + 1));
@@ -505,7 +505,7 @@ TEST_F(Editor, TheMainWindowsHooksOpenAndDestroyItAndResetTheSelection) {
   shell::Hooks().resetSelection(0, 0, 1000);
   EXPECT_EQ(effects::CurrentSelection().start, 0);
   EXPECT_EQ(effects::CurrentSelection().end, 1000);
-  effects::CurrentSelection() = {5, 7, 2};
+  effects::SetSelection({5, 7, 2});
   shell::Hooks().resetSelection(0, 0, 1000);
   EXPECT_EQ(effects::CurrentSelection().start, 0);
   EXPECT_EQ(effects::CurrentSelection().end, 1000);

@@ -31,7 +31,7 @@ void ToolsTest::SetUp() {
   SetHeadless(false);
   settings::Global().Reset();
   sample::Shared().Clear();
-  effects::CurrentSelection() = {};
+  effects::SetSelection({});
   WinRegisterClass("Tools Test Main", MAINSTANDINPROC, 0, 0);
   ULONG fl = FCF_TITLEBAR;
   frame_ = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "Tools Test Main", "Main", 0, 0, &client_);

@@ -180,7 +180,7 @@ TEST_F(ToolsTest, InvertAppliesToTheClampedSelectionAndTheViewsAreRefreshed) {
   Load(2, 8000, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   HWND tools = Open();
   // A reversed selection past the sample's end and a channel it lacks.
-  effects::CurrentSelection() = {50, 2, 9};
+  effects::SetSelection({50, 2, 9});
   HWND page = Page(DLG_INVERT);
   ASSERT_TRUE(Enabled(page, ID_INVERT_APPLY));
   WinSendMsg(page, WM_COMMAND, ID_INVERT_APPLY, 0);
@@ -286,7 +286,7 @@ TEST_F(ToolsTest, ApplyWhileTheSamplesAreInUseSaysSoSoundsTheAlarmAndStartsNothi
 TEST_F(ToolsTest, FadeAndBalanceKeepApplyEnabledAndTheirChoices) {
   Load(2, 8000, std::vector<std::int16_t>(400, 1000));
   Open();
-  effects::CurrentSelection() = {0, 100, 0};
+  effects::SetSelection({0, 100, 0});
   HWND fade = Page(DLG_FADE);
   Click(fade, ID_FADE_OUT);
   Click(fade, ID_FADE_FAST);
@@ -492,7 +492,7 @@ TEST_F(ToolsTest, TheLowPassPageStepsItsCentreAndSendsTheGain) {
   WinSetDlgItemText(page, ID_LOW_CENTER, "-5");
   EXPECT_EQ(effects::win::QueryFilterDisplay(display).centre, 0);
   WinSetDlgItemText(page, ID_LOW_CENTER, "400");
-  effects::CurrentSelection() = {0, 10, 2};
+  effects::SetSelection({0, 10, 2});
   WinSendMsg(page, WM_COMMAND, ID_LOW_APPLY, 0);
   ASSERT_TRUE(WaitIdle());
   const std::vector<std::int16_t> v = Values();
@@ -549,7 +549,7 @@ TEST_F(ToolsTest, ReverseOnOneChannelLeavesTheOtherBitIdentical) {
   for (int i = 0; i < 40; ++i) v.push_back(static_cast<std::int16_t>(i));
   Load(2, 8000, v);
   Open();
-  effects::CurrentSelection() = {10, 20, 2};
+  effects::SetSelection({10, 20, 2});
   WinSendMsg(Page(DLG_REVERSE), WM_COMMAND, ID_REVERSE_APPLY, 0);
   ASSERT_TRUE(WaitIdle());
   const std::vector<std::int16_t> out = Values();

@@ -56,6 +56,32 @@ TEST_F(Batch, FailedLoadsAreWrittenAsCaptionAndTextAndGiveStatusOne) {
   EXPECT_EQ(err.find("Memory Error"), std::string::npos);
 }
 
+// The settings file is someone else's to damage (its folder may be shared): a FIFO in its
+// place neither holds start-up nor is replaced, and a memory limit out of its range does
+// not make every load fail.
+TEST_F(Batch, ADamagedSettingsFileNeitherHangsNorRefusesLoads) {
+  testing_support::WriteFileBytes(dir_.File("a.wav"), Wave(100));
+  const std::string ini = dir_.path() + "/config/varnek/varnek.ini";
+  std::filesystem::create_directories(dir_.path() + "/config/varnek");
+  // Bounded, so a hang fails the test instead of holding it.
+  auto run = [&] {
+    return testing_support::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" +
+                                       Q(dir_.path() + "/config") + " timeout -s KILL 30 " + Q(kVarnek) +
+                                       " --batch " + Q(dir_.File("a.wav")) + " >" + Q(dir_.File("out")) +
+                                       " 2>" + Q(dir_.File("err")));
+  };
+  ASSERT_EQ(testing_support::RunCommand("mkfifo " + Q(ini)), 0);
+  EXPECT_EQ(run(), 0) << Err();
+  EXPECT_TRUE(std::filesystem::is_fifo(ini));
+  std::filesystem::remove(ini);
+  for (const char* limit : {"FFFFFFFF", "00000080", "FFFF0000"}) {
+    const std::string text = std::string("[Varnek 1.00]\nmax memory=hex:") + limit + "\n";
+    testing_support::WriteFileBytes(ini, text.data(), text.size());
+    EXPECT_EQ(run(), 0) << limit << ": " << Err();
+    EXPECT_EQ(Err(), "") << limit;
+  }
+}
+
 TEST_F(Batch, NoFilesEndsAtOnce) {
   EXPECT_EQ(Run("--batch"), 0);
   EXPECT_EQ(Err(), "");
