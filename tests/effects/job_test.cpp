@@ -418,7 +418,7 @@ TEST_F(JobTest, EchoRunsItsMeasurementInTheWorker) {
   r.id = EFFECT_ECHO;
   r.echo = {marks, volumes, kEchoSlots};
   ASSERT_EQ(RunEffect(r), 0);
-  EXPECT_EQ(Current(), (Values{10, 20, 35, 50, 17, 25, 8, 12, 4, 6, 2, 3, 1}));
+  EXPECT_EQ(Current(), (Values{10, 20, 35, 50, 17, 25, 8, 12, 4, 6, 2, 3, 1, 1}));
   bool sawChannelEnd = false;
   for (const auto& m : ws.Messages())
     if (m.hwnd == kClient && m.mp1 == static_cast<pm::MPARAM>(ids::CMD_PROGRESS) && m.mp2 == -1)
