@@ -247,15 +247,18 @@ class VibroEngine : public Engine {
   std::int64_t Prepare(const sample::SampleBuffer& in) override;
   ProcessResult Process(const sample::SampleBuffer& in, std::int16_t* out,
                         std::int64_t outCount) override;
-  void Release() override { table_.reset(); period_ = 0; }
+  ~VibroEngine() override { Release(); }
+  void Release() override;
   bool AllocatesFirst() const override { return true; }
 
   std::uint32_t Period() const { return period_; }
-  const std::int16_t* Table() const { return table_.get(); }
+  const std::int16_t* Table() const { return table_; }
+  std::uint32_t TableLength() const { return length_; }
 
  private:
   VibroParams p_;
-  std::unique_ptr<std::int16_t[]> table_;
+  std::int16_t* table_ = nullptr;  // tracked; the first length_ entries of one period
+  std::uint32_t length_ = 0;
   std::uint32_t period_ = 0;
   std::uint32_t position_ = 0;
 };

@@ -594,6 +594,36 @@ TEST_F(EngineTest, VibroPeriodFollowsTheSpeed) {
   EXPECT_EQ(e.Period(), 11025u);
 }
 
+TEST_F(EngineTest, VibroTableIsTrackedAndBoundedByTheSample) {
+  struct Case {
+    std::int32_t rate;
+    float speed;
+    std::int64_t frames;
+    std::uint32_t period, length;
+  } cases[] = {
+      {2147483647, 1.0f, 100, 2147483647u, 100},  // a period far longer than the sample
+      {8000, 2.0f, 10000, 4000, 4000},            // whole periods: the table is one period
+      {8000, 2.0f, 4000, 4000, 4000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    Input s(Values(static_cast<std::size_t>(c.frames), 2550), 1, c.rate);
+    VibroEngine e({c.speed, 0.5f, 0});
+    const std::int64_t before = process::Memory().OutstandingBytes();
+    ASSERT_EQ(e.Prepare(s.buf), c.frames);
+    EXPECT_EQ(e.Period(), c.period);
+    EXPECT_EQ(e.TableLength(), c.length);
+    EXPECT_EQ(process::Memory().OutstandingBytes() - before, 2 * std::int64_t{c.length});
+    Values out(static_cast<std::size_t>(c.frames));
+    ASSERT_EQ(e.Process(s.buf, out.data(), c.frames), ProcessResult::Done);
+    // The period still sets the position's wrap: frame n reads entry n modulo the period.
+    for (std::int64_t n = 0; n < c.frames; n += 997)
+      EXPECT_EQ(out[n], 10 * e.Table()[n % c.period]) << n;
+    e.Release();
+    EXPECT_EQ(process::Memory().OutstandingBytes(), before);
+  }
+}
+
 TEST_F(EngineTest, VibroFasterThanTheRateStillSteps) {
   Input s({2550, 2550, 2550}, 1, 50);
   VibroEngine e({100.0f, 0.5f, 0});
