@@ -80,8 +80,11 @@ void RunEngine(benchmark::State& state, effects::Engine& engine) {
       state.SkipWithError("Prepare changed its mind");
       break;
     }
-    auto r = engine.Process(in, out, n);
-    benchmark::DoNotOptimize(out[n / 2]);
+    // An engine that wrote its output in Prepare hands it over, as in the job.
+    std::int16_t* own = engine.TakeOutput();
+    auto r = engine.Process(in, own ? own : out, n);
+    benchmark::DoNotOptimize((own ? own : out)[n / 2]);
+    if (own) process::FreeValues(own, static_cast<std::size_t>(n));
     engine.Release();
     if (r != effects::ProcessResult::Done) {
       state.SkipWithError("Process failed");
@@ -131,6 +134,14 @@ void BM_Echo(benchmark::State& s) {
   effects::EchoEngine e({g_marks, g_volumes, effects::kEchoSlots});
   RunEngine(s, e);
 }
+// Four taps, as sox's "echo 0.8 0.9 100 0.4 200 0.25 300 0.15 400 0.1" of the script.
+void BM_Echo4(benchmark::State& s) {
+  for (int i = 0; i < effects::kEchoSlots; ++i) g_marks[i] = -1, g_volumes[i] = 0.0;
+  const double volumes[] = {0.4, 0.25, 0.15, 0.1};
+  for (int i = 0; i < 4; ++i) g_marks[i] = kRate / 10 * (i + 1), g_volumes[i] = volumes[i];
+  effects::EchoEngine e({g_marks, g_volumes, effects::kEchoSlots});
+  RunEngine(s, e);
+}
 void BM_Rate22050(benchmark::State& s) {
   effects::ResampleEngine e(effects::ResampleEngine::Mode::Rate, 22050);
   RunEngine(s, e);
@@ -156,6 +167,7 @@ EFFECT_BENCH(BM_LowPass);
 EFFECT_BENCH(BM_BandPass);
 EFFECT_BENCH(BM_Vibro);
 EFFECT_BENCH(BM_Echo);
+EFFECT_BENCH(BM_Echo4);
 EFFECT_BENCH(BM_Rate22050);
 EFFECT_BENCH(BM_Rate48000);
 EFFECT_BENCH(BM_SpeedDouble);

@@ -13,6 +13,9 @@ enum class ProcessResult { Done, Failed, Stopped };
 
 // Prepare's answer when the job was stopped while Prepare itself ran a pass (echo).
 constexpr std::int64_t kPrepareStopped = -1;
+// Prepare's answer when its pass ran out of memory: more values than any output can hold,
+// so the worker shows the memory message.
+constexpr std::int64_t kPrepareNoMemory = std::numeric_limits<std::int64_t>::max();
 
 class Engine {
  public:
@@ -31,6 +34,9 @@ class Engine {
   // Echo measures its output inside the worker; vibro allocates before Prepare.
   virtual bool PreparesInWorker() const { return false; }
   virtual bool AllocatesFirst() const { return false; }
+  // An engine that wrote its output while Prepare measured it (echo) hands the tracked
+  // block of Prepare's count over here; nullptr = the worker allocates one.
+  virtual std::int16_t* TakeOutput() { return nullptr; }
 };
 
 // Progress of one pass; also where a worker notices that it is asked to stop.

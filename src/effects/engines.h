@@ -28,13 +28,17 @@ class EchoEngine : public Engine {
                         std::int64_t outCount) override;
   void Release() override;
   bool PreparesInWorker() const override { return true; }
+  std::int16_t* TakeOutput() override;
 
   int Taps() const { return taps_; }
   std::int32_t LongestDelay() const { return longest_; }
 
  private:
-  ProcessResult Run(const sample::SampleBuffer& in, std::int16_t* out, std::int64_t outCount,
-                    std::int64_t& values);
+  // The one pass: Prepare writes the output while it finds its length.
+  ProcessResult Run(const sample::SampleBuffer& in);
+  bool Reserve(std::int64_t frames, int channels);
+  void ApplyTaps(std::int32_t* acc, std::int32_t len, std::int32_t w) const;
+  void FreeOutput();
   std::int32_t marks_[kEchoSlots];
   double volumes_[kEchoSlots];
   int slots_ = 0;
@@ -44,7 +48,10 @@ class EchoEngine : public Engine {
   std::int32_t delays_[kEchoSlots] = {};
   double factors_[kEchoSlots] = {};
   int taps_ = 0;
-  std::int32_t last_[3] = {};
+  std::int32_t shortest_ = 0;  // the shortest delay a tap reads (0 reads the longest)
+  std::int16_t* output_ = nullptr;  // tracked, capacity_ values
+  std::int64_t capacity_ = 0;
+  std::int64_t values_ = -1;  // the output's length once Prepare ran; -1 = not run
 };
 
 // ---- low-pass and band-pass ----------------------------------------------------------
@@ -240,15 +247,18 @@ class VibroEngine : public Engine {
   std::int64_t Prepare(const sample::SampleBuffer& in) override;
   ProcessResult Process(const sample::SampleBuffer& in, std::int16_t* out,
                         std::int64_t outCount) override;
-  void Release() override { table_.reset(); period_ = 0; }
+  ~VibroEngine() override { Release(); }
+  void Release() override;
   bool AllocatesFirst() const override { return true; }
 
   std::uint32_t Period() const { return period_; }
-  const std::int16_t* Table() const { return table_.get(); }
+  const std::int16_t* Table() const { return table_; }
+  std::uint32_t TableLength() const { return length_; }
 
  private:
   VibroParams p_;
-  std::unique_ptr<std::int16_t[]> table_;
+  std::int16_t* table_ = nullptr;  // tracked; the first length_ entries of one period
+  std::uint32_t length_ = 0;
   std::uint32_t period_ = 0;
   std::uint32_t position_ = 0;
 };

@@ -122,7 +122,8 @@ void Worker(EffectJob& job) {
       Unwind(job);
       return;
     }
-    job.output = AllocateOutput(count);
+    job.output = engine.TakeOutput();
+    if (!job.output) job.output = AllocateOutput(count);
     if (!job.output) {
       lock.Release();
       // The box before the completion post: the notebook joins this thread on completion,

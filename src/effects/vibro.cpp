@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <numbers>
 
 #include "effects/engines.h"
@@ -20,15 +19,26 @@ std::int64_t VibroEngine::Prepare(const sample::SampleBuffer& in) {
   if (!(period >= 1.0)) period = 1.0;
   if (period > 4294967295.0) return 0;
   const auto P = static_cast<std::uint32_t>(period);
-  table_.reset(new (std::nothrow) std::int16_t[P]);
+  // The position advances once a frame, so entries past the sample's length are never read:
+  // the table holds no more of the period than the sample needs.
+  const auto L = static_cast<std::uint32_t>(std::min<std::int64_t>(P, in.Frames()));
+  table_ = process::AllocateValues(L);
   if (!table_) return 0;
+  length_ = L;
   const double d = p_.depth;
-  for (std::uint32_t h = 0; h < P; ++h)
+  for (std::uint32_t h = 0; h < L; ++h)
     table_[h] = TruncLow16((std::sin(2.0 * std::numbers::pi * h / P) + 1.0) * (d * 128.0) +
                            ((1.0 - d) * 128.0) * 2.0);
   period_ = P;
   position_ = 0;
   return in.count;
+}
+
+void VibroEngine::Release() {
+  process::FreeValues(table_, length_);
+  table_ = nullptr;
+  length_ = 0;
+  period_ = 0;
 }
 
 ProcessResult VibroEngine::Process(const sample::SampleBuffer& in, std::int16_t* out,
@@ -49,7 +59,7 @@ ProcessResult VibroEngine::Process(const sample::SampleBuffer& in, std::int16_t*
       const std::int32_t gain = table_[position_];
       for (int c = span.first; c <= span.last; ++c)
         out[f * C + c] = Low16(static_cast<std::int32_t>(x[f * C + c] / 255) * gain);
-      if (++position_ == period_) position_ = 0;
+      if (++position_ == period_ || position_ == length_) position_ = 0;
     }
     if (!progress.At(f0 * C)) return ProcessResult::Stopped;
   }

@@ -170,6 +170,20 @@ int ReleaseMemory(void* block, std::size_t /*bytes*/) {
   return munmap(h, h->mapped) == 0 ? 0 : 1;
 }
 
+void* ResizeMemory(void* block, std::size_t bytes) {
+  if (!block || bytes == 0 || bytes > (SIZE_MAX >> 1)) return nullptr;
+  auto* h = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeader);
+  if (h->magic != kMagic) return nullptr;
+  const std::size_t mapped = (bytes + kHeader + 4095) / 4096 * 4096;
+  if (mapped == h->mapped) return block;
+  // The pages move with their contents; nothing is copied.
+  void* p = mremap(h, h->mapped, mapped, MREMAP_MAYMOVE);
+  if (p == MAP_FAILED) return nullptr;
+  h = static_cast<BlockHeader*>(p);
+  h->mapped = mapped;
+  return static_cast<char*>(p) + kHeader;
+}
+
 void* LoadModule(const char* name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
 void* QueryProcAddr(void* module, const char* symbol) {
   return module ? dlsym(module, symbol) : nullptr;

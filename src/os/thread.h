@@ -94,6 +94,9 @@ bool Pause(unsigned milliseconds);
 void* CommitMemory(std::size_t bytes);
 // 0 = released, 1 = the system refused.
 int ReleaseMemory(void* block, std::size_t bytes);
+// A committed block grown (new bytes zero-filled) or shrunk, moved when it has to be;
+// nullptr leaves the old block as it was.
+void* ResizeMemory(void* block, std::size_t bytes);
 
 // Run-time library loading.
 void* LoadModule(const char* name);

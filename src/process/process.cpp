@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "ids.h"
 #include "os/memory.h"
@@ -21,9 +22,17 @@ int Release(void* block, std::size_t) {
   std::free(block);
   return 0;
 }
+void* Recommit(void* block, std::size_t bytes, std::size_t newBytes) {
+  void* p = std::realloc(block, newBytes);
+  if (p && newBytes > bytes) std::memset(static_cast<char*>(p) + bytes, 0, newBytes - bytes);
+  return p;
+}
 #else
 void* Commit(std::size_t bytes) { return os::CommitMemory(bytes); }
 int Release(void* block, std::size_t bytes) { return os::ReleaseMemory(block, bytes); }
+void* Recommit(void* block, std::size_t, std::size_t newBytes) {
+  return os::ResizeMemory(block, newBytes);
+}
 #endif
 }  // namespace
 
@@ -61,6 +70,29 @@ void* MemoryTracker::Allocate(std::size_t bytes) {
   }
   ++calls_;
   return block;
+}
+
+void* MemoryTracker::Resize(void* block, std::size_t bytes, std::size_t newBytes) {
+  if (!block || newBytes == 0) return nullptr;
+  if (newBytes <= bytes) {
+    void* p = Recommit(block, bytes, newBytes);
+    if (p) bytes_ -= static_cast<std::int64_t>(bytes - newBytes);
+    return p;
+  }
+  const auto grow = static_cast<std::int64_t>(newBytes - bytes);
+  std::int64_t limit = settings::Global().maxMemory;
+  if (limit == 0) {
+    AvailableFn source = available_.load();
+    const std::int64_t allowed = AutoAllowance(source ? source() : os::AvailableMemory());
+    if (allowed >= 0 && grow > allowed) return nullptr;
+  }
+  std::int64_t held = bytes_.load();
+  do {
+    if (limit != 0 && limit * 4096 < grow + held) return nullptr;
+  } while (!bytes_.compare_exchange_weak(held, held + grow));
+  void* p = Recommit(block, bytes, newBytes);
+  if (!p) bytes_ -= grow;
+  return p;
 }
 
 int MemoryTracker::Free(void* block, std::size_t bytes) {

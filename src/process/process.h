@@ -26,6 +26,9 @@ class MemoryTracker {
   using AvailableFn = std::int64_t (*)();
   void SetAvailableSource(AvailableFn fn) { available_ = fn; }
   int Free(void* block, std::size_t bytes);  // 0 = freed, 1 = the system refused
+  // A block of `bytes` made `newBytes` long (a growth charged against the limit, new bytes
+  // zero); nullptr leaves it as it was.
+  void* Resize(void* block, std::size_t bytes, std::size_t newBytes);
   std::int64_t OutstandingBytes() const { return bytes_.load(); }
   std::int64_t OutstandingCalls() const { return calls_.load(); }
   // The exit warning text, or empty when balanced.

@@ -71,9 +71,10 @@ TEST_F(EngineTest, EchoTruncatesEachTapTowardZeroAndRunsTheTailOut) {
   struct Case {
     Values in, out;
   } cases[] = {
-      // out[n] = in[n] + trunc(0.5 × out[n − 2]); the tail stops once three outputs sum ≤ 10.
-      {{10, 20, 30, 40}, {10, 20, 35, 50, 17, 25, 8, 12, 4, 6, 2, 3, 1}},
-      {{-10, -20, -30, -40}, {-10, -20, -35, -50, -17, -25, -8, -12, -4, -6, -2, -3, -1}},
+      // out[n] = in[n] + trunc(0.5 × out[n − 2]); the tail stops once every window of three
+      // outputs has summed to at most 10 for the longest delay (2 frames).
+      {{10, 20, 30, 40}, {10, 20, 35, 50, 17, 25, 8, 12, 4, 6, 2, 3, 1, 1}},
+      {{-10, -20, -30, -40}, {-10, -20, -35, -50, -17, -25, -8, -12, -4, -6, -2, -3, -1, -1}},
       // Silence still gets the three tail frames the starting values force.
       {{0, 0}, {0, 0, 0, 0, 0}},
   };
@@ -110,8 +111,91 @@ TEST_F(EngineTest, EchoPadsTheShorterChannelWithZeros) {
   Input in({10, 0, 20, 0, 30, 0, 40, 0}, 2);
   EchoEngine e(setup.Params());
   Values out = Apply(e, in.buf);
-  EXPECT_EQ(Channel(out, 2, 0), (Values{10, 20, 35, 50, 17, 25, 8, 12, 4, 6, 2, 3, 1}));
-  EXPECT_EQ(Channel(out, 2, 1), Values(13, 0));
+  EXPECT_EQ(Channel(out, 2, 0), (Values{10, 20, 35, 50, 17, 25, 8, 12, 4, 6, 2, 3, 1, 1}));
+  EXPECT_EQ(Channel(out, 2, 1), Values(14, 0));
+}
+
+// The recursion written out one frame and one tap at a time, far past any tail.
+std::vector<std::int32_t> EchoReference(const Values& x, int channels, int c,
+                                        const std::vector<std::pair<std::int32_t, double>>& taps,
+                                        std::int64_t frames) {
+  std::int32_t longest = 0;
+  for (auto [d, f] : taps) longest = std::max(longest, d);
+  std::vector<std::int32_t> y(static_cast<std::size_t>(frames), 0);
+  const std::int64_t F = static_cast<std::int64_t>(x.size()) / channels;
+  for (std::int64_t n = 0; n < frames; ++n) {
+    std::int32_t acc = n < F ? x[n * channels + c] : 0;
+    for (auto [d, f] : taps) {
+      const std::int64_t back = n - (d == 0 ? longest : d);
+      const double v = back >= 0 ? y[back] : 0;
+      acc = TruncInt32(v * f + acc);
+    }
+    y[n] = acc;
+  }
+  return y;
+}
+
+// A click with echoes at 0.3 s and 0.45 s on a sample of 0.1 s: every echo still arrives
+// after the input has ended, and the tail ends only when none left can rise above the quiet
+// level. Several taps, a delay of 0, and delays that are not multiples of anything the
+// engine steps by give the same values as the plain recursion.
+TEST_F(EngineTest, EchoKeepsEveryLateEchoAndMatchesThePlainRecursion) {
+  struct Case {
+    const char* name;
+    int channels;
+    Values in;
+    std::vector<std::pair<std::int32_t, double>> taps;
+  };
+  Values click(800, 0);
+  click[10] = 30000;
+  Values noise(2 * 3001);
+  std::uint32_t r = 7;
+  for (auto& v : noise) v = static_cast<std::int16_t>((r = r * 1664525u + 1013904223u) >> 16);
+  const Case cases[] = {
+      {"click, marks at 0.3 s and 0.45 s", 1, click, {{2400, 0.5}, {3600, 0.3}}},
+      {"stereo noise, many taps", 2, noise, {{1, 0.2}, {0, 0.1}, {37, 0.3}, {250, 0.25}, {251, 0.1}}},
+      {"loud: the 16-bit output wraps, the ring keeps 32 bits", 1, Values(300, 30000), {{7, 0.6}, {101, 0.3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EchoSetup setup({});
+    for (std::size_t i = 0; i < c.taps.size(); ++i) setup.marks[i] = c.taps[i].first, setup.volumes[i] = c.taps[i].second;
+    Input in(c.in, c.channels);
+    EchoEngine e(setup.Params());
+    const Values out = Apply(e, in.buf);
+    ASSERT_FALSE(out.empty());
+    const std::int64_t frames = static_cast<std::int64_t>(out.size()) / c.channels;
+    for (int ch = 0; ch < c.channels; ++ch) {
+      const auto ref = EchoReference(c.in, c.channels, ch, c.taps, frames + 20000);
+      const Values got = Channel(out, c.channels, ch);
+      std::int64_t length = frames;  // where this channel's own output ends (zeros after it)
+      while (length > 0 && got[length - 1] == 0 && ref[length - 1] != 0) --length;
+      for (std::int64_t n = 0; n < length; ++n)
+        ASSERT_EQ(got[n], Low16(ref[n])) << "channel " << ch << " frame " << n;
+      for (std::int64_t n = length; n < frames + 20000; ++n)
+        ASSERT_LE(std::abs(ref[n]), 10) << "an echo above the quiet level was cut at frame " << n;
+    }
+    if (c.channels == 1 && c.in == click) {
+      EXPECT_EQ(out[10 + 2400], 15000);
+      EXPECT_EQ(out[10 + 3600], 9000);
+      EXPECT_EQ(out[10 + 4800], 7500);             // the first echo's echo
+      EXPECT_EQ(out[10 + 6000], 4500 + 4500);      // two paths arrive together
+      EXPECT_GT(frames, 10 + 6 * 3600);            // still ringing long after the input
+    }
+  }
+}
+
+// A volume of 1.0 never dies away; the memory limit ends it with the memory message and
+// everything the engine held is given back.
+TEST_F(EngineTest, EchoThatNeverDiesIsBoundedByTheMemoryLimit) {
+  settings::Global().maxMemory = 64;  // 256 KiB
+  EchoSetup setup({{50, 1.0}});
+  Input in(Values(100, 1000), 1);
+  const std::int64_t held = process::Memory().OutstandingBytes();
+  EchoEngine e(setup.Params());
+  EXPECT_EQ(e.Prepare(in.buf), kPrepareNoMemory);
+  e.Release();
+  EXPECT_EQ(process::Memory().OutstandingBytes(), held);
 }
 
 TEST_F(EngineTest, EchoWithoutAUsableTapCannotStart) {
@@ -508,6 +592,36 @@ TEST_F(EngineTest, VibroPeriodFollowsTheSpeed) {
   VibroEngine e({2.0f, 0.5f, 0});
   ASSERT_NE(e.Prepare(s.buf), 0);
   EXPECT_EQ(e.Period(), 11025u);
+}
+
+TEST_F(EngineTest, VibroTableIsTrackedAndBoundedByTheSample) {
+  struct Case {
+    std::int32_t rate;
+    float speed;
+    std::int64_t frames;
+    std::uint32_t period, length;
+  } cases[] = {
+      {2147483647, 1.0f, 100, 2147483647u, 100},  // a period far longer than the sample
+      {8000, 2.0f, 10000, 4000, 4000},            // whole periods: the table is one period
+      {8000, 2.0f, 4000, 4000, 4000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    Input s(Values(static_cast<std::size_t>(c.frames), 2550), 1, c.rate);
+    VibroEngine e({c.speed, 0.5f, 0});
+    const std::int64_t before = process::Memory().OutstandingBytes();
+    ASSERT_EQ(e.Prepare(s.buf), c.frames);
+    EXPECT_EQ(e.Period(), c.period);
+    EXPECT_EQ(e.TableLength(), c.length);
+    EXPECT_EQ(process::Memory().OutstandingBytes() - before, 2 * std::int64_t{c.length});
+    Values out(static_cast<std::size_t>(c.frames));
+    ASSERT_EQ(e.Process(s.buf, out.data(), c.frames), ProcessResult::Done);
+    // The period still sets the position's wrap: frame n reads entry n modulo the period.
+    for (std::int64_t n = 0; n < c.frames; n += 997)
+      EXPECT_EQ(out[n], 10 * e.Table()[n % c.period]) << n;
+    e.Release();
+    EXPECT_EQ(process::Memory().OutstandingBytes(), before);
+  }
 }
 
 TEST_F(EngineTest, VibroFasterThanTheRateStillSteps) {

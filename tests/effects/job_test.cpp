@@ -369,6 +369,35 @@ TEST_F(JobTest, EchoWithoutRoomForItsTailSaysSoBeforeItsCompletion) {
   EXPECT_EQ(Current(), Values(1000, 3000));
 }
 
+// The vibro table goes through the memory tracker and holds no more of its period than the
+// sample has frames: a sample whose header says 2^31 − 1 Hz (a period of as many frames at one
+// cycle a second) is treated within a one-page limit, while a table the limit cannot hold
+// refuses with the vibro's start message.
+TEST_F(JobTest, VibroTableIsTrackedAndNoLongerThanTheSample) {
+  EffectRequest r;
+  r.id = EFFECT_VIBRO;
+  r.vibro = {1.0f, 0.5f, 0};
+
+  Load(Values(100, 2550), 1, 2147483647);
+  settings::Global().maxMemory = 1;  // 4096 bytes: the sample, the output and the table
+  ASSERT_EQ(RunEffect(r), 0);
+  EXPECT_TRUE(ws.Boxes().empty());
+  // sin(2πh ÷ P) is all but 0 for h < 100, so the level is 192 of 256 throughout.
+  EXPECT_EQ(Current(), Values(100, 10 * 192));
+
+  settings::Global().maxMemory = 0;
+  Load(Values(1000, 2550), 1, 8000);  // one cycle is 8000 frames; the table needs 1000
+  settings::Global().maxMemory = 1;   // the sample and the output fit, the table does not
+  ASSERT_EQ(RunEffect(r), 1);         // refused, with the box
+  auto boxes = ws.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Error while allocating memory from stack.  Process terminated.");
+  EXPECT_EQ(Current(), Values(1000, 2550));
+  settings::Global().maxMemory = 2;
+  ASSERT_EQ(RunEffect(r), 0);
+  EXPECT_NE(Current(), Values(1000, 2550));
+}
+
 TEST_F(JobTest, DescriptionChangesOnlyWhereTheEffectChangesIt) {
   struct Case {
     const char* name;
@@ -418,7 +447,7 @@ TEST_F(JobTest, EchoRunsItsMeasurementInTheWorker) {
   r.id = EFFECT_ECHO;
   r.echo = {marks, volumes, kEchoSlots};
   ASSERT_EQ(RunEffect(r), 0);
-  EXPECT_EQ(Current(), (Values{10, 20, 35, 50, 17, 25, 8, 12, 4, 6, 2, 3, 1}));
+  EXPECT_EQ(Current(), (Values{10, 20, 35, 50, 17, 25, 8, 12, 4, 6, 2, 3, 1, 1}));
   bool sawChannelEnd = false;
   for (const auto& m : ws.Messages())
     if (m.hwnd == kClient && m.mp1 == static_cast<pm::MPARAM>(ids::CMD_PROGRESS) && m.mp2 == -1)

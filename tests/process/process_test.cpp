@@ -83,6 +83,33 @@ TEST_F(MemoryTest, ZeroBytesAndZeroFill) {
   process::Memory().Free(p, 100000);
 }
 
+// A block grows (keeping its bytes, the new ones zero, across a move) and shrinks; growth is
+// charged against the limit, and a refused growth leaves the block as it was.
+TEST_F(MemoryTest, ResizeKeepsContentAndCountsAgainstTheLimit) {
+  settings::Global().maxMemory = 1024;  // 4 MiB
+  auto* p = static_cast<unsigned char*>(process::Memory().Allocate(3000));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 3000; ++i) p[i] = static_cast<unsigned char>(i * 7 + 1);
+  auto* q = static_cast<unsigned char*>(process::Memory().Resize(p, 3000, std::size_t{3} << 20));
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), std::int64_t{3} << 20);
+  bool kept = true, zero = true;
+  for (int i = 0; i < 3000; ++i) kept = kept && q[i] == static_cast<unsigned char>(i * 7 + 1);
+  for (std::size_t i = 3000; i < (std::size_t{3} << 20); i += 4093) zero = zero && q[i] == 0;
+  EXPECT_TRUE(kept);
+  EXPECT_TRUE(zero);
+  EXPECT_EQ(process::Memory().Resize(q, std::size_t{3} << 20, (std::size_t{4} << 20) + 1), nullptr);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), std::int64_t{3} << 20);
+  EXPECT_EQ(q[2999], static_cast<unsigned char>(2999 * 7 + 1));  // still there
+  auto* r = static_cast<unsigned char*>(process::Memory().Resize(q, std::size_t{3} << 20, 2000));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 2000);
+  EXPECT_EQ(r[1999], static_cast<unsigned char>(1999 * 7 + 1));
+  EXPECT_EQ(process::Memory().Free(r, 2000), 0);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), 0);
+  EXPECT_EQ(process::Memory().OutstandingCalls(), 0);
+}
+
 TEST_F(MemoryTest, WrongFreeCountShowsInReport) {
   EXPECT_EQ(process::Memory().Report(), "");
   void* p = process::Memory().Allocate(1000);

@@ -306,7 +306,7 @@ TEST_F(ToolsScripts, EveryToolRunsToItsEndOnTheScriptThread) {
        "TOOLS FILTER BANDPASS ADD_NOISE YES START 1000 CUTOFF 3000", {32051, 0, 26674}, 1, 8000},
       // A mark past the end of the sample is dropped without a word.
       {"echo", {10, 20, 30, 40}, 1, 8, {}, "TOOLS EFFECT ECHO MARK 0.25 VOLUME 0.5 MARK 100 VOLUME 0.9",
-       {10, 20, 35, 50, 17, 25, 8, 12, 4, 6, 2, 3, 1}, 1, 8},
+       {10, 20, 35, 50, 17, 25, 8, 12, 4, 6, 2, 3, 1, 1}, 1, 8},
       {"invert", {1, -32768, 32767, 0, 5, 6}, 1, 8000, {1, 5, 0}, "TOOLS EFFECT INVERT",
        {1, -32768, -32767, 0, -5, 6}, 1, 8000},
       // The selection a script sees may be reversed or longer than the sample: it is ordered

@@ -16,7 +16,14 @@ struct RatePage {
   int current = 0, target = 0;
 };
 RatePage g_rate;
-RatePage g_speed;
+
+// The speed page's target may be a computed rate ("x 2" of a rate above 32767 Hz), which is
+// no typed field: only what the user types is clamped to 0..65534.
+struct SpeedPage {
+  long current = 0, target = 0;
+  bool filling = false;  // the page writes its own entry field
+};
+SpeedPage g_speed;
 
 void RateApplyRule(HWND hwnd) { WinEnableControl(hwnd, ID_RATE_APPLY, g_rate.target != g_rate.current); }
 
@@ -39,8 +46,14 @@ void StandardRates(DLGTEMPLATE& d, const char* group, SHORT x, const ULONG* butt
 const ULONG kRateButtons[] = {ID_RATE_8000, 16658, 16659, 16660};
 const ULONG kSpeedButtons[] = {ID_SPEED_8000, 16834, 16835, ID_SPEED_44100, ID_SPEED_X2, ID_SPEED_HALF, ID_SPEED_USER};
 
-void SpeedShow(HWND hwnd) {
+void SpeedField(HWND hwnd) {
+  g_speed.filling = true;
   SetNumber(hwnd, ID_SPEED_ENTRY, g_speed.target);
+  g_speed.filling = false;
+}
+
+void SpeedShow(HWND hwnd) {
+  SpeedField(hwnd);
   WinEnableControl(hwnd, ID_SPEED_APPLY, g_speed.target != g_speed.current);
 }
 
@@ -159,7 +172,7 @@ MRESULT EXPENTRY SPEEDDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return 0;
     case UM_REFRESH: {
       ShowPointer();
-      g_speed.current = g_speed.target = static_cast<int>(LONGFROMMP(mp2));
+      g_speed.current = g_speed.target = static_cast<long>(static_cast<std::int32_t>(LONGFROMMP(mp2)));
       for (ULONG id : kButtons) WinEnableControl(hwnd, id, TRUE);
       EnableAll(hwnd, {ID_SPEED_ENTRY, ID_SPEED_APPLY}, false);
       ULONG check = ID_SPEED_USER;
@@ -167,7 +180,7 @@ MRESULT EXPENTRY SPEEDDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (kStandardRates[i] == g_speed.target) check = kButtons[i];
       WinCheckButton(hwnd, check, 1);
       if (check == ID_SPEED_USER) WinEnableControl(hwnd, ID_SPEED_ENTRY, TRUE);
-      SetNumber(hwnd, ID_SPEED_ENTRY, g_speed.target);
+      SpeedField(hwnd);
       // Writing the field is no change of the user's.
       WinEnableControl(hwnd, ID_SPEED_APPLY, FALSE);
       return 0;
@@ -176,6 +189,7 @@ MRESULT EXPENTRY SPEEDDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       const ULONG id = static_cast<USHORT>(SHORT1FROMMP(mp1));
       const USHORT code = static_cast<USHORT>(SHORT2FROMMP(mp1));
       if (id == ID_SPEED_ENTRY && code == EN_CHANGE) {
+        if (g_speed.filling) return 0;
         g_speed.target = ClampHz(ReadLong(hwnd, ID_SPEED_ENTRY));
         WinEnableControl(hwnd, ID_SPEED_APPLY, g_speed.target != g_speed.current);
         return 0;
@@ -193,7 +207,9 @@ MRESULT EXPENTRY SPEEDDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (static_cast<USHORT>(SHORT1FROMMP(mp1)) == ID_SPEED_APPLY) {
         if (!LockFree("Speed")) return 0;
         WinEnableControl(hwnd, ID_SPEED_APPLY, FALSE);
-        WinPostMsg(WinQueryWindow(hwnd, QW_OWNER), WM_COMMAND, CMD_APPLY_SPEED, g_speed.target);
+        // As TOOLS SPEED DOUBLE: the doubled rate travels as a 32-bit rate.
+        WinPostMsg(WinQueryWindow(hwnd, QW_OWNER), WM_COMMAND, CMD_APPLY_SPEED,
+                   static_cast<std::int32_t>(g_speed.target));
       }
       return 0;
     default: break;

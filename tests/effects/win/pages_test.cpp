@@ -374,6 +374,50 @@ TEST_F(ToolsTest, RateAndSpeedPagesFollowTheirButtonsAndClampTypedRates) {
   EXPECT_EQ(sample::Shared().Current().count, 8);             // "x 1/2" doubles the frames
 }
 
+// "x 2" and "x 1/2" are exact at every rate: the computed rate is no typed field, so it is
+// not clamped to 65534 (which made "x 2" at 44100 Hz a speed of 1.486).
+TEST_F(ToolsTest, TheSpeedPageDoublesAndHalvesExactlyAtHighRates) {
+  std::vector<std::int16_t> ramp(100);
+  for (int i = 0; i < 100; ++i) ramp[i] = static_cast<std::int16_t>(10 * i);
+  struct Case {
+    std::int32_t rate;
+    ULONG button;
+    const char* shown;
+    std::int32_t count;
+  } cases[] = {
+      {44100, ID_SPEED_X2, "88200", 50},   {44100, ID_SPEED_HALF, "22050", 200},
+      {48000, ID_SPEED_X2, "96000", 50},   {48000, ID_SPEED_HALF, "24000", 200},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Load(1, c.rate, ramp);
+    effects::win::RefreshTools(0);
+    HWND speed = Page(DLG_SPEED);
+    Click(speed, c.button);
+    EXPECT_EQ(WinQueryDlgItemText(speed, ID_SPEED_ENTRY), c.shown);
+    ASSERT_TRUE(Enabled(speed, ID_SPEED_APPLY));
+    WinSendMsg(speed, WM_COMMAND, ID_SPEED_APPLY, 0);
+    ASSERT_TRUE(WaitIdle());
+    const sample::SampleBuffer b = sample::Shared().Current();
+    EXPECT_EQ(b.format.rate, c.rate);
+    ASSERT_EQ(b.count, c.count);
+    const std::vector<std::int16_t> out = Values();
+    for (std::int32_t j = 0; j < c.count; ++j) {
+      // Twice as fast: every second frame; half as fast: the frames and their means.
+      const int expect = c.button == ID_SPEED_X2 ? 20 * j : j / 2 < 99 ? 5 * j : 990;
+      ASSERT_EQ(out[j], expect) << j;
+    }
+  }
+  // A typed rate is still clamped.
+  HWND speed = Page(DLG_SPEED);
+  Click(speed, ID_SPEED_USER);
+  WinSetDlgItemText(speed, ID_SPEED_ENTRY, "70000");
+  WinSendMsg(speed, WM_COMMAND, ID_SPEED_APPLY, 0);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(sample::Shared().Current().count, 146);  // 200 frames × 48000 ÷ 65534
+}
+
 TEST_F(ToolsTest, TheVibroPageNeedsASpeedAndADepthOtherThanHalf) {
   Load(1, 8000, Ramp(100));
   Open();
