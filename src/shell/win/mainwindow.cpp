@@ -16,6 +16,7 @@
 #include "shell/win/hooks.h"
 #include "shell/win/pictures.h"
 #include "shell/win/placement.h"
+#include "shell/win/startup.h"
 
 namespace shell {
 
@@ -409,6 +410,7 @@ void OnClose(HWND) {
   g_main.closed = true;
   WinSetWindowPos(g_main.frame, 0, 0, 0, 0, 0, SWP_RESTORE);
   WinStopTimer(g_main.client, kMainTimer);
+  WinStopTimer(g_main.client, kPlaceTimer);
   Pointers().Unload();
   SetCurrentPointer(Pointers().Normal());
   // A headless run keeps the user's window position as it was.
@@ -543,6 +545,7 @@ MRESULT EXPENTRY CLIENTWNDPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_SIZE: OnSize(SHORT1FROMMP(mp2)); break;
     case WM_TIMER:
       if (mp1 == static_cast<MPARAM>(kMainTimer)) OnTimer();
+      else if (mp1 == static_cast<MPARAM>(kPlaceTimer) && SettleMainPlacement()) WinStopTimer(hwnd, kPlaceTimer);
       return 0;
     case WM_HELP: HelpAction(); return 0;
     case WM_COMMAND: return OnCommand(hwnd, mp1, mp2);

@@ -23,6 +23,10 @@ int RunProgram(const ProgramOptions& opt);
 // from bring-up to their exit handler.
 void RunBatchWindows(BatchWindowsRequest& req);
 
+// Places the main frame again once the window manager has framed it (start-up placed it
+// on overheads measured before); true when there is nothing more to wait for.
+bool SettleMainPlacement();
+
 // Whether the command-line thread is still at work.
 bool CommandLineRunning();
 
