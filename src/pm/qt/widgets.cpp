@@ -200,10 +200,11 @@ bool FrameWidget::eventFilter(QObject* o, QEvent* e) {
   return QWidget::eventFilter(o, e);
 }
 
+// The window manager's close (its button, its Alt+F4) is the frame's Close command, as the
+// system menu's is: a window that must ask first sees one command for both.
 void FrameWidget::closeEvent(QCloseEvent* e) {
   e->ignore();
-  Win* w = Find(hwnd_);
-  if (w) Dispatch(TargetOf(w), WM_CLOSE, 0, 0);
+  if (Find(hwnd_)) Dispatch(hwnd_, WM_SYSCOMMAND, MPFROMSHORT(static_cast<int>(SC_CLOSE)), MPFROM2SHORT(CMDSRC_OTHER, 0));
 }
 
 void FrameWidget::changeEvent(QEvent* e) {

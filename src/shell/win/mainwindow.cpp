@@ -12,6 +12,7 @@
 #include "process/process.h"
 #include "rexx/console.h"
 #include "rexx/host.h"
+#include "shell/win/startup.h"
 #include "shell/winbase/busypointer.h"
 #include "shell/winbase/hooks.h"
 #include "shell/winbase/pictures.h"
@@ -408,6 +409,7 @@ void OnClose(HWND) {
   g_main.closed = true;
   WinSetWindowPos(g_main.frame, 0, 0, 0, 0, 0, SWP_RESTORE);
   WinStopTimer(g_main.client, kMainTimer);
+  WinStopTimer(g_main.client, kPlaceTimer);
   Pointers().Unload();
   SetCurrentPointer(Pointers().Normal());
   // A headless run keeps the user's window position as it was.
@@ -542,6 +544,7 @@ MRESULT EXPENTRY CLIENTWNDPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_SIZE: OnSize(SHORT1FROMMP(mp2)); break;
     case WM_TIMER:
       if (mp1 == static_cast<MPARAM>(kMainTimer)) OnTimer();
+      else if (mp1 == static_cast<MPARAM>(kPlaceTimer) && SettleMainPlacement()) WinStopTimer(hwnd, kPlaceTimer);
       return 0;
     case WM_HELP: HelpAction(); return 0;
     case WM_COMMAND: return OnCommand(hwnd, mp1, mp2);
@@ -586,8 +589,23 @@ MRESULT EXPENTRY CLIENTWNDPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+namespace {
+
+// Every way of closing the frame (its system menu, the window manager's button and Alt+F4)
+// comes as the Close command: with a modified sample it asks what Alt+X asks.
+bool CloseAgreed() {
+  const sample::SampleBuffer b = sample::Shared().Current();
+  if (!b.HasData() || !b.modified) return true;
+  return WinMessageBox(g_main.frame, "Modified buffers exist.  Are you sure you want to exit?", "Exit",
+                       MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL) == MBID_OK;
+}
+
+}  // namespace
+
 MRESULT EXPENTRY MAINFRAMEPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   PFNWP old = g_main.oldFrameProc ? g_main.oldFrameProc : WinDefWindowProc;
+  if (msg == WM_SYSCOMMAND && (static_cast<ULONG>(SHORT1FROMMP(mp1)) & 0xFFFF) == SC_CLOSE && !CloseAgreed())
+    return 0;
   if (msg != WM_QUERYTRACKINFO) return old(hwnd, msg, mp1, mp2);
   MRESULT r = old(hwnd, msg, mp1, mp2);
   auto* ti = static_cast<TRACKINFO*>(PVOIDFROMMP(mp2));

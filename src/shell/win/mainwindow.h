@@ -18,6 +18,8 @@ constexpr const char* kFootnoteWelcome = "Welcome to Varnek";
 constexpr const char* kFootnoteSysMenu = "Pull down the Varnek system menu";
 
 constexpr pm::ULONG kMainTimer = 1;
+// Start-up's wait for the window manager to frame the main window.
+constexpr pm::ULONG kPlaceTimer = 2;
 
 pm::MRESULT EXPENTRY CLIENTWNDPROC(pm::HWND, pm::ULONG, pm::MPARAM, pm::MPARAM);
 // The frame hook that keeps the buttons square while the frame is dragged.

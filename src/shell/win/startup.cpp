@@ -15,6 +15,7 @@
 #include "shell/cmdline.h"
 #include "shell/winbase/hooks.h"
 #include "shell/win/mainwindow.h"
+#include "shell/mainplace.h"
 #include "shell/winbase/placement.h"
 
 namespace shell {
@@ -81,48 +82,77 @@ void CommandLineThread() {
   }
 }
 
-void PlaceMainFrame(HWND frame, HWND client) {
-  settings::Settings& s = settings::Global();
-  const settings::Values values = s.Snapshot();
-  const settings::WindowPlacement& wp = values.placements[settings::PL_MAIN];
-  LONG F = QueryMainWindow().F;
-  LONG H = 0, T = 0, V = 0;
-  auto measure = [&] {
-    SWP f, c;
-    WinQueryWindowPos(frame, &f);
-    WinQueryWindowPos(client, &c);
-    H = f.cx - c.cx;
-    T = f.cy - c.cy;  // title bar and menu strip; the rest of the border counts in V
-    V = 0;
-  };
-  measure();
-  ULONG show = IsHeadless() ? 0 : SWP_SHOW;
-  if (wp.cx != 0 && values.currentVersion != 0) {
-    LONG d = wp.cx / 5 - 2;
-    WinSetWindowPos(frame, 0, wp.x, wp.y, wp.cx, d + F + T + V + 29, SWP_MOVE | SWP_SIZE | show);
-    WinProcessPending(0);
-    if (show) WinWaitForFrame(frame, 300);
-    measure();
-    WinSetWindowPos(frame, 0, wp.x, wp.y, wp.cx, d + 4 + F + T + V, SWP_MOVE | SWP_SIZE);
-  } else {
-    WinSetWindowPos(frame, 0, wp.x, wp.y, H + 330, F + T + V + 93, SWP_MOVE | SWP_SIZE | show);
-    WinProcessPending(0);
-    if (show) WinWaitForFrame(frame, 300);
-    measure();
-    WinSetWindowPos(frame, 0, wp.x, wp.y, H + 330, F + T + V + 68, SWP_MOVE | SWP_SIZE);
-  }
-  SetFrameOverheads(H, T, V);
+// The place start-up aims at, kept until the window manager has framed the window: the
+// overheads measured before that are not the frame's, and a place set on them moves and
+// shrinks the window from start to start.
+struct MainPlaceTarget {
+  LONG x = 0, y = 0, cx = 0;
+  bool ranBefore = false;
+  int ticksLeft = 0;
+};
+MainPlaceTarget g_place;
+constexpr ULONG kPlaceTickMs = 20;
+constexpr int kPlaceTicks = 250;  // five seconds for a window manager to frame the window
+
+FrameOverheads MeasureOverheadsOf(HWND frame, HWND client) {
+  FrameOverheads o;
+  SWP f, c;
+  WinQueryWindowPos(frame, &f);
+  WinQueryWindowPos(client, &c);
+  o.H = f.cx - c.cx;
+  o.T = f.cy - c.cy;  // title bar and menu strip; the rest of the border counts in V
+  o.V = 0;
+  o.F = QueryMainWindow().F;
+  return o;
+}
+
+// Sizes the frame on overheads measured now and keeps it whole on the desktop.
+void FinishMainPlacement(HWND frame, HWND client) {
+  FrameOverheads o = MeasureOverheadsOf(frame, client);
+  FrameRect r = MainFrameFor(g_place.x, g_place.y, g_place.cx, g_place.ranBefore, o);
+  WinSetWindowPos(frame, 0, r.x, r.y, r.cx, r.cy, SWP_MOVE | SWP_SIZE);
+  SetFrameOverheads(o.H, o.T, o.V);
   RECTL desk;
   SWP f;
   if (WinQueryDesktopRect(&desk) && WinQueryWindowPos(frame, &f)) {
-    if (f.x > desk.xRight || f.x + f.cx < desk.xLeft || f.y < desk.yBottom || f.y + f.cy > desk.yTop) {
-      s.Update([](settings::Values& v) { v.placements[settings::PL_MAIN] = settings::WindowPlacement{}; });
-      WinSetWindowPos(frame, 0, 0, 0, 0, 0, SWP_MOVE | show);
-    }
+    FittedFrame fit = FitOnDesktop({f.x, f.y, f.cx, f.cy}, desk);
+    if (fit.reset)
+      settings::Global().Update([](settings::Values& v) { v.placements[settings::PL_MAIN] = settings::WindowPlacement{}; });
+    if (fit.rect.x != f.x || fit.rect.y != f.y) WinSetWindowPos(frame, 0, fit.rect.x, fit.rect.y, 0, 0, SWP_MOVE);
   }
-  // A frame that would still stick out (a smaller screen than last time) comes up whole.
-  KeepOnScreen(frame);
 }
+
+void PlaceMainFrame(HWND frame, HWND client) {
+  const settings::Values values = settings::Global().Snapshot();
+  const settings::WindowPlacement& wp = values.placements[settings::PL_MAIN];
+  g_place = MainPlaceTarget{wp.x, wp.y, wp.cx, values.currentVersion != 0, 0};
+  ULONG show = IsHeadless() ? 0 : SWP_SHOW;
+  // Shown a little taller first, then sized on the overheads it shows with.
+  FrameRect first = MainFrameFor(wp.x, wp.y, wp.cx, g_place.ranBefore, MeasureOverheadsOf(frame, client));
+  WinSetWindowPos(frame, 0, first.x, first.y, first.cx, first.cy + 25, SWP_MOVE | SWP_SIZE | show);
+  WinProcessPending(0);
+  const bool framed = show && WinWaitForFrame(frame, 300);
+  FinishMainPlacement(frame, client);
+  // A window manager that frames the window later gets the place again once it has.
+  if (show && !framed) {
+    g_place.ticksLeft = kPlaceTicks;
+    WinStartTimer(client, kPlaceTimer, kPlaceTickMs);
+  }
+}
+
+}  // namespace
+
+bool SettleMainPlacement() {
+  HWND frame = MainFrame(), client = MainClient();
+  if (!frame || !client || g_place.ticksLeft <= 0) return true;
+  --g_place.ticksLeft;
+  if (!WinWaitForFrame(frame, 0)) return g_place.ticksLeft <= 0;
+  g_place.ticksLeft = 0;
+  FinishMainPlacement(frame, client);
+  return true;
+}
+
+namespace {
 
 void AtExit() {
   if (g_started && !g_exited && WinIsWindowThread()) ExitHandler();

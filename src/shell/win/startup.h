@@ -26,6 +26,10 @@ void RunBatchWindows(BatchWindowsRequest& req);
 // Fills the hooks of every window that exists (the program calls it before start-up).
 void InstallWindowHooks();
 
+// Places the main frame again once the window manager has framed it (start-up placed it
+// on overheads measured before); true when there is nothing more to wait for.
+bool SettleMainPlacement();
+
 // Whether the command-line thread is still at work.
 bool CommandLineRunning();
 

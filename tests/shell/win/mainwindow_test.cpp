@@ -468,6 +468,44 @@ TEST_F(MainWindowTest, ExitAsksOnceAndClosesOnlyOnOk) {
   }
 }
 
+// The window manager's close button and Alt+F4 (a close event) and the system menu's Close
+// ask what Alt+X asks, but only with a modified sample; Cancel keeps the program running.
+TEST_F(MainWindowTest, EveryWayOfClosingAsksAboutAModifiedSample) {
+  enum Way { kSysMenu, kWindowManager };
+  struct Case { Way way; bool modified; ULONG answer; bool asks; bool closes; };
+  const Case cases[] = {
+      {kSysMenu, false, MBID_CANCEL, false, true},      {kWindowManager, false, MBID_CANCEL, false, true},
+      {kSysMenu, true, MBID_CANCEL, true, false},       {kWindowManager, true, MBID_CANCEL, true, false},
+      {kSysMenu, true, MBID_OK, true, true},            {kWindowManager, true, MBID_OK, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "way " << c.way << " modified " << c.modified << " answer " << c.answer);
+    Start();
+    std::int16_t* data = process::AllocateValues(4);
+    ASSERT_NE(data, nullptr);
+    sample::SampleFormat f;
+    f.channels = 1;
+    f.rate = 8000;
+    sample::Replace(sample::Shared(), f, 4, nullptr, 0, data);
+    sample::Shared().Update([&](sample::SampleStore& s) { s.current.modified = c.modified ? 1 : 0; });
+    qt::ClearShownBoxes();
+    qt::QueueBoxAnswer(c.answer);
+    if (c.way == kSysMenu) ASSERT_TRUE(WinSysMenuSelect(frame_, SC_CLOSE));
+    else qt::WidgetOf(frame_)->close();
+    WinProcessPending(20);
+    auto boxes = BoxesWith("Exit");
+    ASSERT_EQ(boxes.size(), c.asks ? 1u : 0u);
+    if (c.asks) {
+      EXPECT_EQ(boxes[0].text, "Modified buffers exist.  Are you sure you want to exit?");
+      EXPECT_EQ(boxes[0].style & MB_BUTTONMASK, MB_OKCANCEL);
+    }
+    EXPECT_EQ(shell::QueryMainWindow().closed, c.closes);
+    EXPECT_EQ(sample::Shared().Current().count, 4u);  // Cancel keeps the sample
+    Stop();
+    sample::Clear(sample::Shared());
+  }
+}
+
 TEST_F(MainWindowTest, RefusedActionsExplainThemselves) {
   Start();
   qt::ClearShownBoxes();
