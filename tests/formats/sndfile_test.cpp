@@ -353,10 +353,15 @@ TEST_F(Sndfile, BatchRunConvertsAndLoadsTheLibraryOnlyWhenNeeded) {
   const char* outs[] = {"o.au", "o.aif", "o.wav", "o.iff", "o.flac", "o.ogg", "o.opus",
                         "o.mp3"};
   for (const char* o : outs) body += "call file 'SAVE', '" + dir.File(o) + "'\n";
+  // The type words of a script name the new types.
+  body += "call file 'SAVE', '" + dir.File("typed.snd") + "', 'FORMAT', 'OGG'\n"
+          "call file 'OPEN', '" + dir.File("typed.snd") + "', 'FORMAT', 'OGG'\n"
+          "say query('INFO', 'FORMAT')\n";
   WriteFileBytes(dir.File(script), body.data(), body.size());
   const std::string run = "cd " + dir.path() + " && env -u DISPLAY XDG_CONFIG_HOME=" +
                           dir.path() + "/cfg '" + ProgramPath() + "' --batch ";
   ASSERT_EQ(RunCommand(run + "in.flac conv.cmd >out 2>err"), 0) << ReadFileText(dir.File("err"));
+  EXPECT_NE(ReadFileText(dir.File("out")).find("OGG\n"), std::string::npos);
   for (const char* o : outs) {
     SCOPED_TRACE(o);
     const std::string info = dir.File(std::string(o) + ".rate");
