@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libregina3-dev regina-rexx
   libasound2-dev
+  libsndfile1 libmp3lame0 libmpg123-0
 )
 for group in "$@"; do
   case "$group" in

@@ -19,6 +19,8 @@ enum FileType : std::int32_t {
   FT_AUTO = 0, FT_AIFF = 1, FT_AU = 2, FT_AVI = 3, FT_HCOM = 4, FT_UB = 5, FT_SB = 6,
   FT_UW = 7, FT_SW = 8, FT_UL = 9, FT_SF = 10, FT_VOC = 11, FT_SMP = 12, FT_WAV = 13,
   FT_IFF = 14, FT_CMD = 15,
+  // Read and written through libsndfile (W64 and CAF read only).
+  FT_FLAC = 16, FT_MP3 = 17, FT_OGG = 18, FT_OPUS = 19, FT_W64 = 20, FT_CAF = 21,
 };
 
 // The result of every load and save step (the value conversions below use it too).
@@ -71,6 +73,11 @@ class Codec {
     (void)b;
     return true;
   }
+  // The code a save refused by CanHold reports; a format with a message of its own says so.
+  virtual int CannotHoldCode(const sample::SampleBuffer& b) const {
+    (void)b;
+    return FE_WRITE_FAILED;
+  }
   // Writer steps; a format that cannot be written returns FE_NOT_WRITABLE from WriteHeader.
   virtual int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) = 0;
   virtual int WriteData(sample::Stream& out, sample::SampleStore& s, SaveContext& ctx) = 0;
@@ -90,6 +97,8 @@ std::unique_ptr<Codec> MakeVocCodec();
 std::unique_ptr<Codec> MakeSmpCodec();
 std::unique_ptr<Codec> MakeWavCodec();
 std::unique_ptr<Codec> MakeSvxCodec();
+// The libsndfile codec of one of its types (sndfile_codec.h has the hand-offs).
+std::unique_ptr<Codec> MakeSndfileCodec(std::int32_t type);
 
 // The registry's choice for a type (nullptr for 0, 15 and unknown values).
 std::unique_ptr<Codec> MakeCodec(std::int32_t type);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "formats/prompts.h"
+#include "formats/sndfile_codec.h"
 #include "process/process.h"
 
 namespace formats {
@@ -57,7 +58,7 @@ int SaveRefusal(const sample::SampleBuffer& b, std::int32_t type) {
 int SaveRefusal(const sample::SampleBuffer& b, const Codec& codec) {
   // A sample without a whole frame leaves nothing a file could hold.
   if (!b.HasData() || b.count <= 0 || b.Frames() == 0) return FE_NO_DATA;
-  return codec.CanHold(b) ? FE_OK : FE_WRITE_FAILED;
+  return codec.CanHold(b) ? FE_OK : codec.CannotHoldCode(b);
 }
 
 int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
@@ -112,7 +113,8 @@ int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
     }
   }
 
-  std::unique_ptr<Codec> codec = type != FT_AUTO ? MakeCodec(type) : nullptr;
+  std::unique_ptr<Codec> codec = type != FT_AUTO ? MakeCodec(type)
+                                                 : sndfile::HandOffByContent(in, type);
   int code;
   if (!codec) {
     code = FE_STYLE;
@@ -126,6 +128,15 @@ int LoadDispatch(sample::SampleStore& s, sample::Stream& in, std::int32_t type,
     Rewind(in);
     ctx.warnUnknownChunks = false;
     code = codec->ReadHeader(in, s, ctx);
+    // A file the native reader refuses only for its encoding goes to libsndfile.
+    if (code == FE_SIZE || code == FE_STYLE) {
+      if (std::unique_ptr<Codec> other = sndfile::HandOffByEncoding(type, code)) {
+        sample::ReleaseBuffer(b);
+        Rewind(in);
+        codec = std::move(other);
+        code = codec->ReadHeader(in, s, ctx);
+      }
+    }
     if (code == FE_OK) {
       s.loadedType = type;
       code = codec->ReadData(in, s, ctx);

@@ -40,8 +40,8 @@ struct FileTypeInfo {
   const char* shortName;   // its "Data Type", also query('INFO', 'FORMAT'); nullptr = unknown
 };
 
-constexpr int kFileTypeCount = 16;
-// Entry for type 0..15, nullptr otherwise.
+constexpr int kFileTypeCount = 22;
+// Entry for type 0..21, nullptr otherwise.
 const FileTypeInfo* FileTypeInfoOf(std::int32_t type);
 // The types in the order the file dialogs list them.
 const std::vector<std::int32_t>& DialogOrder();
@@ -64,7 +64,7 @@ bool IsHeaderless(std::int32_t type);
 // Applies a type's encoding forcing to a description.
 void ApplyForcing(sample::SampleFormat& f, std::int32_t type);
 // Forces the current sample's description to the type and makes it both the loaded type
-// and the save type override. 0, or 1 for a type outside 1 to 15.
+// and the save type override. 0, or 1 for a type outside 1 to 15 that cannot be written.
 int SetTargetType(sample::SampleStore& s, std::int32_t type);
 
 // The message box text for a code (without the path); empty for 0, 6 and FE_CANCELLED.

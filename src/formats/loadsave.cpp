@@ -226,7 +226,7 @@ int StartSave(pm::HWND notify, int background, const std::string& dir, const std
                                            : FE_WRITE_FAILED;
   const std::string refused = "The operation specified cannot be performed on the file.\n\n" + path;
   if (refusal != FE_OK) {
-    ErrorBox(refusal == FE_NO_DATA ? FileErrorText(refusal) : refused, "Save File");
+    ErrorBox(refusal == FE_WRITE_FAILED ? refused : FileErrorMessage(refusal, path), "Save File");
     return 1;
   }
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {

@@ -15,6 +15,11 @@ std::unique_ptr<Codec> MakeRaw() {
   return MakeRawCodec(T);
 }
 
+template <FileType T>
+std::unique_ptr<Codec> MakeSndfile() {
+  return MakeSndfileCodec(T);
+}
+
 // Adding a format: its codec file and one row here.
 const FileTypeInfo kTypes[kFileTypeCount] = {
     // type, extension, mask, dialog name, dialog rank, detect rank, readable, writable,
@@ -51,8 +56,25 @@ const FileTypeInfo kTypes[kFileTypeCount] = {
      {kStyleBySize, 0, LITTLE_ENDIAN_ORDER, true}, MakeWavCodec, "WAV", 8, "Windows/OS2", "WAV"},
     {FT_IFF, ".IFF", "*.IFF", "8SVX (*.IFF)", 15, 3, true, true,
      {STYLE_SIGNED, SIZE_BYTE, BIG_ENDIAN_ORDER}, MakeSvxCodec, "IFF", 9, "Amiga 8SVX", "IFF"},
-    {FT_CMD, ".CMD", "*.CMD", "REXX (*.CMD)", 16, 0, false, false, {}, nullptr, nullptr, 0,
+    {FT_CMD, ".CMD", "*.CMD", "REXX (*.CMD)", 22, 0, false, false, {}, nullptr, nullptr, 0,
      nullptr, nullptr},
+    // Through libsndfile; detected after every native format.
+    {FT_FLAC, ".FLAC", "*.FLAC", "FLAC (*.FLAC)", 16, 10, true, true,
+     {STYLE_SIGNED, 0, LITTLE_ENDIAN_ORDER, true}, MakeSndfile<FT_FLAC>, "FLAC", 15, "FLAC",
+     "FLAC"},
+    {FT_MP3, ".MP3", "*.MP3", "MPEG Audio (*.MP3)", 17, 15, true, true,
+     {STYLE_SIGNED, SIZE_WORD, LITTLE_ENDIAN_ORDER}, MakeSndfile<FT_MP3>, "MP3", 16,
+     "MPEG Audio", "MP3"},
+    {FT_OGG, ".OGG", "*.OGG", "Ogg Vorbis (*.OGG)", 18, 11, true, true,
+     {STYLE_SIGNED, SIZE_WORD, LITTLE_ENDIAN_ORDER}, MakeSndfile<FT_OGG>, "OGG", 17,
+     "Ogg Vorbis", "OGG"},
+    {FT_OPUS, ".OPUS", "*.OPUS", "Opus (*.OPUS)", 19, 12, true, true,
+     {STYLE_SIGNED, SIZE_WORD, LITTLE_ENDIAN_ORDER}, MakeSndfile<FT_OPUS>, "OPUS", 18,
+     "Ogg Opus", "OPUS"},
+    {FT_W64, ".W64", "*.W64", "Wave64 (*.W64)", 20, 13, true, false, {}, MakeSndfile<FT_W64>,
+     "W64", 19, "Sony Wave64", "W64"},
+    {FT_CAF, ".CAF", "*.CAF", "Core Audio (*.CAF)", 21, 14, true, false, {},
+     MakeSndfile<FT_CAF>, "CAF", 20, "Apple CAF", "CAF"},
 };
 
 // The types ordered by one of the rank columns; rows with rank 0 are left out.
@@ -117,6 +139,7 @@ std::int32_t TypeFromExtension(const std::string& name) {
     if (row.extension[0] && EqualNoCase(ext, row.extension)) return row.type;
   // The name most other programs give AIFF files.
   if (EqualNoCase(ext, ".AIFF")) return FT_AIFF;
+  if (EqualNoCase(ext, ".OGA")) return FT_OGG;  // Ogg audio's other name
   return FT_AUTO;
 }
 
@@ -151,7 +174,9 @@ void ApplyForcing(sample::SampleFormat& f, std::int32_t type) {
 }
 
 int SetTargetType(sample::SampleStore& s, std::int32_t type) {
-  if (type == FT_AUTO || !FileTypeInfoOf(type)) return 1;
+  const FileTypeInfo* info = FileTypeInfoOf(type);
+  // The libsndfile types that are only read have no header settings to take.
+  if (type == FT_AUTO || !info || (type > FT_CMD && !info->writable)) return 1;
   ApplyForcing(s.current.format, type);
   s.loadedType = type;
   s.saveTypeOverride = type;
@@ -174,6 +199,16 @@ std::string FileErrorText(std::int32_t code) {
              "setting.\n\n";
     case FE_WRITE_FAILED: return "The operation specified cannot be performed on the file.\n\n";
     case FE_NO_DATA: return "There is no valid data in memory for this operation.";
+    case FE_NO_LIBRARY:
+      return "This type of file is read and written through the libsndfile library (Debian "
+             "package \"libsndfile1\"), which is not installed.\n\n";
+    case FE_CHANNELS:
+      return "The specified file has more than four channels; a sample holds at most "
+             "four.\n\n";
+    case FE_RATE:
+      return "This type of file cannot hold the sample's rate: Opus takes 8000, 12000, 16000, "
+             "24000 or 48000 Hz, MP3 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or "
+             "48000 Hz.  Change the rate first (Tools, Change Rate).\n\n";
     default: return "The specified file is not of a recognized format.\n\n";
   }
 }

@@ -264,6 +264,13 @@ std::vector<std::string> AssociatedMimeTypes() {
       "audio/x-voc",                                 // VOC
       "audio/x-smp",                                 // SMP
       "audio/x-8svx", "audio/x-aiff",                // IFF
+      // Through libsndfile: *.FLAC,*.MP3,*.OGG,*.OGA,*.OPUS,*.W64,*.CAF.
+      "audio/flac", "audio/x-flac",                  // FLAC
+      "audio/mpeg",                                  // MP3
+      "audio/ogg", "audio/x-vorbis+ogg",             // OGG, OGA
+      "audio/x-opus+ogg",                            // OPUS
+      "audio/x-w64",                                 // W64
+      "audio/x-caf",                                 // CAF
   };
   std::vector<std::string> out;
   for (const char* t : kTypes) {

@@ -172,9 +172,9 @@ int NotApplyTools(std::string& result, const std::string& token) {
 int FileFormat(const Tokens& t, bool act, std::string& result) {
   int w = MatchWord(Kind::FileType, At(t, 1), result);
   if (w < 0) return MissingParam(result, K_FORMAT);
-  // AVI audio can be read but never written.
+  // AVI audio, Wave64 and CAF can be read but never written.
   const std::int32_t type = w > 0 ? formats::ScriptTypes()[w - 1] : formats::FT_AUTO;
-  if (w == 0 || type == formats::FT_AVI) return ParamNotApply(result, t[1], K_FORMAT);
+  if (w == 0 || !formats::IsWritableType(type)) return ParamNotApply(result, t[1], K_FORMAT);
   if (int r = CheckConsumed(t, 2, result)) return r;
   if (act) {
     int r = 1;

@@ -19,6 +19,12 @@ enum FileError : std::int32_t {
   FE_WRITE_FAILED = 7,
   // Our own: a save with no sample values in memory; nothing is written.
   FE_NO_DATA = 8,
+  // Our own: the file needs libsndfile, which cannot be loaded.
+  FE_NO_LIBRARY = 9,
+  // Our own: the file has more channels than a sample holds.
+  FE_CHANNELS = 10,
+  // Our own: the type cannot hold the sample's rate (Opus, MP3); nothing is written.
+  FE_RATE = 11,
 };
 
 }  // namespace sample

@@ -34,19 +34,23 @@ TEST(FileTypes, TableAndExtensions) {
       {"a.aif", 1}, {"A.AU", 2}, {"movie.Avi", 3}, {"x.hcm", 4}, {"x.ub", 5}, {"x.sb", 6},
       {"x.uw", 7}, {"x.sw", 8}, {"x.ul", 9}, {"x.sf", 10}, {"x.voc", 11}, {"x.smp", 12},
       {"song.wav", 13}, {"x.iff", 14}, {"run.CMD", 15}, {"noext", 0}, {"x.aiff", 1}, {"X.AIFF", 1}, {"x.aiffx", 0},
-      {"/dir.x/file", 0}, {"a.wav.au", 2}, {"x.", 0},
+      {"/dir.x/file", 0}, {"a.wav.au", 2}, {"x.", 0}, {"t.flac", 16}, {"t.MP3", 17},
+      {"t.ogg", 18}, {"t.oga", 18}, {"t.Opus", 19}, {"t.w64", 20}, {"t.caf", 21},
   };
   for (const auto& c : cases) EXPECT_EQ(formats::TypeFromExtension(c.name), c.type) << c.name;
 
   EXPECT_STREQ(FileTypeInfoOf(10)->name, "IRACAM (*.SF)");
   EXPECT_STREQ(FileTypeInfoOf(0)->mask, "*.*");
-  EXPECT_EQ(FileTypeInfoOf(16), nullptr);
-  const std::int32_t order[] = {0, 3, 1, 2, 11, 13, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15};
-  ASSERT_EQ(formats::DialogOrder().size(), 16u);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(formats::DialogOrder()[i], order[i]);
-  for (std::int32_t t : {0, 3, 15, 16, -1}) EXPECT_FALSE(formats::IsWritableType(t)) << t;
-  for (std::int32_t t = 1; t <= 14; ++t) {
-    EXPECT_EQ(formats::IsWritableType(t), t != 3) << t;
+  EXPECT_STREQ(FileTypeInfoOf(16)->name, "FLAC (*.FLAC)");
+  EXPECT_EQ(FileTypeInfoOf(22), nullptr);
+  // The libsndfile types come after 8SVX, before the scripts.
+  const std::int32_t order[] = {0, 3, 1, 2, 11, 13, 4, 5, 6, 7, 8, 9, 10, 12, 14,
+                                16, 17, 18, 19, 20, 21, 15};
+  ASSERT_EQ(formats::DialogOrder().size(), 22u);
+  for (int i = 0; i < 22; ++i) EXPECT_EQ(formats::DialogOrder()[i], order[i]);
+  for (std::int32_t t : {0, 3, 15, 20, 21, 22, -1}) EXPECT_FALSE(formats::IsWritableType(t)) << t;
+  for (std::int32_t t = 1; t <= 19; ++t) {
+    EXPECT_EQ(formats::IsWritableType(t), t != 3 && t != 15) << t;
   }
 }
 
@@ -69,6 +73,12 @@ TEST(FileTypes, SetTargetTypeForcing) {
       {12, STYLE_UNSIGNED, 8, 1, STYLE_SIGNED, 16, 0},
       {14, STYLE_UNSIGNED, 16, 0, STYLE_SIGNED, 8, 1},
       {15, STYLE_UNSIGNED, 16, 0, STYLE_UNSIGNED, 16, 0},
+      // FLAC keeps 8 bits; the lossy types hold 16.
+      {16, STYLE_UNSIGNED, 8, 1, STYLE_SIGNED, 8, 0},
+      {16, STYLE_ULAW, 8, 1, STYLE_SIGNED, 16, 0},
+      {17, STYLE_UNSIGNED, 8, 1, STYLE_SIGNED, 16, 0},
+      {18, STYLE_SIGNED, 8, 0, STYLE_SIGNED, 16, 0},
+      {19, STYLE_ULAW, 8, 1, STYLE_SIGNED, 16, 0},
   };
   for (const auto& c : cases) {
     SampleStore s;
@@ -84,7 +94,8 @@ TEST(FileTypes, SetTargetTypeForcing) {
   }
   SampleStore s;
   EXPECT_EQ(formats::SetTargetType(s, 0), 1);
-  EXPECT_EQ(formats::SetTargetType(s, 16), 1);
+  // Wave64 and CAF are only read.
+  for (std::int32_t t : {20, 21, 22}) EXPECT_EQ(formats::SetTargetType(s, t), 1) << t;
 }
 
 TEST(FileTypes, ErrorMessagesAppendAtMost200PathCharacters) {
@@ -92,7 +103,7 @@ TEST(FileTypes, ErrorMessagesAppendAtMost200PathCharacters) {
   std::string m = formats::FileErrorMessage(3, longPath);
   EXPECT_EQ(m, "The \"Style\" of the data in the specified file is unsupported.\n\n" +
                    std::string(200, 'p'));
-  EXPECT_EQ(formats::FileErrorMessage(9, "/f"),
+  EXPECT_EQ(formats::FileErrorMessage(99, "/f"),
             "The specified file is not of a recognized format.\n\n/f");
   EXPECT_EQ(formats::FileErrorMessage(0, "/f"), "");
   EXPECT_EQ(formats::FileErrorMessage(6, "/f"), "");
@@ -274,7 +285,7 @@ TEST_F(Dispatch, UnknownChunkWarningOncePerLoadAndYesSilencesIt) {
 
 TEST_F(Dispatch, SaveOfUnwritableTypesWritesNothing) {
   InstallSample({1, 2}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
-  for (std::int32_t t : {0, 3, 15, 16}) {
+  for (std::int32_t t : {0, 3, 15, 20, 21, 22}) {
     int code = -5;
     Bytes out = SaveImage(t, &code);
     EXPECT_EQ(code, 6) << t;

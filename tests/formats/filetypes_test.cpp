@@ -145,7 +145,8 @@ TEST_F(FileTypeRoundTrip, ForcedDescriptionSurvivesSaveAndLoad) {
   for (const FileTypeInfo* row : Rows()) {
     if (!row->writable) continue;
     const std::int32_t t = row->type;
-    InstallSample(values, 11025, 1, sample::STYLE_SIGNED, sample::SIZE_WORD);
+    const std::int32_t rate = t == formats::FT_OPUS ? 16000 : 11025;  // Opus has its rates
+    InstallSample(values, rate, 1, sample::STYLE_SIGNED, sample::SIZE_WORD);
     int set = -1;
     sample::Shared().Update([&](sample::SampleStore& s) { set = formats::SetTargetType(s, t); });
     ASSERT_EQ(set, 0) << t;
@@ -153,7 +154,7 @@ TEST_F(FileTypeRoundTrip, ForcedDescriptionSurvivesSaveAndLoad) {
     int code = -99;
     Bytes image = SaveImage(t, &code);
     ASSERT_EQ(code, formats::FE_OK) << t;
-    ASSERT_EQ(LoadImage(image, t, 0, 11025, 1, forced.byteOrder), formats::FE_OK) << t;
+    ASSERT_EQ(LoadImage(image, t, 0, rate, 1, forced.byteOrder), formats::FE_OK) << t;
     const sample::SampleFormat loaded = sample::Shared().Current().format;
     EXPECT_EQ(sample::Shared().LoadedType(), t);
     EXPECT_EQ(loaded.style, forced.style) << t;

@@ -150,8 +150,9 @@ TEST_F(LoadSave, FailedLoadsLeaveThePreviousSampleAsItWas) {
   shortWav[40] = 8;
   WriteFileBytes(dir.File("short.wav"), shortWav);
   WriteFileBytes(dir.File("junk.xyz"), Bytes(40, 0x11));  // not a sound file: code 3
-  Bytes wide = MonoWave16Of({1, 2});  // 32-bit values: code 4
-  wide[34] = 32;
+  Bytes wide = MonoWave16Of({1, 2});  // an encoding nobody reads: code 4
+  wide[20] = 0x34;
+  wide[21] = 0x12;
   WriteFileBytes(dir.File("wide.wav"), wide);
   struct Case { const char* name; int code; } cases[] = {
       {"short.wav", 1}, {"junk.xyz", 3}, {"wide.wav", 4}};

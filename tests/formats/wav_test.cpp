@@ -150,7 +150,8 @@ TEST_F(Wav, UlawDescriptionIsWrittenAsSixteenBitPcmAndRestored) {
 
 TEST_F(Wav, HeaderFaults) {
   struct Case { const char* what; Bytes file; std::int32_t type; int code; } cases[] = {
-      {"24-bit", WavHead(1, 1, 24).Id("data").Le32(3).Raw({1, 2, 3}).b, formats::FT_WAV, 4},
+      // (24-bit and float data go to libsndfile, see the sndfile tests.)
+      {"unknown tag", WavHead(0x1234, 1, 16).Id("data").Le32(2).Raw({1, 2}).b, formats::FT_WAV, 4},
       {"not PCM", WavHead(3, 1, 16).Id("data").Le32(2).Raw({1, 2}).b, formats::FT_WAV, 4},
       {"data before fmt",
        ByteWriter().Id("RIFF").Le32(0).Id("WAVE").Id("data").Le32(2).Raw({1, 2}).b,

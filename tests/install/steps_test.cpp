@@ -263,7 +263,9 @@ TEST(InstallDesktop, MimeTypesCoverTheAssociatedExtensions) {
   EXPECT_EQ(mime.back(), ';');
   for (const char* t : {"audio/x-wav;", "audio/basic;", "audio/x-aiff;", "audio/x-voc;",
                         "audio/x-hcom;", "audio/x-ircam;", "audio/x-smp;", "audio/x-8svx;",
-                        "audio/x-ub;", "audio/x-sb;", "audio/x-uw;", "audio/x-sw;", "audio/x-ul;"})
+                        "audio/x-ub;", "audio/x-sb;", "audio/x-uw;", "audio/x-sw;", "audio/x-ul;",
+                        "audio/flac;", "audio/mpeg;", "audio/ogg;", "audio/x-vorbis+ogg;",
+                        "audio/x-opus+ogg;", "audio/x-w64;", "audio/x-caf;"})
     EXPECT_NE(mime.find(t), std::string::npos) << t;
   // Listed once each, and no image types (shared-mime-info calls *.iff an image).
   auto types = AssociatedMimeTypes();

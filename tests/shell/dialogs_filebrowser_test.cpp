@@ -256,22 +256,24 @@ TEST(Places, MountFieldEscapes) {
 
 TEST(Formats, ListsAndTypes) {
   const auto& open = shell::OpenFormats();
-  ASSERT_EQ(open.size(), 16u);
+  ASSERT_EQ(open.size(), 22u);
   std::vector<int> order;
   for (const auto& f : open) order.push_back(f.type);
-  EXPECT_EQ(order, (std::vector<int>{0, 3, 1, 2, 11, 13, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15}));
-  for (const auto& f : shell::SaveFormats()) {
-    EXPECT_NE(f.type, 3) << f.name;
-    EXPECT_NE(f.type, 15) << f.name;
-  }
-  EXPECT_EQ(shell::SaveFormats().size(), 14u);
-  EXPECT_EQ(shell::FileMasks().size(), 15u);
+  EXPECT_EQ(order, (std::vector<int>{0, 3, 1, 2, 11, 13, 4, 5, 6, 7, 8, 9, 10, 12, 14, 16, 17,
+                                     18, 19, 20, 21, 15}));
+  // Only read: movies, scripts, Wave64 and CAF.
+  for (const auto& f : shell::SaveFormats())
+    for (int t : {3, 15, 20, 21}) EXPECT_NE(f.type, t) << f.name;
+  EXPECT_EQ(shell::SaveFormats().size(), 18u);
+  EXPECT_EQ(shell::FileMasks().size(), 21u);
   EXPECT_EQ(shell::FileMasks()[5], "*.WAV");
+  EXPECT_EQ(shell::FileMasks()[15], "*.FLAC");
   struct Case {
     const char* name;
     int type;
   } cases[] = {{"Auto (*.*)", 0},       {"RAW S Word (*.SW)", 8}, {"IRACAM (*.SF)", 10},
                {"RIFF Sound (*.WAV)", 13}, {"8SVX (*.IFF)", 14},   {"REXX (*.CMD)", 15},
+               {"FLAC (*.FLAC)", 16},    {"Opus (*.OPUS)", 19},
                {"riff sound (*.wav)", 0}, {"", 0}};
   for (const auto& c : cases) EXPECT_EQ(shell::TypeForFormatName(c.name, open), c.type) << c.name;
   EXPECT_EQ(shell::TypeForFormatName("REXX (*.CMD)", shell::SaveFormats()), 0);
