@@ -56,8 +56,10 @@ double ScriptMaxMultiplier(double percent, std::int32_t peak) {
   return peak == 0 ? 0.0 : (percent / 100.0 * 32767.0) / peak;
 }
 
+// Divided in floating point, as the page does: an integer quotient silenced a sample holding
+// -32768 (factor 0) and left any peak above 16383 untouched (factor 1).
 double ScriptMultipleMultiplier(double multiple, std::int32_t peak) {
-  if (peak * multiple > 32767.0) return static_cast<double>(32767 / peak);
+  if (peak * multiple > 32767.0) return 32767.0 / peak;
   return multiple;
 }
 

@@ -333,9 +333,12 @@ TEST_F(ToolsScripts, EveryToolRunsToItsEndOnTheScriptThread) {
        {81, -16383, 4}, 1, 8000},
       {"limit by a multiple", {100, -10000, 5}, 1, 8000, {}, "TOOLS EFFECT LIMIT MULTIPLE 1.5",
        {150, -15000, 7}, 1, 8000},
-      // Past full scale the script keeps the integer quotient 32767 ÷ 20000 = 1.
+      // Past full scale the factor is 32767 ÷ peak, in floating point (1.63835 here).
       {"limit by a multiple that would clip", {100, -20000, 5}, 1, 8000, {},
-       "TOOLS EFFECT LIMIT MULTIPLE 2", {100, -20000, 5}, 1, 8000},
+       "TOOLS EFFECT LIMIT MULTIPLE 2", {163, -32767, 8}, 1, 8000},
+      // A full-scale negative value: 32767 ÷ 32768, not the integer 0 that silenced it.
+      {"limit by a multiple on a full-scale sample", {100, -32768, 16384}, 1, 8000, {},
+       "TOOLS EFFECT LIMIT MULTIPLE 1.5", {99, -32767, 16383}, 1, 8000},
       {"balance two channels", Values(12, 1000), 2, 8000, {1, 5, 0},
        "TOOLS EFFECT BALANCE2 L 50 R 100 METHOD LINEAR DIRECTION IN",
        {1000, 1000, 500, 1000, 625, 1000, 750, 1000, 875, 1000, 1000, 1000}, 2, 8000},
