@@ -221,6 +221,41 @@ TEST_F(ToolsScripts, ParseErrorsOnAStereoSample) {
   });
 }
 
+// Every tool, complete and then followed by a stray word: nothing runs, the sample, its file
+// type and the selection stay. A fixed-shape command reports the word as extra information;
+// where the command is a list of keyword pairs the word is read as a keyword it does not take.
+TEST_F(ToolsScripts, ACompleteCommandFollowedByAStrayWordChangesNothing) {
+  Install(Values(200, 1000), 2, 8000);
+  effects::CurrentSelection() = {10, 50, 0};
+  const std::int32_t type = sample::Shared().LoadedType();
+  const char* extra = "Error:  Extra information ignored starting with x";
+  const char* notTaken = "Error:  Keyword x does not apply to this command";
+  ExpectParseRows({
+      {"TOOLS FORMAT AU x", 12, extra},
+      {"TOOLS AVERAGE 2_TO_1 FROM CENTER x", 12, extra},
+      {"TOOLS AVERAGE 4_TO_2 FROM FL TO L x", 1284, notTaken},
+      {"TOOLS DUPE 1_TO_2 x", 12, extra},
+      {"TOOLS DUPE 2_TO_4 FROM L TO FL FROM L TO FR FROM R TO RL FROM R TO RR x", 1284, notTaken},
+      {"TOOLS RATE 11025 x", 12, extra},
+      {"TOOLS SPEED 4000 x", 12, extra},
+      {"TOOLS SPEED DOUBLE x", 12, extra},
+      {"TOOLS FILTER LOWPASS CENTER 1000 GAIN 0.5 x", 1284, notTaken},
+      {"TOOLS FILTER BANDPASS START 100 CUTOFF 2000 x", 1540, notTaken},
+      {"TOOLS EFFECT ECHO MARK 0.001 VOLUME 0.5 x", 1284, notTaken},
+      {"TOOLS EFFECT INVERT x", 12, extra},
+      {"TOOLS EFFECT REVERSE x", 12, extra},
+      {"TOOLS EFFECT VIBRO SPEED 2 DEPTH 0.5 x", 1284, notTaken},
+      {"TOOLS EFFECT VIBRO SPEED 2 DEPTH 0.5 SPEED 3", 1549, "Error:  Duplicate keyword SPEED"},
+      {"TOOLS EFFECT FADE DIRECTION IN METHOD LINEAR x", 1284, notTaken},
+      {"TOOLS EFFECT LIMIT MAX 50 x", 12, extra},
+      {"TOOLS EFFECT LIMIT MULTIPLE 1.5 x", 12, extra},
+      {"TOOLS EFFECT BALANCE2 L 50 R 100 METHOD LINEAR DIRECTION IN x", 1284, notTaken},
+  });
+  EXPECT_EQ(sample::Shared().LoadedType(), type);
+  EXPECT_EQ(effects::CurrentSelection().start, 10);
+  EXPECT_EQ(effects::CurrentSelection().end, 50);
+}
+
 TEST_F(ToolsScripts, ChannelChecksOnAMonoSampleAndTheEmptySample) {
   Install(Values(50, 7), 1, 8000);
   ExpectParseRows({

@@ -266,7 +266,7 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
       return 0;
     default: break;
   }
-  const EffectInfo* info = FindEffectByCommand(cmd);
+  const EffectDescriptor* info = FindEffectByCommand(cmd);
   if (!info) return 0;
   if (cmd == info->startCommand) {
     SettleOrphan();

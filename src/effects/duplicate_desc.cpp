@@ -1,0 +1,22 @@
+// Duplicate channels; mp2 low word = output channels, high word = routing.
+#include "effects/effects.h"
+#include "ids.h"
+
+namespace effects {
+namespace {
+
+bool FromCommand(pm::MPARAM mp2, EffectRequest& r) {
+  r.duplicate = {static_cast<std::int32_t>(mp2 & 0xFFFF), static_cast<std::int32_t>((mp2 >> 16) & 0xFFFF)};
+  return true;
+}
+std::unique_ptr<Engine> Make(const EffectRequest& r) { return std::make_unique<DuplicateEngine>(r.duplicate); }
+
+}  // namespace
+
+extern const EffectDescriptor kDuplicateEffect = {
+    EFFECT_DUPLICATE, ids::CMD_APPLY_DUPLICATE, ids::CMD_DUPLICATE_DONE, "Duplicate Channels",
+    "Unable to allocate the memory necessary to duplicate the channels.  Process Terminated.", "Duplicate Channels",
+    nullptr, "Dupe", "DUPE", {},
+    ChannelScope::All, RangeScope::Whole, FromCommand, nullptr, Make};
+
+}  // namespace effects

@@ -1,0 +1,20 @@
+// Fade over the selected range of the selected channel.
+#include "effects/effects.h"
+#include "ids.h"
+
+namespace effects {
+namespace {
+
+bool FromCommand(pm::MPARAM mp2, EffectRequest& r) { return RecordFrom(mp2, r.fade); }
+void Select(const Selection& s, EffectRequest& r) { r.fade.start = s.start, r.fade.end = s.end, r.fade.channel = s.channel; }
+std::unique_ptr<Engine> Make(const EffectRequest& r) { return std::make_unique<FadeEngine>(r.fade); }
+
+}  // namespace
+
+extern const EffectDescriptor kFadeEffect = {
+    EFFECT_FADE, ids::CMD_APPLY_FADE, ids::CMD_FADE_DONE, "Fade Volume",
+    "Unable to start the Fade effect.  Process terminated.", "Fade Volume",
+    nullptr, "Fade", "EFFECT", {"FADE"},
+    ChannelScope::Selected, RangeScope::Selected, FromCommand, Select, Make};
+
+}  // namespace effects

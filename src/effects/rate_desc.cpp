@@ -1,0 +1,22 @@
+// Rate change: the sample goes to a new rate; mp2 of the start command is the rate.
+#include "effects/effects.h"
+#include "ids.h"
+
+namespace effects {
+namespace {
+
+bool FromCommand(pm::MPARAM mp2, EffectRequest& r) {
+  r.rate = static_cast<std::int32_t>(mp2);
+  return true;
+}
+std::unique_ptr<Engine> Make(const EffectRequest& r) { return std::make_unique<ResampleEngine>(ResampleEngine::Mode::Rate, r.rate); }
+
+}  // namespace
+
+extern const EffectDescriptor kRateEffect = {
+    EFFECT_RATE, ids::CMD_APPLY_RATE, ids::CMD_RATE_DONE, "Change Rate",
+    "Unable to change sampling rate.  Process terminated.", "Change Rate",
+    nullptr, "Rate", "RATE", {},
+    ChannelScope::All, RangeScope::Whole, FromCommand, nullptr, Make};
+
+}  // namespace effects
