@@ -8,6 +8,8 @@
 namespace effects {
 
 const char* const kMemoryMessage = "Unable to allocate enough memory for the desired operation";
+const char* const kEmptyRangeMessage =
+    "The selected range is empty.  Select the samples to use in the editor first.";
 const char* const kNoSampleMessage =
     "No samples currently in memory.  You must first load a sample before using the tools.";
 const char* const kInUseMessage = "The samples in memory are currently in use.";
@@ -169,8 +171,11 @@ int StartJob(EffectJob& job, pm::HWND notify, EffectId id, std::unique_ptr<Engin
     }
   } else if (!engine->PreparesInWorker()) {
     count = engine->Prepare(in);
-    // Without a start message a count of 0 falls through to the memory message.
     if (count == 0 && info->startMessage) return refuse(info->startMessage, info->startTitle, notify);
+    // An effect on the selected range without a start message (invert, reverse) has nothing
+    // to work on: say so rather than blame the memory.
+    if (count == 0 && info->range == RangeScope::Selected)
+      return refuse(kEmptyRangeMessage, info->title, 0);
     output = AllocateOutput(count);
     if (!output) return refuse(kMemoryMessage, info->title, 0);
   }

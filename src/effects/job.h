@@ -15,6 +15,7 @@ namespace effects {
 
 // Texts of the framework.
 extern const char* const kMemoryMessage;    // "Unable to allocate enough memory ..."
+extern const char* const kEmptyRangeMessage;  // "The selected range is empty. ..."
 extern const char* const kNoSampleMessage;  // "No samples currently in memory. ..."
 extern const char* const kInUseMessage;     // "The samples in memory are currently in use."
 

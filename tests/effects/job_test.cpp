@@ -277,10 +277,11 @@ TEST_F(JobTest, StartMessagesAndSilentRefusals) {
        "Unable to change sampling rate.  Process terminated.", "Change Rate"},
       {"speed change at rate 0", {1, 2}, 1, 0, req(EFFECT_SPEED, [](auto& r) { r.rate = 8000; }), 1,
        "Unable to change sampling speed.  Process terminated.", "Change Rate"},
+      // Refused as before, with a box that says why.
       {"reverse of an empty range", {1, 2, 3}, 1, 8000, Range(EFFECT_REVERSE, 1, 1), 1,
-       "Unable to allocate enough memory for the desired operation", "Reverse Samples"},
+       "The selected range is empty.  Select the samples to use in the editor first.", "Reverse Samples"},
       {"invert of an empty range", {1, 2, 3}, 1, 8000, Range(EFFECT_INVERT, 2, 2), 1,
-       "Unable to allocate enough memory for the desired operation", "Invert Samples"},
+       "The selected range is empty.  Select the samples to use in the editor first.", "Invert Samples"},
       {"reverse from before the start", {1, 2, 3}, 1, 8000, Range(EFFECT_REVERSE, -1, 2), 1, nullptr, nullptr},
       {"invert past the end", {1, 2, 3}, 1, 8000, Range(EFFECT_INVERT, 0, 4), 1, nullptr, nullptr},
       {"fade with an unknown method", {1, 2, 3}, 1, 8000,

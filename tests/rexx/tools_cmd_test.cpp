@@ -460,8 +460,12 @@ TEST_F(ToolsScripts, AFailedEffectIsShownOnStandardErrorAndFailsTheBatchRun) {
     const char* box;
   } cases[] = {
       {"TOOLS EFFECT ECHO", {}, "Echo Effect: Unable to start the echo effect.  Process terminated.\n"},
+      // A script that loads and applies without EDIT AREA meets this first.
       {"TOOLS EFFECT INVERT", {3, 3, 0},
-       "Invert Samples: Unable to allocate enough memory for the desired operation\n"},
+       "Invert Samples: The selected range is empty.  Select the samples to use in the editor "
+       "first.\n"},
+      {"TOOLS EFFECT REVERSE", {}, "Reverse Samples: The selected range is empty.  Select the "
+                                   "samples to use in the editor first.\n"},
       {"TOOLS RATE 8000", {}, nullptr},  // the same rate: the effect runs and succeeds
   };
   for (const Case& c : cases) {
