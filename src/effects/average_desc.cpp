@@ -6,18 +6,34 @@ namespace effects {
 namespace {
 
 bool FromCommand(pm::MPARAM mp2, EffectRequest& r) {
-  r.average = {static_cast<std::int32_t>(mp2 & 0xFFFF), static_cast<std::int32_t>((mp2 >> 16) & 0xFFFF)};
+  r.average = {static_cast<std::int32_t>(mp2 & 0xFFFF),
+               static_cast<std::int32_t>((mp2 >> 16) & 0xFFFF)};
   return true;
 }
-std::unique_ptr<Engine> Make(const EffectRequest& r) { return std::make_unique<AverageEngine>(r.average); }
+std::unique_ptr<Engine> Make(const EffectRequest& r) {
+  return std::make_unique<AverageEngine>(r.average);
+}
 
 }  // namespace
 
 extern const EffectDescriptor kAverageEffect = {
-    EFFECT_AVERAGE, ids::CMD_APPLY_AVERAGE, ids::CMD_AVERAGE_DONE, "Average Channels",
-    "The source sample must have an even number of channels to start with.  Process "
-    "terminated.", "Average Channels",
-    "Unable to average the channels for this sample.", "Average", "AVERAGE", {},
-    ChannelScope::All, RangeScope::Whole, FromCommand, nullptr, Make};
+    .id = EFFECT_AVERAGE,
+    .startCommand = ids::CMD_APPLY_AVERAGE,
+    .doneCommand = ids::CMD_AVERAGE_DONE,
+    .title = "Average Channels",
+    .startMessage =
+        "The source sample must have an even number of channels to start with.  Process "
+        "terminated.",
+    .startTitle = "Average Channels",
+    .processMessage = "Unable to average the channels for this sample.",
+    .lockCaption = "Average",
+    .scriptTool = "AVERAGE",
+    .scriptNames = {},
+    .channels = ChannelScope::All,
+    .range = RangeScope::Whole,
+    .fromCommand = FromCommand,
+    .select = nullptr,
+    .makeEngine = Make,
+};
 
 }  // namespace effects

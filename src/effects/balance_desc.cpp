@@ -6,15 +6,31 @@ namespace effects {
 namespace {
 
 bool FromCommand(pm::MPARAM mp2, EffectRequest& r) { return RecordFrom(mp2, r.balance); }
-void Select(const Selection& s, EffectRequest& r) { r.balance.start = s.start, r.balance.end = s.end; }
-std::unique_ptr<Engine> Make(const EffectRequest& r) { return std::make_unique<BalanceEngine>(r.balance); }
+void Select(const Selection& s, EffectRequest& r) {
+  r.balance.start = s.start, r.balance.end = s.end;
+}
+std::unique_ptr<Engine> Make(const EffectRequest& r) {
+  return std::make_unique<BalanceEngine>(r.balance);
+}
 
 }  // namespace
 
 extern const EffectDescriptor kBalanceEffect = {
-    EFFECT_BALANCE, ids::CMD_APPLY_BALANCE, ids::CMD_BALANCE_DONE, "Balance Channels",
-    "Unable to start the Balance effect.  Process terminated.", "Balance Channels",
-    nullptr, "Balance", "EFFECT", {"BALANCE2", "BALANCE4"},
-    ChannelScope::All, RangeScope::Selected, FromCommand, Select, Make};
+    .id = EFFECT_BALANCE,
+    .startCommand = ids::CMD_APPLY_BALANCE,
+    .doneCommand = ids::CMD_BALANCE_DONE,
+    .title = "Balance Channels",
+    .startMessage = "Unable to start the Balance effect.  Process terminated.",
+    .startTitle = "Balance Channels",
+    .processMessage = nullptr,
+    .lockCaption = "Balance",
+    .scriptTool = "EFFECT",
+    .scriptNames = {"BALANCE2", "BALANCE4"},
+    .channels = ChannelScope::All,
+    .range = RangeScope::Selected,
+    .fromCommand = FromCommand,
+    .select = Select,
+    .makeEngine = Make,
+};
 
 }  // namespace effects

@@ -13,15 +13,16 @@ namespace {
 
 // Adding an effect: its engine and descriptor file, its page, and one row here.
 const EffectDescriptor* const kEffects[] = {
-    &kRateEffect,   &kVolumeEffect,    &kVibroEffect,   &kBandPassEffect, &kLowPassEffect,
-    &kEchoEffect,   &kSpeedEffect,     &kDuplicateEffect, &kReverseEffect, &kFadeEffect,
+    &kRateEffect,    &kVolumeEffect,  &kVibroEffect,     &kBandPassEffect, &kLowPassEffect,
+    &kEchoEffect,    &kSpeedEffect,   &kDuplicateEffect, &kReverseEffect,  &kFadeEffect,
     &kBalanceEffect, &kAverageEffect, &kInvertEffect,
 };
 
 bool SameWord(const char* a, const char* b) {
   if (!a || !b) return false;
   for (; *a && *b; ++a, ++b)
-    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
+    if (std::toupper(static_cast<unsigned char>(*a)) !=
+        std::toupper(static_cast<unsigned char>(*b)))
       return false;
   return *a == 0 && *b == 0;
 }

@@ -6,14 +6,28 @@ namespace effects {
 namespace {
 
 bool FromCommand(pm::MPARAM mp2, EffectRequest& r) { return RecordFrom(mp2, r.volume); }
-std::unique_ptr<Engine> Make(const EffectRequest& r) { return std::make_unique<VolumeEngine>(r.volume); }
+std::unique_ptr<Engine> Make(const EffectRequest& r) {
+  return std::make_unique<VolumeEngine>(r.volume);
+}
 
 }  // namespace
 
 extern const EffectDescriptor kVolumeEffect = {
-    EFFECT_VOLUME, ids::CMD_APPLY_VOLUME, ids::CMD_VOLUME_DONE, "Volume Adjustment",
-    nullptr, nullptr,
-    nullptr, "Limit", "EFFECT", {"LIMIT"},
-    ChannelScope::All, RangeScope::Whole, FromCommand, nullptr, Make};
+    .id = EFFECT_VOLUME,
+    .startCommand = ids::CMD_APPLY_VOLUME,
+    .doneCommand = ids::CMD_VOLUME_DONE,
+    .title = "Volume Adjustment",
+    .startMessage = nullptr,
+    .startTitle = nullptr,
+    .processMessage = nullptr,
+    .lockCaption = "Limit",
+    .scriptTool = "EFFECT",
+    .scriptNames = {"LIMIT"},
+    .channels = ChannelScope::All,
+    .range = RangeScope::Whole,
+    .fromCommand = FromCommand,
+    .select = nullptr,
+    .makeEngine = Make,
+};
 
 }  // namespace effects
