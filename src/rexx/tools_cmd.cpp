@@ -167,7 +167,8 @@ int NotApplyTools(std::string& result, const std::string& token) {
 }
 
 // ---- the tools ------------------------------------------------------------------------
-// Each fills the request (and for FORMAT does its work) or returns the result code.
+// Each reads its form into the request (FORMAT into its file type) or returns the result
+// code; none acts.
 
 // FORMAT's file type, or the result code.
 int FileFormat(const Tokens& t, std::int32_t& type, std::string& result) {
