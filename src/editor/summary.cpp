@@ -1,6 +1,7 @@
 #include "editor/summary.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace editor {
 
@@ -33,9 +34,9 @@ void BlockMinMax(const std::int16_t* v, std::int64_t n, std::int32_t channels, M
 }  // namespace
 
 Summary::Summary(sample::Values data, std::int32_t count, std::int32_t channels)
-    : data_(std::move(data)), channels_(std::max<std::int32_t>(1, channels)) {
+    : data_(data.Block()), channels_(std::max<std::int32_t>(1, channels)) {
   std::int64_t values = std::min<std::int64_t>(std::max<std::int32_t>(0, count),
-                                               static_cast<std::int64_t>(data_.size()));
+                                               static_cast<std::int64_t>(data.size()));
   frames_ = data_.get() ? values / channels_ : 0;
   fine_.resize(static_cast<std::size_t>((frames_ + kFine - 1) / kFine * channels_));
   coarse_.resize(static_cast<std::size_t>((frames_ + kCoarse - 1) / kCoarse * channels_));
@@ -55,9 +56,34 @@ void Summary::Publish(std::int64_t done) {
   overallMin_.store(lo, std::memory_order_relaxed);
   overallMax_.store(hi, std::memory_order_relaxed);
   done_.store(done, std::memory_order_release);
+  built_.notify_all();
 }
 
 bool Summary::Build(const std::function<bool(std::int64_t)>& progress) {
+  {
+    std::unique_lock<std::mutex> lk(buildMutex_);
+    while (building_ && !Complete()) {
+      if (progress && !progress(FramesDone())) return false;
+      // Woken by every part the other builder publishes; the timeout only lets a stop
+      // request through progress while it is between parts.
+      built_.wait_for(lk, std::chrono::milliseconds(20));
+    }
+    if (Complete()) {
+      if (progress) progress(FramesDone());
+      return true;
+    }
+    building_ = true;
+  }
+  const bool done = BuildHere(progress);
+  {
+    std::lock_guard<std::mutex> lk(buildMutex_);
+    building_ = false;
+  }
+  built_.notify_all();
+  return done;
+}
+
+bool Summary::BuildHere(const std::function<bool(std::int64_t)>& progress) {
   const std::int16_t* v = data_.get();
   std::int64_t f = FramesDone();
   while (f < frames_) {
@@ -136,6 +162,18 @@ MinMax Summary::Overall() const {
   m.min = overallMin_.load(std::memory_order_relaxed);
   m.max = overallMax_.load(std::memory_order_relaxed);
   return m;
+}
+
+std::shared_ptr<Summary> SummaryOf(const sample::Values& data, std::int32_t count,
+                                   std::int32_t channels) {
+  sample::BlockCache* cache = data.Cache();
+  if (!cache) return nullptr;
+  static const char kKey = 0;
+  const std::int64_t shape =
+      (static_cast<std::int64_t>(count) << 8) | (std::max<std::int32_t>(1, channels) & 0xFF);
+  return std::static_pointer_cast<Summary>(cache->Attached(&kKey, shape, [&] {
+    return std::make_shared<Summary>(data, count, channels);
+  }));
 }
 
 }  // namespace editor

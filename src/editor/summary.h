@@ -3,12 +3,16 @@
 // value of each run of 256 frames and of each run of 65 536 frames.
 //
 // One thread builds it (Build, in frame order) while others read it: what is built is
-// published as it goes (FramesDone), so a reader can draw the part that is ready. The
-// summary keeps the data block alive.
+// published as it goes (FramesDone), so a reader can draw the part that is ready. A second
+// builder follows the first and takes over where it stopped. The summary keeps the data
+// block alive. SummaryOf keeps one summary with the block for every view of it.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "sample/sample.h"
@@ -40,7 +44,8 @@ class Summary {
   Summary& operator=(const Summary&) = delete;
 
   // Builds the summary; progress(framesDone) is called now and then and stops the build
-  // when it returns false. True when the summary is complete.
+  // when it returns false. True when the summary is complete. While another thread builds
+  // it, waits for that one (asking progress as it goes) and goes on where it stopped.
   bool Build(const std::function<bool(std::int64_t)>& progress = {});
 
   std::int64_t Frames() const { return frames_; }
@@ -60,15 +65,26 @@ class Summary {
 
  private:
   void Publish(std::int64_t done);
+  bool BuildHere(const std::function<bool(std::int64_t)>& progress);
   MinMax Raw(std::int32_t channel, std::int64_t first, std::int64_t last) const;
 
-  sample::Values data_;
+  // The bare block: the summary may live in the block's own cache.
+  std::shared_ptr<const std::int16_t> data_;
   std::int64_t frames_ = 0;
   std::int32_t channels_ = 1;
   // [block × channels + channel]
   std::vector<MinMax> fine_, coarse_;
   std::atomic<std::int64_t> done_{0};
   std::atomic<std::int32_t> overallMin_{32768}, overallMax_{-32769};
+  std::mutex buildMutex_;
+  std::condition_variable built_;  // each part published, and the end of a build
+  bool building_ = false;
 };
+
+// The summary of count values of the block at channels, kept with the block: every view of
+// the block gets the same one, built once (Build it as above; it may be complete already).
+// nullptr for a handle without a block.
+std::shared_ptr<Summary> SummaryOf(const sample::Values& data, std::int32_t count,
+                                   std::int32_t channels);
 
 }  // namespace editor

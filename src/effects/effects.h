@@ -9,7 +9,7 @@
 
 namespace effects {
 
-// One effect and its parameters; only the member for id is read.
+// One effect and its parameters, typed; only the member of id's effect is read.
 struct EffectRequest {
   EffectId id = EFFECT_NONE;
   EchoParams echo;
@@ -25,9 +25,15 @@ struct EffectRequest {
   std::int32_t rate = 0;  // rate change: the new rate; speed change: the pretended rate
 };
 
+// The engine of the request's effect (its descriptor's factory); nullptr for an unknown id.
 std::unique_ptr<Engine> MakeEngine(const EffectRequest& r);
 
-// With a notification window the worker runs on its own thread and posts the effect's
+// Fills the request's channel and range from a selection, as far as the effect's scopes take
+// them: the selection is first kept within the sample (Clamped).
+void TakeSelection(EffectRequest& r, const Selection& s, const sample::SampleBuffer& b);
+
+// The one start function: the tools window calls it for the pages, the TOOLS commands
+// through RunEffect. With a notification window the worker runs on its own thread and posts the effect's
 // completion command there; with 0 it runs to its end on the calling thread.
 // 0 = started (or run), 1 = refused.
 int StartEffect(EffectJob& job, pm::HWND notify, const EffectRequest& r,

@@ -8,46 +8,13 @@
 namespace effects {
 
 const char* const kMemoryMessage = "Unable to allocate enough memory for the desired operation";
+const char* const kEmptyRangeMessage =
+    "The selected range is empty.  Select the samples to use in the editor first.";
 const char* const kNoSampleMessage =
     "No samples currently in memory.  You must first load a sample before using the tools.";
 const char* const kInUseMessage = "The samples in memory are currently in use.";
 
 namespace {
-
-using namespace ids;
-
-const EffectInfo kEffects[] = {
-    {EFFECT_RATE, CMD_APPLY_RATE, CMD_RATE_DONE, "Change Rate", "Unable to change sampling rate.  Process terminated.",
-     "Change Rate", nullptr, "Rate"},
-    {EFFECT_VOLUME, CMD_APPLY_VOLUME, CMD_VOLUME_DONE, "Volume Adjustment", nullptr, nullptr, nullptr, "Limit"},
-    {EFFECT_VIBRO, CMD_APPLY_VIBRO, CMD_VIBRO_DONE, "Vibro Effect",
-     "Error while allocating memory from stack.  Process terminated.", "Vibro Effect", nullptr,
-     "Vibro"},
-    {EFFECT_BANDPASS, CMD_APPLY_BANDPASS, CMD_BANDPASS_DONE, "Band Pass Filter",
-     "Unable to start the Band Pass Filter.  Process terminated.", "Band Pass Filter", nullptr,
-     "Bandpass"},
-    {EFFECT_LOWPASS, CMD_APPLY_LOWPASS, CMD_LOWPASS_DONE, "Low Pass Filter",
-     "Unable to start the Low Pass filter.  Process terminated.", "Low Pass Filter", nullptr,
-     "Lowpass"},
-    {EFFECT_ECHO, CMD_APPLY_ECHO, CMD_ECHO_DONE, "Echo Effect", "Unable to start the echo effect.  Process terminated.",
-     "Echo Effect", "Unable to perform echo effect for this sample.", "Echo"},
-    {EFFECT_SPEED, CMD_APPLY_SPEED, CMD_SPEED_DONE, "Change Speed",
-     "Unable to change sampling speed.  Process terminated.", "Change Rate", nullptr, "Speed"},
-    {EFFECT_DUPLICATE, CMD_APPLY_DUPLICATE, CMD_DUPLICATE_DONE, "Duplicate Channels",
-     "Unable to allocate the memory necessary to duplicate the channels.  Process Terminated.",
-     "Duplicate Channels", nullptr, "Dupe"},
-    {EFFECT_REVERSE, CMD_APPLY_REVERSE, CMD_REVERSE_DONE, "Reverse Samples", nullptr, nullptr, nullptr, "Reverse"},
-    {EFFECT_FADE, CMD_APPLY_FADE, CMD_FADE_DONE, "Fade Volume", "Unable to start the Fade effect.  Process terminated.",
-     "Fade Volume", nullptr, "Fade"},
-    {EFFECT_BALANCE, CMD_APPLY_BALANCE, CMD_BALANCE_DONE, "Balance Channels",
-     "Unable to start the Balance effect.  Process terminated.", "Balance Channels", nullptr,
-     "Balance"},
-    {EFFECT_AVERAGE, CMD_APPLY_AVERAGE, CMD_AVERAGE_DONE, "Average Channels",
-     "The source sample must have an even number of channels to start with.  Process "
-     "terminated.",
-     "Average Channels", "Unable to average the channels for this sample.", "Average"},
-    {EFFECT_INVERT, CMD_APPLY_INVERT, CMD_INVERT_DONE, "Invert Samples", nullptr, nullptr, nullptr, "Invert"},
-};
 
 constexpr pm::ULONG kBoxStyle = pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE;
 
@@ -89,7 +56,7 @@ bool SameSample(const EffectJob& job, const sample::SampleBuffer& in) {
 }
 
 void Worker(EffectJob& job) {
-  const EffectInfo& info = *job.info;
+  const EffectDescriptor& info = *job.info;
   Engine& engine = *job.engine;
   sample::SharedSample& shared = *job.shared;
   process::SampleLock& lock = process::Lock();
@@ -168,18 +135,6 @@ void Worker(EffectJob& job) {
 
 }  // namespace
 
-const EffectInfo* FindEffect(std::int32_t id) {
-  for (const EffectInfo& e : kEffects)
-    if (e.id == id) return &e;
-  return nullptr;
-}
-
-const EffectInfo* FindEffectByCommand(pm::ULONG command) {
-  for (const EffectInfo& e : kEffects)
-    if (e.startCommand == command || e.doneCommand == command) return &e;
-  return nullptr;
-}
-
 EffectJob& Job() {
   static EffectJob job;
   return job;
@@ -187,7 +142,7 @@ EffectJob& Job() {
 
 int StartJob(EffectJob& job, pm::HWND notify, EffectId id, std::unique_ptr<Engine> engine,
              sample::SharedSample& shared) {
-  const EffectInfo* info = FindEffect(id);
+  const EffectDescriptor* info = FindEffect(id);
   if (!info || !engine) return 1;
   bool idle = false;
   if (!job.busy.compare_exchange_strong(idle, true)) return 1;
@@ -217,8 +172,11 @@ int StartJob(EffectJob& job, pm::HWND notify, EffectId id, std::unique_ptr<Engin
     }
   } else if (!engine->PreparesInWorker()) {
     count = engine->Prepare(in);
-    // Without a start message a count of 0 falls through to the memory message.
     if (count == 0 && info->startMessage) return refuse(info->startMessage, info->startTitle, notify);
+    // An effect on the selected range without a start message (invert, reverse) has nothing
+    // to work on: say so rather than blame the memory.
+    if (count == 0 && info->range == RangeScope::Selected)
+      return refuse(kEmptyRangeMessage, info->title, 0);
     output = AllocateOutput(count);
     if (!output) return refuse(kMemoryMessage, info->title, 0);
   }

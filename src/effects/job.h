@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "effects/descriptor.h"
 #include "effects/engine.h"
 #include "ids.h"
 #include "os/thread.h"
@@ -12,41 +13,11 @@
 
 namespace effects {
 
-enum EffectId : std::int32_t {
-  EFFECT_NONE = 0,
-  EFFECT_RATE = 98,
-  EFFECT_VOLUME = 101,
-  EFFECT_VIBRO = 102,
-  EFFECT_BANDPASS = 104,
-  EFFECT_LOWPASS = 105,
-  EFFECT_ECHO = 106,
-  EFFECT_SPEED = 107,
-  EFFECT_DUPLICATE = 108,
-  EFFECT_REVERSE = 109,
-  EFFECT_FADE = 110,
-  EFFECT_BALANCE = 111,
-  EFFECT_AVERAGE = 113,
-  EFFECT_INVERT = 118,
-};
-
 // Texts of the framework.
 extern const char* const kMemoryMessage;    // "Unable to allocate enough memory ..."
+extern const char* const kEmptyRangeMessage;  // "The selected range is empty. ..."
 extern const char* const kNoSampleMessage;  // "No samples currently in memory. ..."
 extern const char* const kInUseMessage;     // "The samples in memory are currently in use."
-
-struct EffectInfo {
-  EffectId id;
-  pm::ULONG startCommand;
-  pm::ULONG doneCommand;
-  const char* title;         // used in every message of the effect
-  const char* startMessage;  // when Prepare yields nothing; nullptr = none
-  const char* startTitle;    // the start message's title (speed change borrows "Change Rate")
-  const char* processMessage;  // when Process fails; nullptr = it cannot fail
-  const char* lockCaption;   // the page's short title for the in-use test
-};
-const EffectInfo* FindEffect(std::int32_t id);
-// By start or completion command.
-const EffectInfo* FindEffectByCommand(pm::ULONG command);
 
 struct EffectJob {
   std::int32_t outputCount = 0;
@@ -57,7 +28,7 @@ struct EffectJob {
 
   // The parameter block: the engine holds the effect's own parameters.
   std::unique_ptr<Engine> engine;
-  const EffectInfo* info = nullptr;
+  const EffectDescriptor* info = nullptr;
   pm::HWND notify = 0;
   sample::SharedSample* shared = nullptr;
   sample::SampleFormat inputFormat{};

@@ -21,11 +21,12 @@ ProcessResult VolumeEngine::Process(const sample::SampleBuffer& in, std::int16_t
   return ProcessResult::Done;
 }
 
+// Measured once per block and kept with it.
 std::int32_t SamplePeak(const sample::SampleBuffer& b) {
   if (!b.data) return 0;
-  std::int32_t peak = 0;
-  for (std::int32_t i = 0; i < b.count; ++i) peak = std::max(peak, std::abs(static_cast<std::int32_t>(b.data[i])));
-  return peak;
+  const auto count = static_cast<std::int32_t>(
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(b.count, 0)), b.data.size()));
+  return b.data.Cache()->Peak(b.data, count);
 }
 
 int PeakPosition(std::int32_t peak) { return peak * 100 / 32767; }
@@ -56,8 +57,10 @@ double ScriptMaxMultiplier(double percent, std::int32_t peak) {
   return peak == 0 ? 0.0 : (percent / 100.0 * 32767.0) / peak;
 }
 
+// Divided in floating point, as the page does: an integer quotient silenced a sample holding
+// -32768 (factor 0) and left any peak above 16383 untouched (factor 1).
 double ScriptMultipleMultiplier(double multiple, std::int32_t peak) {
-  if (peak * multiple > 32767.0) return static_cast<double>(32767 / peak);
+  if (peak * multiple > 32767.0) return 32767.0 / peak;
   return multiple;
 }
 

@@ -167,28 +167,42 @@ int NotApplyTools(std::string& result, const std::string& token) {
 }
 
 // ---- the tools ------------------------------------------------------------------------
-// Each fills the request (and for FORMAT does its work) or returns the result code.
+// Each reads its form into the request (FORMAT into its file type) or returns the result
+// code; none acts.
 
-int FileFormat(const Tokens& t, bool act, std::string& result) {
+// FORMAT's file type, or the result code.
+int FileFormat(const Tokens& t, std::int32_t& type, std::string& result) {
   int w = MatchWord(Kind::FileType, At(t, 1), result);
   if (w < 0) return MissingParam(result, K_FORMAT);
   // AVI audio, Wave64 and CAF can be read but never written.
-  const std::int32_t type = w > 0 ? formats::ScriptTypes()[w - 1] : formats::FT_AUTO;
+  type = w > 0 ? formats::ScriptTypes()[w - 1] : formats::FT_AUTO;
   if (w == 0 || !formats::IsWritableType(type)) return ParamNotApply(result, t[1], K_FORMAT);
-  if (int r = CheckConsumed(t, 2, result)) return r;
-  if (act) {
-    int r = 1;
-    sample::Shared().Update([&](sample::SampleStore& s) { r = formats::SetTargetType(s, type); });
-    if (r == 0) RefreshMainWindow(ids::Refresh::Update);
-  }
-  return 0;
+  return CheckConsumed(t, 2, result);
 }
+
+void SetFileType(std::int32_t type) {
+  int r = 1;
+  sample::Shared().Update([&](sample::SampleStore& s) { r = formats::SetTargetType(s, type); });
+  if (r == 0) RefreshMainWindow(ids::Refresh::Update);
+}
+
+// What an effect's script form is parsed with. The echo's request points into slots.
+struct EchoSlots {
+  std::int32_t marks[effects::kEchoSlots] = {};
+  double volumes[effects::kEchoSlots] = {};
+};
+struct Args {
+  const Tokens& t;
+  const Facts& facts;
+  bool act;  // outside test mode: the checks against the sample apply
+  EchoSlots& slots;
+};
 
 // The bit of a quadrant word (FL, FR, RL, RR).
 int QuadrantBit(int word) { return 1 << (word - 1); }
 
-int Average(const Tokens& t, const Facts& facts, bool act, EffectRequest& r,
-            std::string& result) {
+int Average(const Args& a, EffectRequest& r, std::string& result) {
+  const Tokens& t = a.t;
   int w = MatchWord(Kind::Average, At(t, 1), result);
   if (w < 0) return MissingParam(result, K_AVERAGE);
   if (w == 0) return ParamNotApply(result, t[1], K_AVERAGE);
@@ -236,16 +250,16 @@ int Average(const Tokens& t, const Facts& facts, bool act, EffectRequest& r,
     if (pending) return Unbalanced(result, *pending);
   }
   if (int c = CheckConsumed(t, consumed, result)) return c;
-  if (act) {
-    if (facts.channels != source) return ChannelMismatch(result, source, facts.channels);
+  if (a.act) {
+    if (a.facts.channels != source) return ChannelMismatch(result, source, a.facts.channels);
     if (mask == 0) return Fail(result, msg::kMissingKeyword, E_MISSING_KEYWORD);
   }
-  r.id = effects::EFFECT_AVERAGE;
   r.average = {target, mask};
   return 0;
 }
 
-int Dupe(const Tokens& t, const Facts& facts, bool act, EffectRequest& r, std::string& result) {
+int Dupe(const Args& a, EffectRequest& r, std::string& result) {
+  const Tokens& t = a.t;
   int w = MatchWord(Kind::Dupe, At(t, 1), result);
   if (w < 0) return MissingParam(result, K_DUPE);
   if (w == 0) return ParamNotApply(result, t[1], K_DUPE);
@@ -284,58 +298,51 @@ int Dupe(const Tokens& t, const Facts& facts, bool act, EffectRequest& r, std::s
     consumed = t.size();
   }
   if (int c = CheckConsumed(t, consumed, result)) return c;
-  if (act) {
-    if (facts.channels != source) return ChannelMismatch(result, source, facts.channels);
+  if (a.act) {
+    if (a.facts.channels != source) return ChannelMismatch(result, source, a.facts.channels);
     if (w == 3 && mask == 0) return Fail(result, msg::kMissingKeyword, E_MISSING_KEYWORD);
   }
-  r.id = effects::EFFECT_DUPLICATE;
   r.duplicate = {target, mask};
   return 0;
 }
 
-int Rate(const Tokens& t, EffectRequest& r, std::string& result) {
+int Rate(const Args& a, EffectRequest& r, std::string& result) {
+  const Tokens& t = a.t;
   long n = MatchInt(NumKind::Number, At(t, 1), result);
   if (n < 0) return MissingParam(result, K_RATE);
   if (n == 0) return Invalid(result, t[1]);
   if (int c = CheckConsumed(t, 2, result)) return c;
-  r.id = effects::EFFECT_RATE;
   r.rate = static_cast<std::int32_t>(n);
   return 0;
 }
 
-int Speed(const Tokens& t, const Facts& facts, EffectRequest& r, std::string& result) {
+int Speed(const Args& a, EffectRequest& r, std::string& result) {
+  const Tokens& t = a.t;
   const std::string kept = result;
   long n = MatchInt(NumKind::Number, At(t, 1), result);
   if (n < 0) return MissingParam(result, K_SPEED);
   if (n == 0) {
     int w = MatchWord(Kind::SpeedStep, At(t, 1), result);
     if (w == 0) return ParamNotApply(result, t[1], K_SPEED);
-    n = w == 1 ? facts.rate * 2L : facts.rate / 2;
+    n = w == 1 ? a.facts.rate * 2L : a.facts.rate / 2;
     result = kept;  // the number probe leaves no message behind
   }
   if (int c = CheckConsumed(t, 2, result)) return c;
-  r.id = effects::EFFECT_SPEED;
   r.rate = static_cast<std::int32_t>(n);
   return 0;
 }
 
-std::int32_t ClampHertz(long v) {
-  return static_cast<std::int32_t>(v < 0 ? 0 : v > 65534 ? 65534 : v);
+int LowPass(const Args& a, EffectRequest& r, std::string& result) {
+  Pairs p{{K_CENTER, ValueKind::Number}, {K_GAIN, ValueKind::Fraction}};
+  if (int c = p.Parse(a.t, 2, result, NotTaken)) return c;
+  if (!p.HasAll()) return Fail(result, msg::kMissingKeyword, E_MISSING_PARAM);
+  r.lowPass.centre = static_cast<float>(p.Value(K_CENTER));
+  r.lowPass.gain = static_cast<float>(p.Value(K_GAIN));
+  return 0;
 }
 
-int Filter(const Tokens& t, EffectRequest& r, std::string& result) {
-  int w = MatchWord(Kind::Filter, At(t, 1), result);
-  if (w < 0) return MissingParam(result, K_FILTER);
-  if (w == 0) return ParamNotApply(result, t[1], K_FILTER);
-  if (w == 2) {
-    Pairs p{{K_CENTER, ValueKind::Number}, {K_GAIN, ValueKind::Fraction}};
-    if (int c = p.Parse(t, 2, result, NotTaken)) return c;
-    if (!p.HasAll()) return Fail(result, msg::kMissingKeyword, E_MISSING_PARAM);
-    r.id = effects::EFFECT_LOWPASS;
-    r.lowPass.centre = static_cast<float>(p.Value(K_CENTER));
-    r.lowPass.gain = static_cast<float>(p.Value(K_GAIN));
-    return 0;
-  }
+int BandPass(const Args& a, EffectRequest& r, std::string& result) {
+  const Tokens& t = a.t;
   Pairs p{{K_START, ValueKind::Number}, {K_CUTOFF, ValueKind::Number},
           {K_CENTER, ValueKind::Number}, {K_WIDTH, ValueKind::Number},
           {K_ADD_NOISE, ValueKind::YesNo}};
@@ -367,21 +374,17 @@ int Filter(const Tokens& t, EffectRequest& r, std::string& result) {
     start = centre - half;
     cutoff = centre + half;
   }
-  r.id = effects::EFFECT_BANDPASS;
-  r.bandPass.start = static_cast<float>(ClampHertz(start));
-  r.bandPass.cutoff = static_cast<float>(ClampHertz(cutoff));
+  r.bandPass.start = static_cast<float>(effects::ClampHertz(start));
+  r.bandPass.cutoff = static_cast<float>(effects::ClampHertz(cutoff));
   r.bandPass.addNoise = p.Value(K_ADD_NOISE) != 0.0 ? 1 : 0;
   return 0;
 }
 
 // The echo's 32 slots, filled from MARK/VOLUME pairs.
-struct EchoSlots {
-  std::int32_t marks[effects::kEchoSlots] = {};
-  double volumes[effects::kEchoSlots] = {};
-};
-
-int Echo(const Tokens& t, const Facts& facts, EchoSlots& slots, EffectRequest& r,
-         std::string& result) {
+int Echo(const Args& a, EffectRequest& r, std::string& result) {
+  const Tokens& t = a.t;
+  const Facts& facts = a.facts;
+  EchoSlots& slots = a.slots;
   int filled = 0;
   const std::string* pending = nullptr;
   long mark = 0;
@@ -419,12 +422,12 @@ int Echo(const Tokens& t, const Facts& facts, EchoSlots& slots, EffectRequest& r
   }
   if (pending) return Unbalanced(result, *pending);
   if (int c = CheckConsumed(t, i, result)) return c;
-  r.id = effects::EFFECT_ECHO;
   r.echo = {slots.marks, slots.volumes, effects::kEchoSlots};
   return 0;
 }
 
-int Limit(const Tokens& t, EffectRequest& r, std::string& result) {
+int Limit(const Args& a, EffectRequest& r, std::string& result) {
+  const Tokens& t = a.t;
   const int k = LookupKeyword(At(t, 2));
   const std::string* v = At(t, 3);
   if (k == K_MISSING) return Fail(result, msg::kMissingKeyword, E_MISSING_PARAM);
@@ -443,57 +446,46 @@ int Limit(const Tokens& t, EffectRequest& r, std::string& result) {
     const sample::SampleBuffer b = sample::Shared().Current();
     return effects::SamplePeak(b);
   }();
-  r.id = effects::EFFECT_VOLUME;
   r.volume = k == K_MAX ? effects::ScriptMaxMultiplier(x, peak)
                         : effects::ScriptMultipleMultiplier(x, peak);
   return 0;
 }
 
-int Effect(const Tokens& t, const Facts& facts, bool act, EchoSlots& slots, EffectRequest& r,
-           std::string& result) {
-  int w = MatchWord(Kind::Effect, At(t, 1), result);
-  if (w < 0) return MissingParam(result, K_EFFECT);
-  if (w == 0) return ParamNotApply(result, t[1], K_EFFECT);
-  const int effect = LookupKeyword(&t[1]);
-  switch (effect) {
-    case K_ECHO: return Echo(t, facts, slots, r, result);
-    case K_INVERT:
-    case K_REVERSE:
-      if (int c = CheckConsumed(t, 2, result)) return c;
-      r.id = effect == K_INVERT ? effects::EFFECT_INVERT : effects::EFFECT_REVERSE;
-      return 0;
-    case K_VIBRO: {
-      Pairs p{{K_SPEED, ValueKind::Speed}, {K_DEPTH, ValueKind::Fraction}};
-      if (int c = p.Parse(t, 2, result, NotTaken)) return c;
-      if (!p.HasAll()) return Fail(result, msg::kMissingKeyword, E_MISSING_PARAM);
-      r.id = effects::EFFECT_VIBRO;
-      r.vibro.speed = static_cast<float>(p.Value(K_SPEED));
-      r.vibro.depth = static_cast<float>(p.Value(K_DEPTH));
-      return 0;
-    }
-    case K_FADE: {
-      Pairs p{{K_DIRECTION, ValueKind::Direction}, {K_METHOD, ValueKind::FadeMethod}};
-      if (int c = p.Parse(t, 2, result, NotTaken)) return c;
-      if (!p.HasAll()) return Fail(result, msg::kMissingKeyword, E_MISSING_PARAM);
-      r.id = effects::EFFECT_FADE;
-      r.fade.direction = static_cast<std::int16_t>(p.Value(K_DIRECTION));
-      r.fade.method = static_cast<std::int16_t>(p.Value(K_METHOD));
-      return 0;
-    }
-    case K_LIMIT: return Limit(t, r, result);
-    default: break;  // BALANCE2, BALANCE4
-  }
-  const bool four = effect == K_BALANCE4;
+int Range(const Args& a, EffectRequest&, std::string& result) {
+  return CheckConsumed(a.t, 2, result);
+}
+
+int Vibro(const Args& a, EffectRequest& r, std::string& result) {
+  Pairs p{{K_SPEED, ValueKind::Speed}, {K_DEPTH, ValueKind::Fraction}};
+  if (int c = p.Parse(a.t, 2, result, NotTaken)) return c;
+  if (!p.HasAll()) return Fail(result, msg::kMissingKeyword, E_MISSING_PARAM);
+  r.vibro.speed = static_cast<float>(p.Value(K_SPEED));
+  r.vibro.depth = static_cast<float>(p.Value(K_DEPTH));
+  return 0;
+}
+
+int Fade(const Args& a, EffectRequest& r, std::string& result) {
+  Pairs p{{K_DIRECTION, ValueKind::Direction}, {K_METHOD, ValueKind::FadeMethod}};
+  if (int c = p.Parse(a.t, 2, result, NotTaken)) return c;
+  if (!p.HasAll()) return Fail(result, msg::kMissingKeyword, E_MISSING_PARAM);
+  r.fade.direction = static_cast<std::int16_t>(p.Value(K_DIRECTION));
+  r.fade.method = static_cast<std::int16_t>(p.Value(K_METHOD));
+  return 0;
+}
+
+// BALANCE2 and BALANCE4: the channel count is checked before the keywords are read.
+int Balance(const Args& a, EffectRequest& r, std::string& result) {
+  const bool four = LookupKeyword(&a.t[1]) == K_BALANCE4;
   const int channels = four ? 4 : 2;
-  if (act && facts.channels != channels) return ChannelMismatch(result, channels, facts.channels);
+  if (a.act && a.facts.channels != channels)
+    return ChannelMismatch(result, channels, a.facts.channels);
   Pairs p = four ? Pairs{{K_FL, ValueKind::Percent}, {K_FR, ValueKind::Percent},
                          {K_RL, ValueKind::Percent}, {K_RR, ValueKind::Percent},
                          {K_METHOD, ValueKind::Method}, {K_DIRECTION, ValueKind::Direction}}
                  : Pairs{{K_L, ValueKind::Percent}, {K_R, ValueKind::Percent},
                          {K_METHOD, ValueKind::Method}, {K_DIRECTION, ValueKind::Direction}};
-  if (int c = p.Parse(t, 2, result, NotTaken)) return c;
+  if (int c = p.Parse(a.t, 2, result, NotTaken)) return c;
   if (!p.HasAll()) return Fail(result, msg::kMissingKeyword, E_MISSING_PARAM);
-  r.id = effects::EFFECT_BALANCE;
   r.balance.method = static_cast<std::int16_t>(p.Value(K_METHOD));
   r.balance.direction = static_cast<std::int16_t>(p.Value(K_DIRECTION));
   const int levels[2][4] = {{K_L, K_R, 0, 0}, {K_FL, K_FR, K_RL, K_RR}};
@@ -502,26 +494,35 @@ int Effect(const Tokens& t, const Facts& facts, bool act, EchoSlots& slots, Effe
   return 0;
 }
 
-// The editor's selection, as the effect may use it on the sample as it is now.
-void TakeSelection(EffectRequest& r) {
-  const Facts f = CurrentFacts();
-  const effects::Selection s =
-      effects::Clamped(effects::CurrentSelection(), f.frames, f.channels);
-  switch (r.id) {
-    case effects::EFFECT_LOWPASS: r.lowPass.channel = s.channel; break;
-    case effects::EFFECT_BANDPASS: r.bandPass.channel = s.channel; break;
-    case effects::EFFECT_VIBRO: r.vibro.channel = s.channel; break;
-    case effects::EFFECT_INVERT:
-    case effects::EFFECT_REVERSE: r.range = {s.start, s.end, s.channel}; break;
-    case effects::EFFECT_FADE:
-      r.fade.start = s.start, r.fade.end = s.end, r.fade.channel = s.channel;
-      break;
-    case effects::EFFECT_BALANCE:
-      r.balance.start = s.start, r.balance.end = s.end, r.balance.channel = s.channel;
-      break;
-    default: break;
-  }
+// Each effect's script form. The descriptors name the words; the forms are written in the
+// command language, which sits above the effects, so they are collected here.
+using FormParser = int (*)(const Args&, EffectRequest&, std::string&);
+struct ScriptForm {
+  effects::EffectId id;
+  FormParser parse;
+};
+constexpr ScriptForm kForms[] = {
+    {effects::EFFECT_AVERAGE, Average},   {effects::EFFECT_DUPLICATE, Dupe},
+    {effects::EFFECT_RATE, Rate},         {effects::EFFECT_SPEED, Speed},
+    {effects::EFFECT_BANDPASS, BandPass}, {effects::EFFECT_LOWPASS, LowPass},
+    {effects::EFFECT_ECHO, Echo},         {effects::EFFECT_INVERT, Range},
+    {effects::EFFECT_REVERSE, Range},     {effects::EFFECT_VIBRO, Vibro},
+    {effects::EFFECT_FADE, Fade},         {effects::EFFECT_VOLUME, Limit},
+    {effects::EFFECT_BALANCE, Balance},
+};
+
+FormParser FormOf(effects::EffectId id) {
+  for (const ScriptForm& f : kForms)
+    if (f.id == id) return f.parse;
+  return nullptr;
 }
+
+// The tools whose value names the effect, and the value kind that checks it.
+struct NamedTool {
+  int keyword;
+  Kind kind;
+};
+constexpr NamedTool kNamedTools[] = {{K_FILTER, Kind::Filter}, {K_EFFECT, Kind::Effect}};
 
 // Only compared, never read: a successful effect always installs a new block.
 const std::int16_t* CurrentBlock() {
@@ -530,19 +531,16 @@ const std::int16_t* CurrentBlock() {
 }
 
 // Runs the effect on the script thread. A stop that arrives meanwhile makes the effect
-// give up at its next progress point: the sample stays, the lock is given back, and the
-// job is finished as aborted.
+// give up at its next progress point: the sample stays and the lock is given back.
 void Apply(ScriptContext& ctx, EffectRequest r) {
   if (!WaitForSampleLock()) return;
-  TakeSelection(r);
+  effects::TakeSelection(r, effects::CurrentSelection(), sample::Shared().Current());
   Host& host = TheHost();
-  effects::EffectJob& job = effects::Job();
   const std::int16_t* before = CurrentBlock();
   ctx.runningEffect = r.id;
   ctx.abortEffect = [] { effects::FinishEffect(effects::Job(), true); };
-  const bool started = effects::StartEffect(job, 0, r) == 0;
+  effects::RunEffect(r);
   const bool stopped = host.Stopping();
-  if (started) effects::FinishEffect(job, stopped);
   ctx.runningEffect = 0;
   ctx.abortEffect = nullptr;
   // The effect has shown why in its box; unattended runs still need to know.
@@ -552,6 +550,7 @@ void Apply(ScriptContext& ctx, EffectRequest r) {
 
 }  // namespace
 
+// The whole command is parsed into a request and checked; only then does it act.
 int ToolsCommand(ScriptContext& ctx, const Tokens& t, std::string& result) {
   const bool act = !TheHost().testMode;
   const Facts facts = CurrentFacts();
@@ -559,21 +558,30 @@ int ToolsCommand(ScriptContext& ctx, const Tokens& t, std::string& result) {
   const int tool = LookupKeyword(At(t, 0));
   if (tool == K_MISSING) return Fail(result, msg::kMissingKeyword, E_MISSING_KEYWORD);
 
-  EffectRequest request;
-  EchoSlots slots;  // the echo request points here
-  int code;
-  switch (tool) {
-    case K_FORMAT: return FileFormat(t, act, result);
-    case K_AVERAGE: code = Average(t, facts, act, request, result); break;
-    case K_DUPE: code = Dupe(t, facts, act, request, result); break;
-    case K_RATE: code = Rate(t, request, result); break;
-    case K_SPEED: code = Speed(t, facts, request, result); break;
-    case K_FILTER: code = Filter(t, request, result); break;
-    case K_EFFECT: code = Effect(t, facts, act, slots, request, result); break;
-    default: return NotApplyTools(result, t[0]);
+  if (tool == K_FORMAT) {
+    std::int32_t type = 0;
+    if (int code = FileFormat(t, type, result)) return code;
+    if (act) SetFileType(type);
+    return 0;
   }
-  if (code != 0 || !act) return code;
-  Apply(ctx, request);
+  // FILTER and EFFECT name the effect by their value, the other tools by themselves.
+  const char* name = nullptr;
+  for (const NamedTool& n : kNamedTools) {
+    if (n.keyword != tool) continue;
+    const int w = MatchWord(n.kind, At(t, 1), result);
+    if (w < 0) return MissingParam(result, tool);
+    if (w == 0) return ParamNotApply(result, t[1], tool);
+    name = t[1].c_str();
+  }
+  const effects::EffectDescriptor* effect = effects::FindEffectByScript(t[0].c_str(), name);
+  const FormParser parse = effect ? FormOf(effect->id) : nullptr;
+  if (!parse) return NotApplyTools(result, t[0]);
+
+  EffectRequest request;
+  request.id = effect->id;
+  EchoSlots slots;
+  if (int code = parse(Args{t, facts, act, slots}, request, result)) return code;
+  if (act) Apply(ctx, request);
   return 0;
 }
 

@@ -40,11 +40,14 @@ Values Values::Adopt(std::int16_t* block, std::size_t count) {
   v.p_ = std::shared_ptr<std::int16_t>(
       block, [count](std::int16_t* d) { process::FreeValues(d, count); });
   v.n_ = count;
+  v.cache_ = std::make_shared<BlockCache>();
   return v;
 }
 
 std::int16_t* Values::Mutable() {
   assert(p_.use_count() <= 1 && "a shared block is never written");
+  // What was measured of the block no longer holds once it is written.
+  if (cache_) cache_->Forget();
   return p_.get();
 }
 

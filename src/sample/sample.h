@@ -6,6 +6,7 @@
 #include <string>
 
 #include "os/thread.h"
+#include "sample/block_cache.h"
 
 namespace sample {
 
@@ -72,9 +73,16 @@ class Values {
   std::size_t size() const { return p_ ? n_ : 0; }
   long Holders() const { return p_.use_count(); }
 
+  // What is measured once per block (its peak, the editor's summary), shared by every
+  // handle of the block; nullptr for an empty handle.
+  BlockCache* Cache() const { return cache_.get(); }
+  // The block alone, without its cache: what a fact kept in the cache may hold.
+  std::shared_ptr<const std::int16_t> Block() const { return p_; }
+
  private:
   std::shared_ptr<std::int16_t> p_;
   std::size_t n_ = 0;
+  std::shared_ptr<BlockCache> cache_;
 };
 
 // The sample's comment: NUL-terminated text of size() bytes, shared like the values.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/values.h"
+#include "process/process.h"
 
 namespace {
 
@@ -159,6 +160,60 @@ TEST(Summary, ReadersSeeOnlyFinishedBlocksWhileItBuilds) {
   }
   builder.join();
   EXPECT_EQ(sum->Range(0, 0, sum->Frames()).max, 9999);
+}
+
+}  // namespace
+
+namespace {
+
+// One summary per block: every view asks for it and gets the same one; another block, or
+// the same block read with another shape, gets its own.
+TEST(Summary, EachBlockKeepsOneSummaryForEveryView) {
+  const std::vector<std::int16_t> v = Noise(4000, 3);
+  const std::int64_t before = process::Memory().OutstandingBytes();
+  std::weak_ptr<Summary> kept;
+  {
+    sample::Values a = testing_support::MakeValues(v);
+    const sample::Values view = a;
+    std::shared_ptr<Summary> s = editor::SummaryOf(a, 4000, 2);
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->Build());
+    EXPECT_EQ(editor::SummaryOf(view, 4000, 2), s);
+    EXPECT_TRUE(editor::SummaryOf(view, 4000, 2)->Complete());  // built once
+    EXPECT_NE(editor::SummaryOf(a, 4000, 1), s);
+    sample::Values b = testing_support::MakeValues(v);
+    EXPECT_NE(editor::SummaryOf(b, 4000, 2), s);
+    EXPECT_EQ(editor::SummaryOf(sample::Values{}, 0, 1), nullptr);
+    kept = s;
+  }
+  // The summary lived with the block and went with it.
+  EXPECT_TRUE(kept.expired());
+  EXPECT_EQ(process::Memory().OutstandingBytes(), before);
+}
+
+// Two views build the one summary at once: one builds, the other follows it, and a builder
+// that stops leaves the rest to whoever builds next.
+TEST(Summary, TwoBuildersOfOneSummaryShareTheWork) {
+  const std::vector<std::int16_t> v = Noise(2 * 700000, 11);
+  sample::Values a = testing_support::MakeValues(v);
+  std::shared_ptr<Summary> s = editor::SummaryOf(a, static_cast<std::int32_t>(v.size()), 2);
+  std::atomic<bool> stopFirst{false};
+  bool secondDone = false;
+  std::thread first([&] { s->Build([&](std::int64_t f) { return !(stopFirst && f > 0); }); });
+  std::thread second([&] { secondDone = s->Build(); });
+  stopFirst = true;
+  first.join();
+  second.join();
+  EXPECT_TRUE(secondDone);
+  EXPECT_TRUE(s->Complete());
+  for (std::int64_t first = 0; first < s->Frames(); first += 99991) {
+    const std::int64_t last = std::min(s->Frames(), first + 300000);
+    for (int c = 0; c < 2; ++c) {
+      const MinMax got = s->Range(c, first, last), want = Expected(v, 2, c, first, last);
+      EXPECT_EQ(got.min, want.min);
+      EXPECT_EQ(got.max, want.max);
+    }
+  }
 }
 
 }  // namespace

@@ -481,8 +481,9 @@ TEST_F(EngineTest, SamplePeakAndLimitMultipliers) {
 
   EXPECT_DOUBLE_EQ(ScriptMaxMultiplier(50, 20000), 0.5 * 32767 / 20000);
   EXPECT_EQ(ScriptMaxMultiplier(50, 0), 0.0);
-  EXPECT_DOUBLE_EQ(ScriptMultipleMultiplier(2.0, 20000), 1.0);  // integer 32767 ÷ 20000
+  EXPECT_DOUBLE_EQ(ScriptMultipleMultiplier(2.0, 20000), 32767.0 / 20000);
   EXPECT_DOUBLE_EQ(ScriptMultipleMultiplier(1.5, 10000), 1.5);
+  EXPECT_DOUBLE_EQ(ScriptMultipleMultiplier(1.5, 32768), 32767.0 / 32768);  // not 0: no silence
 }
 
 TEST_F(EngineTest, FadeCurvesUseSinglePrecisionGains) {

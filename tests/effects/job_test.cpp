@@ -277,10 +277,11 @@ TEST_F(JobTest, StartMessagesAndSilentRefusals) {
        "Unable to change sampling rate.  Process terminated.", "Change Rate"},
       {"speed change at rate 0", {1, 2}, 1, 0, req(EFFECT_SPEED, [](auto& r) { r.rate = 8000; }), 1,
        "Unable to change sampling speed.  Process terminated.", "Change Rate"},
+      // Refused as before, with a box that says why.
       {"reverse of an empty range", {1, 2, 3}, 1, 8000, Range(EFFECT_REVERSE, 1, 1), 1,
-       "Unable to allocate enough memory for the desired operation", "Reverse Samples"},
+       "The selected range is empty.  Select the samples to use in the editor first.", "Reverse Samples"},
       {"invert of an empty range", {1, 2, 3}, 1, 8000, Range(EFFECT_INVERT, 2, 2), 1,
-       "Unable to allocate enough memory for the desired operation", "Invert Samples"},
+       "The selected range is empty.  Select the samples to use in the editor first.", "Invert Samples"},
       {"reverse from before the start", {1, 2, 3}, 1, 8000, Range(EFFECT_REVERSE, -1, 2), 1, nullptr, nullptr},
       {"invert past the end", {1, 2, 3}, 1, 8000, Range(EFFECT_INVERT, 0, 4), 1, nullptr, nullptr},
       {"fade with an unknown method", {1, 2, 3}, 1, 8000,
@@ -568,6 +569,78 @@ TEST_F(JobTest, EveryEffectCopesWithOddShapedSamples) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace effects
+
+namespace effects {
+namespace {
+
+// The one table: every effect is found by its id, by both of its commands and by the words a
+// script names it with, and each takes of the editor's selection what its scope says.
+TEST(EffectTable, EveryEffectIsFoundByItsIdCommandsAndScriptWords) {
+  const std::pair<const char*, const char*> words[] = {
+      {"RATE", nullptr},        {"EFFECT", "LIMIT"},    {"EFFECT", "VIBRO"},
+      {"FILTER", "BANDPASS"},   {"FILTER", "LOWPASS"},  {"EFFECT", "ECHO"},
+      {"SPEED", nullptr},       {"DUPE", nullptr},      {"EFFECT", "REVERSE"},
+      {"effect", "fade"},       {"EFFECT", "BALANCE4"}, {"AVERAGE", nullptr},
+      {"EFFECT", "INVERT"},
+  };
+  const EffectId ids[] = {EFFECT_RATE,    EFFECT_VOLUME,  EFFECT_VIBRO,     EFFECT_BANDPASS,
+                          EFFECT_LOWPASS, EFFECT_ECHO,    EFFECT_SPEED,     EFFECT_DUPLICATE,
+                          EFFECT_REVERSE, EFFECT_FADE,    EFFECT_BALANCE,   EFFECT_AVERAGE,
+                          EFFECT_INVERT};
+  for (const EffectDescriptor* d : Effects()) {
+    SCOPED_TRACE(d->title);
+    EXPECT_EQ(FindEffect(d->id), d);
+    EXPECT_EQ(FindEffectByCommand(d->startCommand), d);
+    EXPECT_EQ(FindEffectByCommand(d->doneCommand), d);
+  }
+  for (std::size_t i = 0; i < std::size(ids); ++i) {
+    const EffectDescriptor* d = FindEffectByScript(words[i].first, words[i].second);
+    ASSERT_NE(d, nullptr) << words[i].first;
+    EXPECT_EQ(d->id, ids[i]) << words[i].first;
+  }
+  EXPECT_EQ(FindEffectByScript("EFFECT", "BALANCE2"), FindEffect(EFFECT_BALANCE));
+  EXPECT_EQ(FindEffectByScript("EFFECT", "LOWPASS"), nullptr);
+  EXPECT_EQ(FindEffectByScript("FORMAT", "AU"), nullptr);
+  EXPECT_EQ(FindEffectByScript("ECHO", nullptr), nullptr);
+}
+
+TEST(EffectTable, EachEffectTakesTheSelectionItsScopeSays) {
+  sample::SampleBuffer b;
+  b.count = 40;
+  b.format.channels = 2;
+  const Selection s{12, 4, 2};  // reversed: put in order first
+  auto take = [&](EffectId id) {
+    EffectRequest r;
+    r.id = id;
+    TakeSelection(r, s, b);
+    return r;
+  };
+  EXPECT_EQ(take(EFFECT_LOWPASS).lowPass.channel, 2);
+  EXPECT_EQ(take(EFFECT_BANDPASS).bandPass.channel, 2);
+  EXPECT_EQ(take(EFFECT_VIBRO).vibro.channel, 2);
+  for (EffectId id : {EFFECT_INVERT, EFFECT_REVERSE}) {
+    const RangeParams p = take(id).range;
+    EXPECT_EQ(p.start, 4);
+    EXPECT_EQ(p.end, 12);
+    EXPECT_EQ(p.channel, 2);
+  }
+  const FadeParams f = take(EFFECT_FADE).fade;
+  EXPECT_EQ(f.start, 4);
+  EXPECT_EQ(f.end, 12);
+  EXPECT_EQ(f.channel, 2);
+  const BalanceParams bal = take(EFFECT_BALANCE).balance;  // every channel, the range only
+  EXPECT_EQ(bal.start, 4);
+  EXPECT_EQ(bal.end, 12);
+  EXPECT_EQ(bal.channel, 0);
+  // A selection past the sample's end is cut to its 20 frames.
+  EffectRequest r;
+  r.id = EFFECT_INVERT;
+  TakeSelection(r, Selection{5, 900, 0}, b);
+  EXPECT_EQ(r.range.end, 20);
 }
 
 }  // namespace

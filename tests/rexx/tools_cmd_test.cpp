@@ -222,6 +222,41 @@ TEST_F(ToolsScripts, ParseErrorsOnAStereoSample) {
   });
 }
 
+// Every tool, complete and then followed by a stray word: nothing runs, the sample, its file
+// type and the selection stay. A fixed-shape command reports the word as extra information;
+// where the command is a list of keyword pairs the word is read as a keyword it does not take.
+TEST_F(ToolsScripts, ACompleteCommandFollowedByAStrayWordChangesNothing) {
+  Install(Values(200, 1000), 2, 8000);
+  effects::SetSelection({10, 50, 0});
+  const std::int32_t type = sample::Shared().LoadedType();
+  const char* extra = "Error:  Extra information ignored starting with x";
+  const char* notTaken = "Error:  Keyword x does not apply to this command";
+  ExpectParseRows({
+      {"TOOLS FORMAT AU x", 12, extra},
+      {"TOOLS AVERAGE 2_TO_1 FROM CENTER x", 12, extra},
+      {"TOOLS AVERAGE 4_TO_2 FROM FL TO L x", 1284, notTaken},
+      {"TOOLS DUPE 1_TO_2 x", 12, extra},
+      {"TOOLS DUPE 2_TO_4 FROM L TO FL FROM L TO FR FROM R TO RL FROM R TO RR x", 1284, notTaken},
+      {"TOOLS RATE 11025 x", 12, extra},
+      {"TOOLS SPEED 4000 x", 12, extra},
+      {"TOOLS SPEED DOUBLE x", 12, extra},
+      {"TOOLS FILTER LOWPASS CENTER 1000 GAIN 0.5 x", 1284, notTaken},
+      {"TOOLS FILTER BANDPASS START 100 CUTOFF 2000 x", 1540, notTaken},
+      {"TOOLS EFFECT ECHO MARK 0.001 VOLUME 0.5 x", 1284, notTaken},
+      {"TOOLS EFFECT INVERT x", 12, extra},
+      {"TOOLS EFFECT REVERSE x", 12, extra},
+      {"TOOLS EFFECT VIBRO SPEED 2 DEPTH 0.5 x", 1284, notTaken},
+      {"TOOLS EFFECT VIBRO SPEED 2 DEPTH 0.5 SPEED 3", 1549, "Error:  Duplicate keyword SPEED"},
+      {"TOOLS EFFECT FADE DIRECTION IN METHOD LINEAR x", 1284, notTaken},
+      {"TOOLS EFFECT LIMIT MAX 50 x", 12, extra},
+      {"TOOLS EFFECT LIMIT MULTIPLE 1.5 x", 12, extra},
+      {"TOOLS EFFECT BALANCE2 L 50 R 100 METHOD LINEAR DIRECTION IN x", 1284, notTaken},
+  });
+  EXPECT_EQ(sample::Shared().LoadedType(), type);
+  EXPECT_EQ(effects::CurrentSelection().start, 10);
+  EXPECT_EQ(effects::CurrentSelection().end, 50);
+}
+
 TEST_F(ToolsScripts, ChannelChecksOnAMonoSampleAndTheEmptySample) {
   Install(Values(50, 7), 1, 8000);
   ExpectParseRows({
@@ -334,9 +369,12 @@ TEST_F(ToolsScripts, EveryToolRunsToItsEndOnTheScriptThread) {
        {81, -16383, 4}, 1, 8000},
       {"limit by a multiple", {100, -10000, 5}, 1, 8000, {}, "TOOLS EFFECT LIMIT MULTIPLE 1.5",
        {150, -15000, 7}, 1, 8000},
-      // Past full scale the script keeps the integer quotient 32767 ÷ 20000 = 1.
+      // Past full scale the factor is 32767 ÷ peak, in floating point (1.63835 here).
       {"limit by a multiple that would clip", {100, -20000, 5}, 1, 8000, {},
-       "TOOLS EFFECT LIMIT MULTIPLE 2", {100, -20000, 5}, 1, 8000},
+       "TOOLS EFFECT LIMIT MULTIPLE 2", {163, -32767, 8}, 1, 8000},
+      // A full-scale negative value: 32767 ÷ 32768, not the integer 0 that silenced it.
+      {"limit by a multiple on a full-scale sample", {100, -32768, 16384}, 1, 8000, {},
+       "TOOLS EFFECT LIMIT MULTIPLE 1.5", {99, -32767, 16383}, 1, 8000},
       {"balance two channels", Values(12, 1000), 2, 8000, {1, 5, 0},
        "TOOLS EFFECT BALANCE2 L 50 R 100 METHOD LINEAR DIRECTION IN",
        {1000, 1000, 500, 1000, 625, 1000, 750, 1000, 875, 1000, 1000, 1000}, 2, 8000},
@@ -423,8 +461,12 @@ TEST_F(ToolsScripts, AFailedEffectIsShownOnStandardErrorAndFailsTheBatchRun) {
     const char* box;
   } cases[] = {
       {"TOOLS EFFECT ECHO", {}, "Echo Effect: Unable to start the echo effect.  Process terminated.\n"},
+      // A script that loads and applies without EDIT AREA meets this first.
       {"TOOLS EFFECT INVERT", {3, 3, 0},
-       "Invert Samples: Unable to allocate enough memory for the desired operation\n"},
+       "Invert Samples: The selected range is empty.  Select the samples to use in the editor "
+       "first.\n"},
+      {"TOOLS EFFECT REVERSE", {}, "Reverse Samples: The selected range is empty.  Select the "
+                                   "samples to use in the editor first.\n"},
       {"TOOLS RATE 8000", {}, nullptr},  // the same rate: the effect runs and succeeds
   };
   for (const Case& c : cases) {

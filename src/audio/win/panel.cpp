@@ -7,6 +7,7 @@
 #include "audio/device.h"
 #include "audio/win/transport_pictures.h"
 #include "editor/win/editor.h"
+#include "effects/job.h"
 #include "effects/selection.h"
 #include "formats/filetypes.h"
 #include "ids.h"
@@ -46,6 +47,7 @@ struct Panel {
   HWND settingsDlg = 0;
   unsigned transfer = 0;  // the number of the transfer whose end is awaited, 0 = none
   bool holdsLock = false;  // the SampleLock is the panel's while it records
+  bool emptyRange = false;  // the range to play holds no frame: the transfer cannot succeed
   sample::SampleFormat recordFormat;
 };
 Panel g_p;
@@ -344,6 +346,7 @@ void OnNewSample(MPARAM mp1, MPARAM mp2) {
     start = sel.start;
     end = sel.end;
   }
+  g_p.emptyRange = S().TestFlag(settings::SF_RANGE_SELECTION) && start >= end;
   Display(Show::NoSample);
   StatusText("Loading Data");
   SetState(AS_STOPPED);
@@ -356,7 +359,9 @@ void OnTransferDone(MPARAM mp1, MPARAM mp2) {
   g_p.transfer = 0;
   g_transfer.Join();
   if (LONGFROMMP(mp2) == 1) {
-    Box("Unable to allocate enough memory for the desired operation", "Sample Playback");
+    Box(g_p.emptyRange ? effects::kEmptyRangeMessage
+                       : "Unable to allocate enough memory for the desired operation",
+        "Sample Playback");
     Display(Show::NoSample);
     g_p.autoPlay = 0;
     Progress100();

@@ -130,13 +130,13 @@ void TakeExtremes(View& v) {
 }
 
 void StartSummary(View& v) {
-  if (v.summary && v.summary->Data() == v.sample.data.get() &&
-      v.summary->Frames() == Frames(v))
-    return;  // the same block: its summary stays
+  // The block's own summary, shared with every other view of it.
+  std::shared_ptr<editor::Summary> summary = editor::SummaryOf(v.sample.data, v.count, v.channels);
+  if (summary == v.summary) return;  // the same block: its summary stays
   StopBuilder(v);
   ++v.buildNo;
-  v.summary = std::make_shared<editor::Summary>(v.sample.data, v.count, v.channels);
-  if (v.summary->Frames() * v.channels <= kBuildInPlace) {
+  v.summary = std::move(summary);
+  if (v.summary->Complete() || v.summary->Frames() * v.channels <= kBuildInPlace) {
     v.summary->Build();
     TakeExtremes(v);
     return;

@@ -68,7 +68,7 @@ struct BalancePage {
   std::int16_t method = METHOD_LINE;
   std::int16_t direction = DIRECTION_IN;
   std::int16_t percent[4] = {100, 100, 100, 100};
-  const std::int16_t* block = nullptr;
+  std::uint64_t block = 0;  // by its serial: a later block may take the same address
   std::int32_t count = -1;
   BalanceParams record;
 };
@@ -315,7 +315,7 @@ MRESULT EXPENTRY BALANCEDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinCheckButton(hwnd, ID_GLOBAL_RANGE, 1);
       for (std::int16_t& p : g_bal.percent) p = 100;
       g_bal.direction = DIRECTION_IN;
-      g_bal.block = nullptr;
+      g_bal.block = 0;
       g_bal.count = -1;
       return 0;
     case UM_REFRESH: {
@@ -325,8 +325,9 @@ MRESULT EXPENTRY BALANCEDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         BalanceChoices(hwnd, false);
         return 0;
       }
-      if (!mp1 && st->current.data.get() == g_bal.block && st->current.count == g_bal.count) return 0;
-      g_bal.block = st->current.data.get();
+      const std::uint64_t block = st->current.data ? st->current.data.Cache()->Serial() : 0;
+      if (!mp1 && block == g_bal.block && st->current.count == g_bal.count) return 0;
+      g_bal.block = block;
       g_bal.count = st->current.count;
       const int channels = st->current.format.channels;
       for (int i = 0; i < 6; ++i) ShowField(hwnd, i, (channels == 4 && i < 4) || (channels == 2 && i >= 4));

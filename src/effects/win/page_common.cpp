@@ -114,7 +114,7 @@ double ReadDouble(HWND dlg, ULONG id) {
   return std::atof(t.c_str());
 }
 
-int ClampHz(long v) { return static_cast<int>(std::clamp<long>(v, 0, 65534)); }
+int ClampHz(long v) { return ClampHertz(v); }
 
 void SetNumber(HWND dlg, ULONG id, long v) { WinSetDlgItemText(dlg, id, std::to_string(v)); }
 

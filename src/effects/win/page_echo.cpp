@@ -27,7 +27,7 @@ struct EchoPage {
   EchoMarkList list;
   sample::SampleFormat format{};
   std::int32_t count = 0;
-  const std::int16_t* block = nullptr;  // identity of the data block of the last refresh
+  std::uint64_t block = 0;  // the data block of the last refresh, by its serial (0 = none)
   int selectedSlot = -1;
   std::int32_t selectedMark = -1;
   double volume = 0.0;
@@ -65,20 +65,21 @@ void Refresh(HWND hwnd, MPARAM mp1, const sample::SampleStore* st) {
   ShowPointer();
   const bool data = st && st->current.count != 0 && st->current.data;
   // The same block without forcing keeps the marks, the list and the view as they are.
-  if (data && !mp1 && st->current.data.get() == g_echo.block && st->current.count == g_echo.count) return;
+  if (data && !mp1 && st->current.data.Cache()->Serial() == g_echo.block && st->current.count == g_echo.count)
+    return;
   g_echo.format = st ? st->current.format : sample::SampleFormat{};
   g_echo.count = st ? st->current.count : 0;
   ClearSlots();
   g_echo.selectedSlot = -1;
   g_echo.selectedMark = -1;
   if (!data) {
-    g_echo.block = nullptr;
+    g_echo.block = 0;
     WinSendDlgItemMsg(hwnd, ID_ECHO_DISPLAY, UM_DISPLAY_EMPTY, 0, 0);
     FillList(hwnd);
     EnableAll(hwnd, {ID_ECHO_DEL, ID_ECHO_APPLY, ID_ECHO_ZOOM}, false);
     return;
   }
-  g_echo.block = st->current.data.get();
+  g_echo.block = st->current.data.Cache()->Serial();
   const std::int32_t channels = std::max<std::int32_t>(1, g_echo.format.channels);
   const std::int32_t frames = g_echo.count / channels;
   g_echo.lower = g_echo.count > 32767 ? g_echo.count / channels / 32767 + 1 : 1;

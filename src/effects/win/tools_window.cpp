@@ -34,13 +34,10 @@ struct ToolsWindow {
   // A job whose window closed while it ran: its completion went nowhere, so the timer (or
   // the next start) finishes it once its worker has ended.
   bool orphanedJob = false;
-  // The sample peak of the last block the limit page was refreshed with.
-  const std::int16_t* peakBlock = nullptr;
-  std::int32_t peakCount = -1;
-  std::int32_t peak = 0;
-  // A long sample's peak is measured off the window thread; the limit page waits for it.
+  // A long sample's peak is measured off the window thread into the block's cache; the
+  // limit page waits for it. The block measured, by its serial (0 = none).
   os::Thread peakWorker;
-  const std::int16_t* measuring = nullptr;
+  std::uint64_t measuring = 0;
   long measurement = 0;
 };
 ToolsWindow g;
@@ -99,52 +96,43 @@ bool IsSection(ULONG id) { return id >= DLG_SECTION_CHANNELS && id <= DLG_SECTIO
 // Samples up to this many values are measured at once; longer ones on a worker.
 constexpr std::int32_t kPeakInPlace = 1 << 22;
 
-// The engines' SamplePeak as one pass of 16-bit minimum and maximum, which vectorises; in
-// blocks, so that a worker notices a stop. -1 when stopped.
-std::int32_t Peak(const std::int16_t* p, std::int32_t count) {
-  std::int16_t lo = 0, hi = 0;
-  for (std::int32_t i0 = 0; i0 < count; i0 += 1 << 20) {
-    const std::int32_t i1 = std::min(count, i0 + (1 << 20));
-    for (std::int32_t i = i0; i < i1; ++i) {
-      lo = std::min(lo, p[i]);
-      hi = std::max(hi, p[i]);
-    }
-    if (os::StopRequested()) return -1;
-  }
-  return std::max<std::int32_t>(hi, -static_cast<std::int32_t>(lo));
+// The values the peak is taken over.
+std::int32_t PeakCount(const sample::SampleBuffer& b) {
+  return static_cast<std::int32_t>(
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(b.count, 0)), b.data.size()));
 }
 
-bool PeakKnown(const sample::SampleBuffer& b) {
-  return b.data.get() == g.peakBlock && b.count == g.peakCount;
+// The block's peak once it has been measured (it is kept with the block), else -1.
+std::int32_t KnownPeak(const sample::SampleBuffer& b) {
+  return b.data ? b.data.Cache()->KnownPeak(PeakCount(b)) : 0;
 }
 
 void StopMeasuring() {
   g.peakWorker.RequestStop();
   g.peakWorker.Join();
-  g.measuring = nullptr;
+  g.measuring = 0;
 }
 
-// Measures the block now, or starts a worker for a long one (false: the peak comes later
-// with UM_PEAK_READY).
-bool Measure(const sample::SampleBuffer& b) {
-  if (PeakKnown(b)) return true;
-  if (!b.data || b.count <= kPeakInPlace) {
-    StopMeasuring();
-    g.peakBlock = b.data.get();
-    g.peakCount = b.count;
-    g.peak = b.data ? Peak(b.data.get(), b.count) : 0;
-    return true;
+// The peak, measured now or known already; or -1 when a worker measures a long block (the
+// peak comes with UM_PEAK_READY).
+std::int32_t Measure(const sample::SampleBuffer& b) {
+  if (std::int32_t peak = KnownPeak(b); peak >= 0) return peak;
+  const std::int32_t count = PeakCount(b);
+  sample::BlockCache& cache = *b.data.Cache();
+  if (count <= kPeakInPlace) {
+    StopMeasuring();  // an older block's
+    return cache.Peak(b.data, count);
   }
-  if (g.measuring == b.data.get() && g.peakWorker.Joinable()) return false;
+  if (g.measuring == cache.Serial() && g.peakWorker.Joinable()) return -1;
   StopMeasuring();
-  g.measuring = b.data.get();
+  g.measuring = cache.Serial();
   const long no = ++g.measurement;
   const HWND tools = g.hwnd;
-  g.peakWorker.Start([tools, no, data = b.data, count = b.count] {
-    const std::int32_t peak = Peak(data.get(), count);
-    if (peak >= 0) WinPostMsg(tools, UM_PEAK_READY, peak, no);
+  g.peakWorker.Start([tools, no, data = b.data, count] {
+    if (data.Cache()->Peak(data, count, [] { return os::StopRequested(); }) >= 0)
+      WinPostMsg(tools, UM_PEAK_READY, 0, no);
   });
-  return false;
+  return -1;
 }
 
 // The page's refresh in the form it takes: the rate pages get the rate, the limit page the
@@ -155,8 +143,10 @@ void RefreshPage(const Page& p, int flags, const sample::SampleStore& st, bool c
     case DLG_RATE: WinSendMsg(p.hwnd, UM_REFRESH, flags, b.format.rate); break;
     case DLG_SPEED: WinSendMsg(p.hwnd, UM_REFRESH, flags, b.count ? b.format.rate : 0); break;
     case DLG_VOLUME:
-      if (Measure(b)) WinSendMsg(p.hwnd, UM_REFRESH, PeakPosition(g.peak), MPFROMP(&st));
-      else WinEnableControl(p.hwnd, ID_LIMIT_APPLY, FALSE);  // until the peak is known
+      if (const std::int32_t peak = Measure(b); peak >= 0)
+        WinSendMsg(p.hwnd, UM_REFRESH, PeakPosition(peak), MPFROMP(&st));
+      else
+        WinEnableControl(p.hwnd, ID_LIMIT_APPLY, FALSE);  // until the peak is known
       break;
     case DLG_TYPE:
       if (created) WinSendMsg(p.hwnd, UM_TYPE_INIT, 0, MPFROMP(&st));
@@ -266,7 +256,7 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
       return 0;
     default: break;
   }
-  const EffectInfo* info = FindEffectByCommand(cmd);
+  const EffectDescriptor* info = FindEffectByCommand(cmd);
   if (!info) return 0;
   if (cmd == info->startCommand) {
     SettleOrphan();
@@ -282,8 +272,8 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 const std::vector<PageRow>& PageRows() { return kPages; }
 
-std::int32_t LimitPeak() { return g.peak; }
-bool LimitPeakReady() { return PeakKnown(sample::Shared().Current()); }
+std::int32_t LimitPeak() { return std::max(KnownPeak(sample::Shared().Current()), 0); }
+bool LimitPeakReady() { return KnownPeak(sample::Shared().Current()) >= 0; }
 
 const DLGTEMPLATE& ToolsTemplate() {
   static const DLGTEMPLATE t = [] {
@@ -316,11 +306,10 @@ MRESULT EXPENTRY TOOLSDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (static_cast<long>(mp2) != g.measurement || !g.measuring) return 0;
       g.peakWorker.Join();
       const sample::SampleStore st = sample::Shared().Snapshot();
-      if (st.current.data.get() != g.measuring) return 0;  // a newer sample is measured now
-      g.peakBlock = g.measuring;
-      g.peakCount = st.current.count;
-      g.peak = static_cast<std::int32_t>(mp1);
-      g.measuring = nullptr;
+      const std::uint64_t measured = g.measuring;
+      g.measuring = 0;
+      // A newer sample is measured (or refreshed) on its own.
+      if (!st.current.data || st.current.data.Cache()->Serial() != measured) return 0;
       for (const Page& p : g.pages)
         if (p.dialog == DLG_VOLUME) RefreshPage(p, 0, st, false);
       return 0;

@@ -379,6 +379,17 @@ TEST_F(Panel, PlaysTheEditorsSelectionWhenAskedTo) {
   got = PlayedBytes();
   ASSERT_GE(got.size(), want.size());
   EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+  // An empty range cannot be played: the box says so, not that memory ran out.
+  effects::SetSelection({300, 300, 0});
+  editor::win::Audio().selectionChanged(editor::win::kSelectionRange);
+  ASSERT_TRUE(PumpUntil([this] { return !Boxes("Sample Playback").empty(); }));
+  EXPECT_EQ(Boxes("Sample Playback")[0].text,
+            "The selected range is empty.  Select the samples to use in the editor first.");
+  EXPECT_EQ(Status(), "No Sample");
+  EXPECT_FALSE(QueryPanel().ready);
+  effects::SetSelection({990, 5000, 7});
+  editor::win::Audio().selectionChanged(editor::win::kSelectionRange);
+  ASSERT_TRUE(PumpUntil([] { return QueryPanel().ready; }));
   // While the sample is in use the panel only sounds the alarm.
   int alarms = qt::AlarmCount();
   ASSERT_TRUE(process::Lock().TryAcquire());

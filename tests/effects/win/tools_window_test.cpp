@@ -1,6 +1,8 @@
 // The tools window: building the notebook, its page table, turning pages, help, open and close.
 #include "fixture.h"
 
+#include "editor/win/display.h"
+#include "effects/win/pages.h"
 #include "os/thread.h"
 
 #include <QString>
@@ -252,6 +254,32 @@ TEST_F(ToolsTest, RefreshReachesThePagesWithTheirOwnArgumentsAndNothingWhenClose
   effects::win::CloseToolsNow();
   effects::win::RefreshTools(1);  // nothing to refresh
   EXPECT_EQ(effects::win::ToolsWindow(), 0u);
+}
+
+// The limit page's peak and the echo page's picture are facts of the block they were taken
+// from: a new block of the same size, refreshed without forcing, shows its own.
+TEST_F(ToolsTest, TheLimitAndEchoPagesShowEachNewBlockOfTheSameSizeAsItIs) {
+  HWND slider = 0;
+  auto echoMaximum = [] {
+    editor::win::WaveformState st;
+    EXPECT_TRUE(editor::win::QueryWaveformState(WinWindowFromID(Page(DLG_ECHO), ID_ECHO_DISPLAY), &st));
+    return st.maximum;
+  };
+  const std::int16_t peaks[] = {20000, 10000, 30000};
+  for (std::size_t i = 0; i < std::size(peaks); ++i) {
+    SCOPED_TRACE(peaks[i]);
+    Load(1, 8000, {100, peaks[i], -5, 7});
+    if (i == 0) {
+      Open();
+      slider = WinWindowFromID(Page(DLG_VOLUME), ID_LIMIT_MAX_SLIDER);
+    } else {
+      effects::win::RefreshTools(0);
+    }
+    EXPECT_EQ(WinQuerySliderPos(slider), peaks[i] * 100 / 32767);
+    EXPECT_TRUE(effects::win::LimitPeakReady());
+    EXPECT_EQ(effects::win::LimitPeak(), peaks[i]);
+    EXPECT_EQ(echoMaximum(), peaks[i]);
+  }
 }
 
 }  // namespace
