@@ -10,7 +10,6 @@
 
 #include "formats/dispatch.h"
 #include "ids.h"
-#include "os/path.h"
 #include "sample/sample.h"
 #include "sample/stream.h"
 #include "settings/settings.h"
@@ -190,8 +189,9 @@ int StartLoad(pm::HWND notify, int background, const std::string& dir, const std
   if (!PrepareThread(req)) return 1;
   std::string path = dir + name;
   auto io = std::make_shared<FileRequest::Io>();
-  // A directory opens for reading here, but it is no file to load.
-  if (os::IsDirectory(path) || !io->stream.Open(path, "rb")) {
+  // Only a regular file is a file to load: a directory opens for reading here, and a FIFO
+  // would hold this thread (the window thread, for the dialogs) until someone writes to it.
+  if (!io->stream.OpenRegularFile(path)) {
     ErrorBox("The specified file was not found.\n\n" + path, "Open File");
     return 1;
   }
