@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -136,4 +137,22 @@ TEST_F(Batch, TheProgramKeepsAScriptsSelectionBetweenCommands) {
   EXPECT_EQ(status, 0) << Text("stderr");
   // 5512 frames less frames 1102 to 2205 (0.1 s and 0.2 s at 11025 Hz).
   EXPECT_EQ(Text("stdout"), std::to_string(5512 - (2205 - 1102)) + "\n");
+}
+
+// A FIFO named as a sound file (on the command line or to FILE OPEN) is no file to load: the
+// run goes on at once instead of waiting in open() for a writer that never comes.
+TEST_F(Batch, AFifoIsNotWaitedForOnTheCommandLineOrByAScript) {
+  ASSERT_EQ(mkfifo(dir.File("fifo.wav").c_str(), 0600), 0);
+  Script("open.cmd", "call file 'OPEN', '" + dir.File("fifo.wav") + "'\n");
+  const std::string d = "'" + dir.path() + "'";
+  for (const std::string args : {"fifo.wav", "open.cmd", "fifo.wav in.wav"}) {
+    SCOPED_TRACE(args);
+    const int status = testing_support::RunCommand(
+        "cd " + d + " && XDG_CONFIG_HOME=" + d + " timeout 30 '" + testing_support::ProgramPath() +
+        "' --batch " + args + " >stdout 2>stderr </dev/null");
+    EXPECT_NE(status, 124) << "the run waited on the FIFO";
+    EXPECT_EQ(status, 1);  // the failed load counts
+    EXPECT_NE(Text("stderr").find("The specified file was not found."), std::string::npos)
+        << Text("stderr");
+  }
 }
