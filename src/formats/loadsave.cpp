@@ -10,7 +10,6 @@
 
 #include "formats/dispatch.h"
 #include "ids.h"
-#include "os/path.h"
 #include "sample/sample.h"
 #include "sample/stream.h"
 #include "settings/settings.h"
@@ -179,8 +178,9 @@ StartResult StartLoad(const LoadRequest& load, FileRequest& req) {
   if (!PrepareThread(req)) return StartResult::Refused;
   std::string path = load.dir + load.name;
   auto io = std::make_shared<FileRequest::Io>();
-  // A directory opens for reading here, but it is no file to load.
-  if (os::IsDirectory(path) || !io->stream.Open(path, "rb")) {
+  // Only a regular file is a file to load: a directory opens for reading here, and a FIFO
+  // would hold this thread (the window thread, for the dialogs) until someone writes to it.
+  if (!io->stream.OpenRegularFile(path)) {
     ErrorBox("The specified file was not found.\n\n" + path, "Open File");
     return StartResult::Refused;
   }

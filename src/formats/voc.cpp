@@ -333,7 +333,8 @@ class VocCodec : public Codec {
             // block's own constant is not used then.
             pendingExt_ = false;
             channels = extMode_ == 1 ? 2 : 1;
-            rate = static_cast<std::int32_t>(256000000 / (std::int64_t(channels) * (65536 - extTc_)));
+            rate = static_cast<std::int32_t>(256000000 /
+                                             (std::int64_t(channels) * (65536 - extTc_)));
             if (!TakeSound(rate, -1, channels, Encoding{}, err)) return FE_OK;
           } else {
             if (tc == 0) {

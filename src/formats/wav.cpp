@@ -174,7 +174,8 @@ int WalkWave(sample::Stream& in, sample::SampleBuffer& b, const WaveRules& rules
       }
       b.format.channels = static_cast<std::int16_t>(f.channels);
       b.format.rate = static_cast<std::int32_t>(f.rate);
-      b.format.avgBytesPerSec = static_cast<std::int32_t>(std::min<std::uint32_t>(f.avgBytes, INT32_MAX));
+      b.format.avgBytesPerSec =
+          static_cast<std::int32_t>(std::min<std::uint32_t>(f.avgBytes, INT32_MAX));
       b.format.style = style;
       b.format.size = static_cast<std::int16_t>(f.bits);
       b.format.byteOrder = kLe;
@@ -231,7 +232,6 @@ void WriteHead(sample::Stream& out, const sample::SampleFormat& format, std::int
   if (!commentFirst) writeList();
   WriteChunkHeader(out, "data", dataBytes);
 }
-
 
 // What a RIFF size field can count: a larger sample cannot be written as WAVE.
 bool FitsRiff(std::uint64_t dataBytes, std::size_t listBytes) {
@@ -409,8 +409,8 @@ bool ReadWavImage(const std::uint8_t* image, std::size_t size, sample::SampleBuf
     // Without memory for the values the count stays, so the caller can say what failed.
     if (b.count > 0 && sample::AllocateData(b) == 0) {
       // Decoded from the image itself: the chunk was checked to lie within it.
-      sample::DecodeBlock(image + scan.dataAt, b.data.Mutable(), std::size_t(count), b.format.style,
-                          words ? 16 : 8, false);
+      sample::DecodeBlock(image + scan.dataAt, b.data.Mutable(), std::size_t(count),
+                          b.format.style, words ? 16 : 8, false);
     }
   }
   out = b;

@@ -1,6 +1,8 @@
 #include "sample/stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +34,36 @@ bool Stream::Open(const std::string& path, const char* mode) {
   } else {
     fileSize_ = 0;
   }
+  return true;
+}
+
+bool Stream::OpenRegularFile(const std::string& path) {
+  Close();
+  struct stat before{};
+  if (stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return false;
+  // Without waiting, in case a FIFO took the file's place since; then it must be the file.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != before.st_dev ||
+      st.st_ino != before.st_ino || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return false;
+  }
+  file_ = fdopen(fd, "rb");
+  if (!file_) {
+    close(fd);
+    return false;
+  }
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  writing_ = false;
+  buf_.resize(kBufferSize);
+  bufPos_ = bufLen_ = 0;
+  bufStart_ = 0;
+  pos_ = 0;
+  eof_ = writeFailed_ = false;
+  fileSize_ = st.st_size;
   return true;
 }
 

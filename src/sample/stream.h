@@ -19,6 +19,10 @@ class Stream {
 
   // mode "rb" reads, "wb" writes (truncating).
   bool Open(const std::string& path, const char* mode);
+  // Reads a regular file, and only one: a FIFO, a device or a socket is never opened (an
+  // open of a FIFO waits for a writer), nor is what takes the path's place meanwhile.
+  // False for anything else or a file that cannot be opened.
+  bool OpenRegularFile(const std::string& path);
   // A read-only stream over bytes the caller keeps alive.
   void OpenMemory(const std::uint8_t* data, std::size_t size);
   // A write stream into memory; Bytes() returns what was written.

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -77,9 +83,24 @@ TEST_F(LoadSave, MissingFileIsReportedAtOnceWithoutCompletion) {
       formats::StartResult::Refused);
 }
 
-TEST_F(LoadSave, ADirectoryIsRefusedAsNotFoundAndChangesNothing) {
-  const char* const names[] = {"deeper", "tools.cmd"};  // a script's name is no exception
-  for (const char* n : names) std::filesystem::create_directory(dir.File(n));
+// Only regular files are loaded: a directory, a FIFO (whose open would wait for a writer,
+// on the window thread in the dialog's case), a device or a socket, also behind a link, is
+// "not found" at once and changes nothing.
+TEST_F(LoadSave, OnlyRegularFilesAreLoadedAndNothingElseIsWaitedFor) {
+  std::filesystem::create_directory(dir.File("deeper"));
+  std::filesystem::create_directory(dir.File("tools.cmd"));  // a script's name is no exception
+  ASSERT_EQ(mkfifo(dir.File("fifo.wav").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir.File("fifo.wav"), dir.File("link.wav"));
+  std::filesystem::create_symlink("/dev/null", dir.File("null.wav"));
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = dir.File("sock.wav");
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, sockPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const char* const names[] = {"deeper", "tools.cmd", "fifo.wav", "link.wav", "null.wav", "sock.wav"};
   InstallSample({4, 5, 6}, 8000, 1, sample::STYLE_SIGNED, 16);
   sample::SetName(sample::Shared(), dir.File("kept.wav"));
   settings::Global().SetFlag(settings::SF_UNDO, 1);
@@ -87,6 +108,15 @@ TEST_F(LoadSave, ADirectoryIsRefusedAsNotFoundAndChangesNothing) {
   formats::SetScriptRunner([&](const std::string&, const std::string&) {
     ++scripts;
     return 0;
+  });
+  // Should an open wait on the FIFO, a writer comes after a few seconds and the test fails.
+  std::atomic<bool> done{false}, rescued{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done) return;
+    rescued = true;
+    const int w = open(dir.File("fifo.wav").c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) close(w);
   });
   // In the background or not, by name or with a type chosen.
   std::vector<std::string> expected;
@@ -104,6 +134,10 @@ TEST_F(LoadSave, ADirectoryIsRefusedAsNotFoundAndChangesNothing) {
             << n << " " << background << " " << type;
         expected.push_back("The specified file was not found.\n\n" + dir.File(n));
       }
+  done = true;
+  watchdog.join();
+  close(sock);
+  EXPECT_FALSE(rescued) << "a load waited on the FIFO";
   std::vector<std::string> texts;
   for (const auto& box : ws.Boxes()) {
     texts.push_back(box.text);
@@ -116,6 +150,14 @@ TEST_F(LoadSave, ADirectoryIsRefusedAsNotFoundAndChangesNothing) {
   EXPECT_EQ(sample::Name(sample::Shared()), dir.File("kept.wav"));
   EXPECT_FALSE(sample::UndoAvailable(sample::Shared()));
   EXPECT_EQ(process::Lock().Query(0), 0);
+
+  // A link to a regular file is that file.
+  WriteFileBytes(dir.File("real.wav"), MonoWave16Of({7, 8}));
+  std::filesystem::create_symlink(dir.File("real.wav"), dir.File("alias.wav"));
+  EXPECT_EQ(formats::StartLoad({.dir = dir.path() + "/", .name = "alias.wav", .origin = 1}, req),
+            formats::StartResult::Started);
+  EXPECT_EQ(req.result, 0);
+  EXPECT_EQ(CurrentValues(), (std::vector<std::int16_t>{7, 8}));
 }
 
 TEST_F(LoadSave, BackgroundLoadPostsProgressThenDoneWithOrigin) {

@@ -215,6 +215,13 @@ TEST_F(ToolsInterop, StandardFilesFromSoxAndFfmpegLoad) {
       {"ffext8.wav", "ffmpeg -v error -i four.wav -c:a pcm_u8 ffext8.wav", 4, formats::FT_WAV},
       {"alaw.wav", "sox -q st.wav -e a-law alaw.wav", 2, formats::FT_WAV},
       {"ffalaw.wav", "ffmpeg -v error -i st.wav -c:a pcm_alaw ffalaw.wav", 2, formats::FT_WAV},
+      // u-law (tag 7) with its fact chunk; a broadcast WAV's bext: no unknown-chunk box.
+      {"ulaw.wav", "sox -q st.wav -e u-law ulaw.wav", 2, formats::FT_WAV},
+      {"ffulaw.wav", "ffmpeg -v error -i st.wav -c:a pcm_mulaw ffulaw.wav", 2, formats::FT_WAV},
+      {"bext.wav", "ffmpeg -v error -i st.wav -c:a pcm_s16le -write_bext 1 bext.wav", 2,
+       formats::FT_WAV},
+      {"piped.wav", "sh -c 'ffmpeg -nostdin -v error -i st.wav -f wav - | cat > piped.wav'", 2,
+       formats::FT_WAV},
       {"none.aifc", "sox -q st.wav -t aifc -e signed -b 16 none.aifc", 2, formats::FT_AIFF},
       {"sowt.aif", "ffmpeg -v error -i st.wav -c:a pcm_s16le -f aiff sowt.aif", 2, formats::FT_AIFF},
       {"s16.avi", "ffmpeg -v error -i st.wav -c:a pcm_s16le s16.avi", 2, formats::FT_AVI},
@@ -228,10 +235,12 @@ TEST_F(ToolsInterop, StandardFilesFromSoxAndFfmpegLoad) {
     ASSERT_EQ(RunCommand("cd " + dir.path() + " && " + c.make + " 2>/dev/null </dev/null"), 0);
     const std::vector<std::int16_t> want = FfmpegValues(dir.File(c.name));
     ASSERT_FALSE(want.empty());
+    ws.ClearRecords();
     ASSERT_EQ(Load(c.name), 0);
     EXPECT_EQ(sample::Shared().LoadedType(), c.type);
     EXPECT_EQ(sample::Shared().Current().format.channels, c.channels);
     EXPECT_EQ(CurrentValues(), want);
+    EXPECT_TRUE(ws.Boxes().empty());
     if (c.type == formats::FT_AVI) {
       // The same without its index: the movie data is walked instead.
       Bytes f = ReadFileBytes(dir.File(c.name));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -177,5 +178,23 @@ TEST_F(Batch, NamesWithControlCharactersReachTheTerminalEscaped) {
   for (char c : {'\x1b', '\r', '\a'}) {
     EXPECT_EQ(err.find(c), std::string::npos) << static_cast<int>(c);
     EXPECT_EQ(out.find(c), std::string::npos) << static_cast<int>(c);
+  }
+}
+
+// A FIFO named as a sound file (on the command line or to FILE OPEN) is no file to load: the
+// run goes on at once instead of waiting in open() for a writer that never comes.
+TEST_F(Batch, AFifoIsNotWaitedForOnTheCommandLineOrByAScript) {
+  ASSERT_EQ(mkfifo(dir.File("fifo.wav").c_str(), 0600), 0);
+  Script("open.cmd", "call file 'OPEN', '" + dir.File("fifo.wav") + "'\n");
+  const std::string d = "'" + dir.path() + "'";
+  for (const std::string args : {"fifo.wav", "open.cmd", "fifo.wav in.wav"}) {
+    SCOPED_TRACE(args);
+    const int status = testing_support::RunCommand(
+        "cd " + d + " && XDG_CONFIG_HOME=" + d + " timeout 30 '" + testing_support::ProgramPath() +
+        "' --batch " + args + " >stdout 2>stderr </dev/null");
+    EXPECT_NE(status, 124) << "the run waited on the FIFO";
+    EXPECT_EQ(status, 1);  // the failed load counts
+    EXPECT_NE(Text("stderr").find("The specified file was not found."), std::string::npos)
+        << Text("stderr");
   }
 }
