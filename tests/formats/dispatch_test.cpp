@@ -222,7 +222,7 @@ TEST_F(Dispatch, ChannelsAndRatesNoSampleCanHaveAreRefusedByEveryReader) {
       formats::FileRequest req;
       const std::string path = testing::TempDir() + "impossible.bin";
       WriteFileBytes(path, c.file);
-      EXPECT_EQ(formats::StartLoad({.name = path, .type = type, .origin = formats::ORIGIN_REXX}, req),
+      EXPECT_EQ(formats::StartLoad({.dir = "", .name = path, .type = type, .origin = formats::ORIGIN_REXX}, req),
                 formats::StartResult::Started);
       EXPECT_EQ(req.result, c.code);
       const sample::SampleBuffer now = sample::Shared().Current();

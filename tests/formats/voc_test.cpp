@@ -459,7 +459,9 @@ TEST(VocSox, FilesOfOtherToolsLoadAsTheyReadThem) {
                          file + "' > '" + info + "'"), 0);
     const auto text = ReadFileBytes(info);
     EXPECT_EQ(std::string(text.begin(), text.end()), std::to_string(back.Format().rate) + "\n");
-    if (rate == 44100) EXPECT_EQ(back.Format().rate, 44107);
+    if (rate == 44100) {
+      EXPECT_EQ(back.Format().rate, 44107);
+    }
   }
 }
 
