@@ -271,7 +271,9 @@ TEST_F(EngineTest, FiltersPassTheirBandAndCutTheRest) {
     EXPECT_LE(db, c.highDb);
     auto* lp = dynamic_cast<LowPassEngine*>(e.get());
     const FilterDesign& d = lp ? lp->Design() : dynamic_cast<BandPassEngine*>(e.get())->Design();
-    if (db > -40) EXPECT_NEAR(MagnitudeDb(d, c.hz, c.rate), db, 0.1);
+    if (db > -40) {
+      EXPECT_NEAR(MagnitudeDb(d, c.hz, c.rate), db, 0.1);
+    }
   }
 }
 
@@ -332,7 +334,9 @@ TEST_F(EngineTest, FiltersClipFullScaleInputInsteadOfWrapping) {
       ASSERT_GE(out[n], -32767) << n;
       clipped = clipped || out[n] == 32767 || out[n] == -32767;
       // Inside each half cycle of the square the output keeps its side: nothing wrapped.
-      if (c.keepsSide && n % 40 >= 20) ASSERT_EQ(out[n] > 0, square[n] > 0) << n;
+      if (c.keepsSide && n % 40 >= 20) {
+        ASSERT_EQ(out[n] > 0, square[n] > 0) << n;
+      }
     }
     EXPECT_TRUE(clipped);
     EXPECT_GE(out[0], 0);
