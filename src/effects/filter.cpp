@@ -78,43 +78,79 @@ void CopyInput(const sample::SampleBuffer& in, std::int16_t* out, std::int64_t o
   if (n > 0) std::memcpy(out, in.data, static_cast<std::size_t>(n) * 2);
 }
 
-// Runs the design over the selected channels, one channel at a time; every result is
-// truncated toward zero and clipped to ±32767.
+// G channels (starting at c0) side by side: their recursions are independent, so the
+// processor overlaps them. Every result is truncated toward zero and clipped to ±32767.
+// The section count is a constant too, so the whole state stays in registers.
+template <int G, int S>
+bool RunGroup(const FilterDesign& d, const sample::SampleBuffer& in, std::int16_t* out,
+              std::int64_t F, int c0, Progress& progress, std::int64_t done) {
+  constexpr int kS = S > 0 ? S : 1;
+  const int C = in.format.channels;
+  const double g = d.silent ? 0.0 : d.gain;
+  Biquad b[kS];
+  for (int k = 0; k < S; ++k) b[k] = d.section[k];
+  double s1[kS][G] = {}, s2[kS][G] = {};
+  for (std::int64_t n0 = 0; n0 < F; n0 += 100) {
+    if (!progress.At(done + n0 * G)) return false;
+    const std::int64_t n1 = std::min<std::int64_t>(n0 + 100, F);
+    for (std::int64_t n = n0; n < n1; ++n) {
+      const std::int16_t* xi = in.data + n * C + c0;
+      std::int16_t* o = out + n * C + c0;
+      double v[G];
+      for (int i = 0; i < G; ++i) v[i] = xi[i];
+      for (int k = 0; k < S; ++k)
+        for (int i = 0; i < G; ++i) {
+          const double y = b[k].b0 * v[i] + s1[k][i];
+          s1[k][i] = b[k].b1 * v[i] - b[k].a1 * y + s2[k][i];
+          s2[k][i] = b[k].b2 * v[i] - b[k].a2 * y;
+          v[i] = y;
+        }
+      for (int i = 0; i < G; ++i) o[i] = TruncClip(v[i] * g);
+    }
+    // A state that has died away to nothing is nothing (no denormal arithmetic in silence).
+    for (int k = 0; k < S; ++k)
+      for (int i = 0; i < G; ++i) {
+        if (std::abs(s1[k][i]) < 1e-200) s1[k][i] = 0.0;
+        if (std::abs(s2[k][i]) < 1e-200) s2[k][i] = 0.0;
+      }
+  }
+  return true;
+}
+
+template <int G>
+bool RunSections(const FilterDesign& d, const sample::SampleBuffer& in, std::int16_t* out,
+                 std::int64_t F, int c0, Progress& progress, std::int64_t done) {
+  switch (d.silent ? 0 : d.sections) {
+    case 0: return RunGroup<G, 0>(d, in, out, F, c0, progress, done);
+    case 2: return RunGroup<G, 2>(d, in, out, F, c0, progress, done);
+    default: return RunGroup<G, 4>(d, in, out, F, c0, progress, done);
+  }
+}
+
+bool RunChannels(const FilterDesign& d, const sample::SampleBuffer& in, std::int16_t* out,
+                 std::int64_t F, int c0, int G, Progress& progress, std::int64_t done) {
+  switch (G) {
+    case 1: return RunSections<1>(d, in, out, F, c0, progress, done);
+    case 2: return RunSections<2>(d, in, out, F, c0, progress, done);
+    case 3: return RunSections<3>(d, in, out, F, c0, progress, done);
+    default: return RunSections<4>(d, in, out, F, c0, progress, done);
+  }
+}
+
+// Runs the design over the selected channels, up to four at a time.
 ProcessResult Run(const FilterDesign& d, std::int32_t channel, const sample::SampleBuffer& in,
                   std::int16_t* out, std::int64_t outCount) {
   CopyInput(in, out, outCount);
   const int C = in.format.channels;
   const std::int64_t F = std::min<std::int64_t>(in.count, outCount) / C;
   const ChannelSpan span = SelectedChannels(channel, C);
-  const std::int16_t* x = in.data;
   const int chosen = span.last - span.first + 1;
   if (F < 1 || chosen < 1) return ProcessResult::Done;
   Progress progress(F * chosen);
-  const int S = d.silent ? 0 : d.sections;
-  const double g = d.silent ? 0.0 : d.gain;
-  for (int c = span.first; c <= span.last; ++c) {
-    double s1[FilterDesign::kMaxSections] = {}, s2[FilterDesign::kMaxSections] = {};
-    const std::int64_t done = (c - span.first) * F;
-    for (std::int64_t n0 = 0; n0 < F; n0 += 100) {
-      if (!progress.At(done + n0)) return ProcessResult::Stopped;
-      const std::int64_t n1 = std::min<std::int64_t>(n0 + 100, F);
-      for (std::int64_t n = n0; n < n1; ++n) {
-        double v = x[n * C + c];
-        for (int k = 0; k < S; ++k) {
-          const Biquad& b = d.section[k];
-          const double y = b.b0 * v + s1[k];
-          s1[k] = b.b1 * v - b.a1 * y + s2[k];
-          s2[k] = b.b2 * v - b.a2 * y;
-          v = y;
-        }
-        out[n * C + c] = TruncClip(v * g);
-      }
-      // A state that has died away to nothing is nothing (no denormal arithmetic in silence).
-      for (int k = 0; k < S; ++k) {
-        if (std::abs(s1[k]) < 1e-200) s1[k] = 0.0;
-        if (std::abs(s2[k]) < 1e-200) s2[k] = 0.0;
-      }
-    }
+  for (int c0 = span.first; c0 <= span.last; c0 += 4) {
+    const std::int64_t done = (c0 - span.first) * F;
+    if (!RunChannels(d, in, out, F, c0, std::min(4, span.last - c0 + 1), progress, done))
+      return ProcessResult::Stopped;
   }
   progress.At(F * chosen);
   return ProcessResult::Done;
