@@ -5,11 +5,12 @@
 #
 # The 10-minute 44.1 kHz stereo test signal is made by sox, handed to bench_effects as raw
 # values, and given to sox as WAV. Caveat: the algorithms differ. sox "vol" and "reverse"
-# do the same job, and so do the filters (ours: two or four Butterworth sections; sox: the
-# same number of its second-order sections); sox "echo" is a feed-forward delay line (ours is recursive, in one pass
-# whose output grows for the tail); sox "speed" and "rate" use a band-limited resampler, ours
-# interpolates linearly. sox's times also include reading the WAV file; both run on one core.
-# The last lines put the echoes side by side: our time ÷ sox's (below 1 = faster than sox).
+# do the same job, and so do the filters (ours: two or four Butterworth sections; sox: as
+# many of its second-order sections); sox "echo" is a feed-forward delay line (ours is
+# recursive, in one pass whose output grows for the tail); sox "speed" and "rate" use a
+# band-limited resampler, ours interpolates linearly. sox's times also include reading the
+# WAV file; both run on one core. The last lines put the echoes side by side: our time ÷
+# sox's (below 1 = faster than sox).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
