@@ -5,10 +5,12 @@
 #
 # The 10-minute 44.1 kHz stereo test signal is made by sox, handed to bench_effects as raw
 # values, and given to sox as WAV. Caveat: the algorithms differ. sox "vol" and "reverse"
-# do the same job; sox "echo" is a feed-forward delay line (ours is recursive, in one pass
-# whose output grows for the tail); sox "speed" and "rate" use a band-limited resampler, ours
-# interpolates linearly. sox's times also include reading the WAV file; both run on one core.
-# The last lines put the echoes side by side: our time ÷ sox's (below 1 = faster than sox).
+# do the same job, and so do the filters (ours: two or four Butterworth sections; sox: as
+# many of its second-order sections); sox "echo" is a feed-forward delay line (ours is
+# recursive, in one pass whose output grows for the tail); sox "speed" and "rate" use a
+# band-limited resampler, ours interpolates linearly. sox's times also include reading the
+# WAV file; both run on one core. The last lines put the echoes side by side: our time ÷
+# sox's (below 1 = faster than sox).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,6 +47,8 @@ run_sox() {
 run_sox "sox (read only)"
 run_sox "sox vol 0.7" vol 0.7
 run_sox "sox reverse" reverse
+run_sox "sox lowpass x2" lowpass 4000 lowpass 4000
+run_sox "sox band 4 sections" highpass 500 highpass 500 lowpass 3000 lowpass 3000
 run_sox "sox echo" echo 0.8 0.9 250 0.5
 run_sox "sox echo 4 taps" echo 0.8 0.9 100 0.4 200 0.25 300 0.15 400 0.1
 run_sox "sox speed 2" speed 2

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "effects/engine.h"
+#include "effects/filter_response.h"
 #include "pm/api.h"
 
 namespace effects {
@@ -67,12 +68,11 @@ class LowPassEngine : public Engine {
   std::int64_t Prepare(const sample::SampleBuffer& in) override;
   ProcessResult Process(const sample::SampleBuffer& in, std::int16_t* out,
                         std::int64_t outCount) override;
-  double A0() const { return a0_; }
-  double A1() const { return a1_; }
+  const FilterDesign& Design() const { return design_; }
 
  private:
   LowPassParams p_;
-  double a0_ = 0.0, a1_ = 0.0;
+  FilterDesign design_;
 };
 
 struct BandPassParams {
@@ -88,15 +88,11 @@ class BandPassEngine : public Engine {
   std::int64_t Prepare(const sample::SampleBuffer& in) override;
   ProcessResult Process(const sample::SampleBuffer& in, std::int16_t* out,
                         std::int64_t outCount) override;
-  float Centre() const { return centre_; }
-  double B0() const { return b0_; }
-  double B1() const { return b1_; }
-  double B2() const { return b2_; }
+  const FilterDesign& Design() const { return design_; }
 
  private:
   BandPassParams p_;
-  float centre_ = 0.0f, width_ = 0.0f;
-  double b0_ = 0.0, b1_ = 0.0, b2_ = 0.0;
+  FilterDesign design_;
 };
 
 // ---- average, duplicate, balance ------------------------------------------------------

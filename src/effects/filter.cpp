@@ -1,90 +1,229 @@
-// Low-pass and band-pass: short feed-forward filters on the selected channel.
+// Low-pass and band-pass: cascaded Butterworth sections on the selected channel.
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <numbers>
 
 #include "effects/engines.h"
+#include "effects/filter_response.h"
 
 namespace effects {
 namespace {
 constexpr double kPi = std::numbers::pi;
+// The two sections of a fourth-order Butterworth: Q = 1 ÷ (2 cos(π/8)) and 1 ÷ (2 cos(3π/8)).
+const double kButterworthQ[2] = {0.54119610014619701, 1.3065629648763766};
+
+enum class Kind { LowPass, HighPass };
+
+Biquad Section(Kind kind, double hz, double rate, double q) {
+  const double w0 = 2.0 * kPi * hz / rate;
+  const double c = std::cos(w0), alpha = std::sin(w0) / (2.0 * q);
+  const double a0 = 1.0 + alpha;
+  Biquad s;
+  if (kind == Kind::LowPass) {
+    s.b0 = (1.0 - c) / 2.0 / a0;
+    s.b1 = (1.0 - c) / a0;
+  } else {
+    s.b0 = (1.0 + c) / 2.0 / a0;
+    s.b1 = -(1.0 + c) / a0;
+  }
+  s.b2 = s.b0;
+  s.a1 = -2.0 * c / a0;
+  s.a2 = (1.0 - alpha) / a0;
+  return s;
+}
+
+void AddButterworth(FilterDesign& d, Kind kind, double hz, double rate) {
+  for (double q : kButterworthQ) d.section[d.sections++] = Section(kind, hz, rate, q);
+}
+
+std::complex<double> Response(const FilterDesign& d, double hz, double rate) {
+  const std::complex<double> z1 = std::polar(1.0, -2.0 * kPi * hz / rate);  // z^−1
+  const std::complex<double> z2 = z1 * z1;
+  std::complex<double> h = d.gain;
+  for (int i = 0; i < d.sections; ++i) {
+    const Biquad& s = d.section[i];
+    h *= (s.b0 + s.b1 * z1 + s.b2 * z2) / (1.0 + s.a1 * z1 + s.a2 * z2);
+  }
+  return h;
+}
+
+// The sum of the squared impulse response of the sections: the power white noise keeps.
+double NoiseGain(const FilterDesign& d) {
+  double s1[FilterDesign::kMaxSections] = {}, s2[FilterDesign::kMaxSections] = {};
+  double total = 0.0;
+  constexpr std::int64_t kChunk = 4096, kMost = std::int64_t{1} << 26;
+  for (std::int64_t n = 0; n < kMost; n += kChunk) {
+    double chunk = 0.0;
+    for (std::int64_t i = 0; i < kChunk; ++i) {
+      double v = n + i == 0 ? 1.0 : 0.0;
+      for (int k = 0; k < d.sections; ++k) {
+        const Biquad& b = d.section[k];
+        const double y = b.b0 * v + s1[k];
+        s1[k] = b.b1 * v - b.a1 * y + s2[k];
+        s2[k] = b.b2 * v - b.a2 * y;
+        v = y;
+      }
+      chunk += v * v;
+    }
+    total += chunk;
+    if (chunk <= total * 1e-15) break;
+  }
+  return total;
+}
 
 void CopyInput(const sample::SampleBuffer& in, std::int16_t* out, std::int64_t outCount) {
   std::int64_t n = std::min<std::int64_t>(in.count, outCount);
   if (n > 0) std::memcpy(out, in.data, static_cast<std::size_t>(n) * 2);
 }
+
+// G channels (starting at c0) side by side: their recursions are independent, so the
+// processor overlaps them. Every result is truncated toward zero and clipped to ±32767.
+// The section count is a constant too, so the whole state stays in registers.
+template <int G, int S>
+bool RunGroup(const FilterDesign& d, const sample::SampleBuffer& in, std::int16_t* out,
+              std::int64_t F, int c0, Progress& progress, std::int64_t done) {
+  constexpr int kS = S > 0 ? S : 1;
+  const int C = in.format.channels;
+  const double g = d.silent ? 0.0 : d.gain;
+  Biquad b[kS];
+  for (int k = 0; k < S; ++k) b[k] = d.section[k];
+  double s1[kS][G] = {}, s2[kS][G] = {};
+  for (std::int64_t n0 = 0; n0 < F; n0 += 100) {
+    if (!progress.At(done + n0 * G)) return false;
+    const std::int64_t n1 = std::min<std::int64_t>(n0 + 100, F);
+    for (std::int64_t n = n0; n < n1; ++n) {
+      const std::int16_t* xi = in.data + n * C + c0;
+      std::int16_t* o = out + n * C + c0;
+      double v[G];
+      for (int i = 0; i < G; ++i) v[i] = xi[i];
+      for (int k = 0; k < S; ++k)
+        for (int i = 0; i < G; ++i) {
+          const double y = b[k].b0 * v[i] + s1[k][i];
+          s1[k][i] = b[k].b1 * v[i] - b[k].a1 * y + s2[k][i];
+          s2[k][i] = b[k].b2 * v[i] - b[k].a2 * y;
+          v[i] = y;
+        }
+      for (int i = 0; i < G; ++i) o[i] = TruncClip(v[i] * g);
+    }
+    // A state that has died away to nothing is nothing (no denormal arithmetic in silence).
+    for (int k = 0; k < S; ++k)
+      for (int i = 0; i < G; ++i) {
+        if (std::abs(s1[k][i]) < 1e-200) s1[k][i] = 0.0;
+        if (std::abs(s2[k][i]) < 1e-200) s2[k][i] = 0.0;
+      }
+  }
+  return true;
+}
+
+template <int G>
+bool RunSections(const FilterDesign& d, const sample::SampleBuffer& in, std::int16_t* out,
+                 std::int64_t F, int c0, Progress& progress, std::int64_t done) {
+  switch (d.silent ? 0 : d.sections) {
+    case 0: return RunGroup<G, 0>(d, in, out, F, c0, progress, done);
+    case 2: return RunGroup<G, 2>(d, in, out, F, c0, progress, done);
+    default: return RunGroup<G, 4>(d, in, out, F, c0, progress, done);
+  }
+}
+
+bool RunChannels(const FilterDesign& d, const sample::SampleBuffer& in, std::int16_t* out,
+                 std::int64_t F, int c0, int G, Progress& progress, std::int64_t done) {
+  switch (G) {
+    case 1: return RunSections<1>(d, in, out, F, c0, progress, done);
+    case 2: return RunSections<2>(d, in, out, F, c0, progress, done);
+    case 3: return RunSections<3>(d, in, out, F, c0, progress, done);
+    default: return RunSections<4>(d, in, out, F, c0, progress, done);
+  }
+}
+
+// Runs the design over the selected channels, up to four at a time.
+ProcessResult Run(const FilterDesign& d, std::int32_t channel, const sample::SampleBuffer& in,
+                  std::int16_t* out, std::int64_t outCount) {
+  CopyInput(in, out, outCount);
+  const int C = in.format.channels;
+  const std::int64_t F = std::min<std::int64_t>(in.count, outCount) / C;
+  const ChannelSpan span = SelectedChannels(channel, C);
+  const int chosen = span.last - span.first + 1;
+  if (F < 1 || chosen < 1) return ProcessResult::Done;
+  Progress progress(F * chosen);
+  for (int c0 = span.first; c0 <= span.last; c0 += 4) {
+    const std::int64_t done = (c0 - span.first) * F;
+    if (!RunChannels(d, in, out, F, c0, std::min(4, span.last - c0 + 1), progress, done))
+      return ProcessResult::Stopped;
+  }
+  progress.At(F * chosen);
+  return ProcessResult::Done;
+}
+
+bool Usable(const sample::SampleBuffer& in) {
+  return in.format.rate > 0 && in.format.channels > 0 && in.Frames() > 0;
+}
+
 }  // namespace
 
+FilterDesign LowPassDesign(double centre, double gain, double rate) {
+  FilterDesign d;
+  d.gain = gain;
+  if (!(rate > 0.0)) return d;
+  if (!(centre < rate / 2.0)) return d;  // the whole band passes (and so does a NaN)
+  AddButterworth(d, Kind::LowPass, std::max(centre, 0.0), rate);
+  return d;
+}
+
+FilterDesign BandPassDesign(double start, double cutoff, bool addNoise, double rate) {
+  FilterDesign d;
+  if (!(rate > 0.0)) return d;
+  if (start > cutoff) std::swap(start, cutoff);
+  const double half = rate / 2.0;
+  start = std::max(start, 0.0);
+  if (!(start < half)) {
+    d.silent = true;
+    d.gain = 0.0;
+    return d;
+  }
+  if (start > 0.0) AddButterworth(d, Kind::HighPass, start, rate);
+  if (cutoff < half) AddButterworth(d, Kind::LowPass, std::max(cutoff, 0.0), rate);
+  if (addNoise) {
+    const double power = NoiseGain(d);
+    d.gain = power > 0.0 ? 1.0 / std::sqrt(power) : 1.0;
+  } else {
+    const double at = Magnitude(d, (start + std::min(cutoff, half)) / 2.0, rate);
+    d.gain = at > 0.0 ? 1.0 / at : 1.0;
+  }
+  return d;
+}
+
+double Magnitude(const FilterDesign& d, double hz, double rate) {
+  if (d.silent || !(rate > 0.0)) return 0.0;
+  return std::abs(Response(d, hz, rate));
+}
+
+double MagnitudeDb(const FilterDesign& d, double hz, double rate) {
+  const double m = Magnitude(d, hz, rate);
+  return m > 1e-20 ? 20.0 * std::log10(m) : -400.0;
+}
+
 std::int64_t LowPassEngine::Prepare(const sample::SampleBuffer& in) {
-  const std::int32_t R = in.format.rate;
-  if (R <= 0 || in.format.channels <= 0 || in.Frames() == 0) return 0;
-  a0_ = 2.0 * kPi * static_cast<double>(p_.centre) / R;
-  a1_ = std::exp(-a0_ / R);
+  if (!Usable(in)) return 0;
+  design_ = LowPassDesign(p_.centre, p_.gain, in.format.rate);
   return in.count;
 }
 
 ProcessResult LowPassEngine::Process(const sample::SampleBuffer& in, std::int16_t* out,
                                      std::int64_t outCount) {
-  CopyInput(in, out, outCount);
-  const int C = in.format.channels;
-  const std::int64_t F = std::min<std::int64_t>(in.count, outCount) / C;
-  const ChannelSpan span = SelectedChannels(p_.channel, C);
-  const double g = p_.gain;
-  const std::int16_t* x = in.data;
-  if (F < 1) return ProcessResult::Done;
-  for (int c = span.first; c <= span.last; ++c)
-    out[c] = TruncLow16(x[c] * a0_ * g);
-  if (F < 2) return ProcessResult::Done;
-  Progress progress(F);
-  for (std::int64_t n = 1; n < F; ++n) {
-    const std::int64_t base = n * C;
-    for (int c = span.first; c <= span.last; ++c)
-      out[base + c] = TruncClip((x[base + c] * a0_ + x[base - C + c] * a1_) * g);
-    if (n % 100 == 0 && !progress.At(n)) return ProcessResult::Stopped;
-  }
-  progress.At(F);
-  return ProcessResult::Done;
+  return Run(design_, p_.channel, in, out, outCount);
 }
 
 std::int64_t BandPassEngine::Prepare(const sample::SampleBuffer& in) {
-  width_ = p_.cutoff - p_.start;
-  // The band's own centre, as the page shows it.
-  centre_ = (p_.cutoff + p_.start) / 2.0f;
-  const std::int32_t R = in.format.rate;
-  if (R <= 0 || in.format.channels <= 0 || in.Frames() == 0) return 0;
-  b2_ = std::exp(-2.0 * kPi * width_ / R);
-  b1_ = -4.0 * b2_ * std::cos(2.0 * kPi * centre_ / R) / (1.0 + b2_);
-  if (p_.addNoise)
-    b0_ = std::sqrt(((1.0 + b2_) * (1.0 + b2_) - b1_ * b1_) * (1.0 - b2_) / (1.0 + b2_));
-  else
-    b0_ = (1.0 - b2_) * std::sqrt(1.0 - b1_ * b1_ / (4.0 * b2_));
+  if (!Usable(in)) return 0;
+  design_ = BandPassDesign(p_.start, p_.cutoff, p_.addNoise != 0, in.format.rate);
   return in.count;
 }
 
 ProcessResult BandPassEngine::Process(const sample::SampleBuffer& in, std::int16_t* out,
                                       std::int64_t outCount) {
-  CopyInput(in, out, outCount);
-  const int C = in.format.channels;
-  const std::int64_t F = std::min<std::int64_t>(in.count, outCount) / C;
-  const ChannelSpan span = SelectedChannels(p_.channel, C);
-  const std::int16_t* x = in.data;
-  if (F < 1) return ProcessResult::Done;
-  for (int c = span.first; c <= span.last; ++c) out[c] = TruncLow16(b0_ * x[c]);
-  if (F < 2) return ProcessResult::Done;
-  for (int c = span.first; c <= span.last; ++c)
-    out[C + c] = TruncLow16(b0_ * x[C + c] - b1_ * x[c]);
-  if (F < 3) return ProcessResult::Done;
-  Progress progress(F);
-  for (std::int64_t n = 2; n < F; ++n) {
-    const std::int64_t base = n * C;
-    for (int c = span.first; c <= span.last; ++c)
-      out[base + c] =
-          TruncLow16(b0_ * x[base + c] - b1_ * x[base - C + c] - b2_ * x[base - 2 * C + c]);
-    if (n % 100 == 0 && !progress.At(n)) return ProcessResult::Stopped;
-  }
-  progress.At(F);
-  return ProcessResult::Done;
+  return Run(design_, p_.channel, in, out, outCount);
 }
 
 }  // namespace effects

@@ -212,48 +212,150 @@ TEST_F(EngineTest, EchoWithoutAUsableTapCannotStart) {
 
 // ---- low-pass and band-pass ----
 
-TEST_F(EngineTest, LowPassAtTheSamplingRateWrapsTheFirstFrameAndClipsTheRest) {
-  Input in({20000, 20000, -20000, 100}, 1, 8000);
-  LowPassEngine e({8000.0f, 1.0f, 0});
-  // a0 = 2π; frame 0 is trunc(20000 × 2π) = 125663 stored in 16 bits.
-  EXPECT_EQ(Apply(e, in.buf), (Values{-5409, 32767, -32767, -19355}));
-  EXPECT_DOUBLE_EQ(e.A0(), 2 * std::numbers::pi);
+// A second of a tone, and the level a filter leaves of it in decibels, measured after the
+// filter has settled (the first 0.2 s are left out).
+Values Tone(double hz, int rate, double amplitude = 10000.0) {
+  Values v(static_cast<std::size_t>(rate));
+  for (std::size_t n = 0; n < v.size(); ++n)
+    v[n] = static_cast<std::int16_t>(amplitude * std::sin(2 * std::numbers::pi * hz * n / rate));
+  return v;
+}
+double Rms(const Values& v, std::size_t from) {
+  double sum = 0;
+  for (std::size_t n = from; n < v.size(); ++n) sum += static_cast<double>(v[n]) * v[n];
+  return std::sqrt(sum / static_cast<double>(v.size() - from));
+}
+double LevelDb(Engine& e, const Values& in, int rate) {
+  Input s(in, 1, rate);
+  const Values out = Apply(e, s.buf);
+  const std::size_t from = in.size() / 5;
+  return 20 * std::log10(std::max(Rms(out, from), 1e-3) / Rms(in, from));
 }
 
-TEST_F(EngineTest, LowPassGainScalesBeforeTruncation) {
-  Input in({1000, 100}, 1, 8000);
-  LowPassEngine e({8000.0f, 1.25f, 0});
-  EXPECT_EQ(Apply(e, in.buf), (Values{7853, 2034}));
+// Tones through each filter: the pass band stays within a fraction of a decibel, the edge
+// is 3 dB down, and the stop band falls as a fourth-order Butterworth does (24 dB per
+// octave). The measured level is the one the design's response (which the pages draw) says.
+TEST_F(EngineTest, FiltersPassTheirBandAndCutTheRest) {
+  auto low = [](float centre, float gain) {
+    return [=] { return std::make_unique<LowPassEngine>(LowPassParams{centre, gain, 0}); };
+  };
+  auto band = [](float start, float cutoff) {
+    return [=] { return std::make_unique<BandPassEngine>(BandPassParams{start, cutoff, 0, 0}); };
+  };
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<Engine>()> make;
+    int rate;
+    double hz, lowDb, highDb;
+  } cases[] = {
+      {"low-pass 1000: well below", low(1000, 1), 44100, 250, -0.1, 0.1},
+      {"low-pass 1000: at the centre", low(1000, 1), 44100, 1000, -3.3, -2.7},
+      {"low-pass 1000: an octave up", low(1000, 1), 44100, 2000, -26, -23},
+      {"low-pass 1000: two octaves up", low(1000, 1), 44100, 4000, -51, -47},
+      {"low-pass 1000: 6 kHz", low(1000, 1), 44100, 6000, -200, -60},
+      {"low-pass at 8000 Hz, centre 2000, gain 0.5", low(2000, 0.5f), 8000, 500, -6.2, -5.8},
+      {"band-pass 500-2000: 100 Hz", band(500, 2000), 44100, 100, -200, -50},
+      {"band-pass 500-2000: 250 Hz", band(500, 2000), 44100, 250, -26, -22},
+      {"band-pass 500-2000: 1000 Hz", band(500, 2000), 44100, 1000, -0.5, 0.5},
+      {"band-pass 500-2000: the centre", band(500, 2000), 44100, 1250, -0.05, 0.05},
+      {"band-pass 500-2000: 4000 Hz", band(500, 2000), 44100, 4000, -26, -23},
+      {"band-pass 500-2000: 10 kHz", band(500, 2000), 44100, 10000, -200, -55},
+      {"band-pass 1000-3000 at 8000 Hz: 2000 Hz", band(1000, 3000), 8000, 2000, -0.05, 0.05},
+      {"band-pass 1000-3000 at 8000 Hz: 300 Hz", band(1000, 3000), 8000, 300, -200, -40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Engine> e = c.make();
+    const double db = LevelDb(*e, Tone(c.hz, c.rate), c.rate);
+    EXPECT_GE(db, c.lowDb);
+    EXPECT_LE(db, c.highDb);
+    auto* lp = dynamic_cast<LowPassEngine*>(e.get());
+    const FilterDesign& d = lp ? lp->Design() : dynamic_cast<BandPassEngine*>(e.get())->Design();
+    if (db > -40) {
+      EXPECT_NEAR(MagnitudeDb(d, c.hz, c.rate), db, 0.1);
+    }
+  }
 }
 
-TEST_F(EngineTest, LowPassOnOneFrameWritesOnlyThatFrame) {
+// The default low-pass (centre at the sampling rate, gain 1.0) and any centre at or above half
+// the rate leave the sound as it is, but for the gain; the page's default band does too.
+TEST_F(EngineTest, FiltersThatCoverTheWholeBandLeaveTheSoundAlone) {
+  Values v = Tone(440, 8000, 32767);
+  v[0] = -32768;
+  v[1] = 32767;
+  Input in(v, 1, 8000);
+  LowPassEngine atRate({8000, 1.0f, 0}), atHalf({4000, 1.0f, 0});
+  BandPassEngine wholeBand({0, 8000, 0, 0}), wholeBandNoise({0, 8000, 1, 0});
+  Values expect = v;
+  expect[0] = -32767;  // every value is clipped to ±32767
+  for (Engine* e : {static_cast<Engine*>(&atRate), static_cast<Engine*>(&atHalf),
+                    static_cast<Engine*>(&wholeBand), static_cast<Engine*>(&wholeBandNoise)})
+    EXPECT_EQ(Apply(*e, in.buf), expect);
+  LowPassEngine half({8000, 0.5f, 0});
+  const Values out = Apply(half, in.buf);
+  for (std::size_t n = 0; n < v.size(); ++n) ASSERT_EQ(out[n], static_cast<std::int16_t>(v[n] * 0.5)) << n;
+}
+
+// "Add filter noise": unity noise gain, so white noise keeps its power through the band
+// (without the flag its level falls by the share of the band it keeps).
+TEST_F(EngineTest, BandPassWithFilterNoiseKeepsThePowerOfWhiteNoise) {
+  Values noise(44100);
+  std::uint32_t r = 99;
+  for (auto& v : noise) v = static_cast<std::int16_t>(static_cast<std::int32_t>((r = r * 1664525u + 1013904223u) >> 16) / 8 - 4096);
+  BandPassEngine withNoise({2000, 8000, 1, 0}), without({2000, 8000, 0, 0});
+  EXPECT_NEAR(LevelDb(withNoise, noise, 44100), 0.0, 0.5);
+  // About 6 kHz of the 22 kHz band: some 5.7 dB down.
+  EXPECT_NEAR(LevelDb(without, noise, 44100), 10 * std::log10(6000.0 / 22050.0), 1.0);
+}
+
+// Full-scale input never wraps: every value is clipped, frame 0 too, whatever the gain.
+TEST_F(EngineTest, FiltersClipFullScaleInputInsteadOfWrapping) {
+  Values square(8000);
+  for (std::size_t n = 0; n < square.size(); ++n) square[n] = (n / 40) % 2 ? -32768 : 32767;
+  Input in(square, 1, 8000);
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<Engine>()> make;
+    bool keepsSide;  // the filter's delay is short beside a half cycle
+  } cases[] = {
+      {"low-pass gain 1.25", [] { return std::make_unique<LowPassEngine>(LowPassParams{1000, 1.25f, 0}); }, true},
+      {"low-pass at the rate, gain 1.25", [] { return std::make_unique<LowPassEngine>(LowPassParams{8000, 1.25f, 0}); }, true},
+      {"band-pass", [] { return std::make_unique<BandPassEngine>(BandPassParams{20, 400, 0, 0}); }, true},
+      // Ringing at 100 Hz far above full scale.
+      {"narrow band-pass with filter noise", [] { return std::make_unique<BandPassEngine>(BandPassParams{95, 105, 1, 0}); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Engine> e = c.make();
+    const Values out = Apply(*e, in.buf);
+    ASSERT_EQ(out.size(), square.size());
+    bool clipped = false;
+    for (std::size_t n = 0; n < out.size(); ++n) {
+      ASSERT_GE(out[n], -32767) << n;
+      clipped = clipped || out[n] == 32767 || out[n] == -32767;
+      // Inside each half cycle of the square the output keeps its side: nothing wrapped.
+      if (c.keepsSide && n % 40 >= 20) {
+        ASSERT_EQ(out[n] > 0, square[n] > 0) << n;
+      }
+    }
+    EXPECT_TRUE(clipped);
+    EXPECT_GE(out[0], 0);
+  }
+}
+
+TEST_F(EngineTest, FiltersOnOneFrameWriteOnlyThatFrame) {
   Input in({1000}, 1, 8000);
-  LowPassEngine e({8000.0f, 1.0f, 0});
-  EXPECT_EQ(Apply(e, in.buf), (Values{6283}));
-}
-
-TEST_F(EngineTest, BandPassIsCentredOnTheMiddleOfItsBand) {
-  // Band 1000..3000 Hz at 8000 Hz: centre 2000 Hz is a quarter of the rate, so b1 = 0.
-  Input in({10000, 0, 10000, -10000}, 1, 8000);
-  BandPassEngine e({1000.0f, 3000.0f, 0, 0});
-  Values out = Apply(e, in.buf);
-  EXPECT_FLOAT_EQ(e.Centre(), 2000.0f);
-  EXPECT_NEAR(e.B1(), 0.0, 1e-12);
-  EXPECT_NEAR(e.B2(), std::exp(-std::numbers::pi / 2), 1e-15);
-  EXPECT_EQ(out, (Values{7921, 0, 5842, -7921}));
-}
-
-TEST_F(EngineTest, BandPassWithNoiseGainWrapsWithoutClipping) {
-  Input in({32767, 0, -32767}, 1, 8000);
-  BandPassEngine e({1000.0f, 3000.0f, 1, 0});
-  EXPECT_EQ(Apply(e, in.buf), (Values{32051, 0, 26674}));
+  LowPassEngine lp({8000.0f, 1.25f, 0});
+  EXPECT_EQ(Apply(lp, in.buf), (Values{1250}));
+  BandPassEngine bp({0.0f, 8000.0f, 0, 0});
+  EXPECT_EQ(Apply(bp, in.buf), (Values{1000}));
 }
 
 TEST_F(EngineTest, FiltersOnOneChannelLeaveTheOtherBitIdentical) {
   Values stereo = {1000, -7, 2000, 12345, -3000, -32768, 4000, 32767};
   for (int channel : {1, 2}) {
     Input in(stereo, 2, 8000);
-    LowPassEngine lp({8000.0f, 1.0f, channel});
+    LowPassEngine lp({1000.0f, 1.0f, channel});
     BandPassEngine bp({100.0f, 900.0f, 0, channel});
     for (Engine* e : {static_cast<Engine*>(&lp), static_cast<Engine*>(&bp)}) {
       Values out = Apply(*e, in.buf);

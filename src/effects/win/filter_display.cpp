@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "effects/filter_response.h"
 #include "ids.h"
 
 namespace effects::win {
@@ -84,25 +85,51 @@ void VLine(HPS hps, LONG x, LONG y0, LONG y1, LONG color, LONG width = 2) {
   GpiLine(hps, &b);
 }
 
-// A smooth curve through the points (Catmull-Rom), as a poly-line.
-std::vector<POINTL> Spline(const std::vector<POINTL>& k) {
-  std::vector<POINTL> out;
-  for (std::size_t i = 0; i + 1 < k.size(); ++i) {
-    const POINTL& p0 = k[i ? i - 1 : i];
-    const POINTL& p1 = k[i];
-    const POINTL& p2 = k[i + 1];
-    const POINTL& p3 = k[i + 2 < k.size() ? i + 2 : i + 1];
-    for (int s = 0; s < 8; ++s) {
-      double t = s / 8.0, t2 = t * t, t3 = t2 * t;
-      auto f = [&](double a, double b, double c, double d) {
-        return 0.5 * (2 * b + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (-a + 3 * b - 3 * c + d) * t3);
-      };
-      out.push_back({static_cast<LONG>(std::lround(f(p0.x, p1.x, p2.x, p3.x))),
-                     static_cast<LONG>(std::lround(f(p0.y, p1.y, p2.y, p3.y)))});
-    }
+// The design the sketch shows, from the control's own lines (2-Hz units).
+FilterDesign DesignOf(const Display& d) {
+  if (!d.band) return LowPassDesign(2.0 * d.s.centre, static_cast<double>(d.s.gain) / kGainUnits, d.s.rate);
+  return BandPassDesign(2.0 * d.s.start, 2.0 * d.s.cutoff, d.s.noise, d.s.rate);
+}
+
+std::vector<SketchPoint> Sketch(const Display& d, LONG w, LONG h) {
+  std::vector<SketchPoint> out;
+  if (d.s.rate <= 0) return out;
+  const FilterDesign design = DesignOf(d);
+  const double half = d.s.rate / 2.0;
+  for (LONG x = 0; x < w; ++x) {
+    const double hz = 2.0 * static_cast<double>(x) * Span(d) / w;
+    if (hz >= half) break;
+    const double db = MagnitudeDb(design, hz, d.s.rate);
+    const double t = std::clamp((db - kSketchBottomDb) / (kSketchTopDb - kSketchBottomDb), 0.0, 1.0);
+    out.push_back({hz, db, 20 + static_cast<LONG>(std::lround(t * (h - 25)))});
   }
-  out.push_back(k.back());
   return out;
+}
+
+// The response up to half the rate, filled down to the base line, over a faint 0 dB line;
+// nothing is drawn past half the rate, where the sample has no sound. The low-pass shows
+// the half-rate line here; the band-pass has its marker.
+void DrawResponse(HPS hps, const Display& d, LONG w, LONG h) {
+  const std::vector<SketchPoint> pts = Sketch(d, w, h);
+  if (pts.empty()) return;
+  std::vector<POINTL> line;
+  for (std::size_t x = 0; x < pts.size(); ++x) line.push_back({static_cast<LONG>(x), pts[x].y});
+  std::vector<POINTL> area = line;
+  area.push_back({line.back().x, 20});
+  area.push_back({0, 20});
+  GpiSetColor(hps, kBand);
+  GpiPolygon(hps, DRO_FILL, static_cast<LONG>(area.size()), area.data());
+  const LONG zero = 20 + static_cast<LONG>(std::lround(-kSketchBottomDb / (kSketchTopDb - kSketchBottomDb) * (h - 25)));
+  GpiSetColor(hps, kFrame);
+  GpiSetLineWidth(hps, 1);
+  POINTL z0{0, zero}, z1{w, zero};
+  GpiMove(hps, &z0);
+  GpiLine(hps, &z1);
+  GpiSetColor(hps, kSketch);
+  GpiSetLineWidth(hps, 2);
+  GpiMove(hps, &line[0]);
+  if (line.size() > 1) GpiPolyLine(hps, static_cast<LONG>(line.size() - 1), line.data() + 1);
+  if (!d.band) VLine(hps, XOf(d, d.s.rate / 4, w), 20, h - 5, CLR_CYAN);
 }
 
 void Paint(HWND hwnd) {
@@ -128,22 +155,8 @@ void Paint(HWND hwnd) {
     Arrow(hps, 15, false, true);
     Arrow(hps, w - 33, true, true);
     Arrow(hps, w - 15, true, false);
-    const LONG x = XOf(*d, d->s.centre, w);
-    std::vector<POINTL> sketch = {{0, h - 6}, {x - 20, h - 6}};
-    std::vector<POINTL> knots = {{x - 20, h - 6}, {x - 16, h - 8}, {x - 10, h - 10}, {x, (h - 26) / 2 + 20},
-                                 {x + 10, 24}, {x + 16, 22}, {x + 20, 20}};
-    for (const POINTL& p : Spline(knots)) sketch.push_back(p);
-    sketch.push_back({w, 20});
-    std::vector<POINTL> area = sketch;
-    area.push_back({w, 20});
-    area.push_back({0, 20});
-    GpiSetColor(hps, kBand);
-    GpiPolygon(hps, DRO_FILL, static_cast<LONG>(area.size()), area.data());
-    GpiSetColor(hps, kSketch);
-    GpiSetLineWidth(hps, 2);
-    GpiMove(hps, &sketch[0]);
-    GpiPolyLine(hps, static_cast<LONG>(sketch.size() - 1), sketch.data() + 1);
-    VLine(hps, x, 20, h - 5, kBase);
+    DrawResponse(hps, *d, w, h);
+    VLine(hps, XOf(*d, d->s.centre, w), 20, h - 5, kBase);
   } else {
     const LONG half = w / 2;
     Arrow(hps, 0, false, false);
@@ -155,23 +168,8 @@ void Paint(HWND hwnd) {
     Arrow(hps, w - 33, true, true);
     Arrow(hps, w - 15, true, false);
     const LONG xs = XOf(*d, d->s.start, w), xc = XOf(*d, d->s.cutoff, w);
-    const double m = (xs + xc) / 2.0, rr = (xc - xs) / 2.0;
-    if (rr != 0) {
-      std::vector<POINTL> bump;
-      for (LONG x = 0; x < w; ++x) {
-        double q = (x - m) / rr;
-        bump.push_back({x, static_cast<LONG>(std::exp(-(q * q * q * q)) * (h - 25)) + 20});
-      }
-      std::vector<POINTL> area = bump;
-      area.push_back({w - 1, 20});
-      area.push_back({0, 20});
-      GpiSetColor(hps, kBand);
-      GpiPolygon(hps, DRO_FILL, static_cast<LONG>(area.size()), area.data());
-      GpiSetColor(hps, kSketch);
-      GpiSetLineWidth(hps, 2);
-      GpiMove(hps, &bump[0]);
-      GpiPolyLine(hps, static_cast<LONG>(bump.size() - 1), bump.data() + 1);
-    }
+    const double m = (xs + xc) / 2.0;
+    DrawResponse(hps, *d, w, h);
     VLine(hps, XOf(*d, d->s.marker, w), 20, h - 5, CLR_CYAN);
     VLine(hps, xs, 20, h - 5, kBase);
     VLine(hps, xc, 20, h - 5, kBase);
@@ -317,6 +315,11 @@ MRESULT DisplayProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool band) {
       d->s.cutoff = static_cast<USHORT>(SHORT2FROMMP(mp1));
       return redraw();
     case BDM_SETMARKER: d->s.marker = static_cast<USHORT>(SHORT1FROMMP(mp1)); return redraw();
+    case FDM_SETFILTER:
+      d->s.rate = static_cast<std::int32_t>(mp1);
+      if (band) d->s.noise = mp2 != 0;
+      else d->s.gain = static_cast<int>(mp2);
+      return redraw();
     case BDM_SETSTART: d->s.start = static_cast<USHORT>(SHORT1FROMMP(mp1)); return redraw();
     case BDM_SETCUTOFF: d->s.cutoff = static_cast<USHORT>(SHORT1FROMMP(mp1)); return redraw();
     default: break;
@@ -342,6 +345,11 @@ void RegisterDisplayClasses() {
 FilterDisplayState QueryFilterDisplay(HWND display) {
   Display* d = Of(display);
   return d ? d->s : FilterDisplayState{};
+}
+
+std::vector<SketchPoint> QueryFilterSketch(HWND display) {
+  Display* d = Of(display);
+  return d ? Sketch(*d, Width(display), Height(display)) : std::vector<SketchPoint>{};
 }
 
 }  // namespace effects::win

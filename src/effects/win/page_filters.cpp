@@ -18,6 +18,7 @@ constexpr ULONG kTicked = WS_VISIBLE | WS_DISABLED | BS_AUTOCHECKBOX;
 struct LowPage {
   int centre = 0;
   int gain = -1;  // slider position; 80 the first time the page is initialised
+  std::int32_t rate = 0;
   LowPassParams record;
 };
 LowPage g_low;
@@ -51,9 +52,16 @@ void SendLowCentre(HWND hwnd) {
   WinSendDlgItemMsg(hwnd, ID_LOW_DISPLAY, SBM_SETPOS, g_low.centre / 2, 0);
 }
 
+// The sketch draws the response of the filter Apply would run: at the sample's rate, with
+// the slider's gain (position ÷ 80).
+void SendLowFilter(HWND hwnd, std::int32_t rate) {
+  WinSendDlgItemMsg(hwnd, ID_LOW_DISPLAY, FDM_SETFILTER, rate, g_low.gain * (kGainUnits / 80));
+}
+
 // ---- band-pass -----------------------------------------------------------------------
 struct BandPage {
   int start = 0, cutoff = 0, centre = 0, width = 0;
+  std::int32_t rate = 0;
   bool filling = false;
   BandPassParams record;
 };
@@ -159,7 +167,9 @@ MRESULT EXPENTRY LOWPASSDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       ShowPointer();
       const sample::SampleStore* st = StoreOf(mp2);
       g_low.centre = st ? ClampHz(st->current.format.rate) : 0;
+      g_low.rate = st ? st->current.format.rate : 0;
       WinSetSliderPos(WinWindowFromID(hwnd, ID_LOW_GAIN), g_low.gain);
+      SendLowFilter(hwnd, g_low.rate);
       SendLowCentre(hwnd);
       SetNumber(hwnd, ID_LOW_CENTER, g_low.centre);
       WinEnableControl(hwnd, ID_LOW_APPLY, TRUE);
@@ -179,6 +189,7 @@ MRESULT EXPENTRY LOWPASSDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         SendLowCentre(hwnd);
       } else if (id == ID_LOW_GAIN && (code == SLN_CHANGE || code == SLN_SLIDERTRACK)) {
         g_low.gain = WinQuerySliderPos(WinWindowFromID(hwnd, ID_LOW_GAIN));
+        SendLowFilter(hwnd, g_low.rate);
       }
       return 0;
     }
@@ -235,6 +246,9 @@ MRESULT EXPENTRY BANDPASSDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (g_band.start == g_band.cutoff) g_band.cutoff = g_band.start + 1;
       BandDerived();
       WinSendDlgItemMsg(hwnd, ID_BAND_DISPLAY, BDM_SETMARKER, rate / 4, 0);
+      g_band.rate = rate;
+      WinSendDlgItemMsg(hwnd, ID_BAND_DISPLAY, FDM_SETFILTER, rate,
+                        WinQueryButtonCheckstate(hwnd, ID_BAND_NOISE) ? 1 : 0);
       WinSendDlgItemMsg(hwnd, ID_BAND_DISPLAY, BDM_SETSTART, g_band.start / 2, 0);
       WinSendDlgItemMsg(hwnd, ID_BAND_DISPLAY, BDM_SETCUTOFF, g_band.cutoff / 2, 0);
       FillBand(hwnd);
@@ -245,6 +259,9 @@ MRESULT EXPENTRY BANDPASSDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       const ULONG id = static_cast<USHORT>(SHORT1FROMMP(mp1));
       if (id == ID_BAND_DISPLAY) {
         OnBandDisplay(hwnd, static_cast<USHORT>(SHORT2FROMMP(mp2)), static_cast<USHORT>(SHORT1FROMMP(mp2)));
+      } else if (id == ID_BAND_NOISE && SHORT2FROMMP(mp1) == BN_CLICKED) {
+        WinSendDlgItemMsg(hwnd, ID_BAND_DISPLAY, FDM_SETFILTER, g_band.rate,
+                          WinQueryButtonCheckstate(hwnd, ID_BAND_NOISE) ? 1 : 0);
       } else if (SHORT2FROMMP(mp1) == EN_KILLFOCUS && !g_band.filling) {
         OnBandEntry(hwnd, id);
       }

@@ -544,6 +544,60 @@ TEST_F(ToolsTest, TheLowPassPageStepsItsCentreAndSendsTheGain) {
   EXPECT_NE(v[1], 100);
 }
 
+// Both sketches draw the response of the filter Apply runs (the same design, at the
+// sample's rate, with the page's gain or noise choice), up to half the rate.
+TEST_F(ToolsTest, TheFilterSketchesDrawTheFiltersRealResponse) {
+  Load(1, 20000, std::vector<std::int16_t>(10, 1));
+  Open();
+  using effects::win::QueryFilterSketch;
+  auto near = [](const std::vector<effects::win::SketchPoint>& pts, double hz) {
+    const effects::win::SketchPoint* best = &pts.front();
+    for (const auto& p : pts)
+      if (std::abs(p.hz - hz) < std::abs(best->hz - hz)) best = &p;
+    return *best;
+  };
+  auto matches = [](const std::vector<effects::win::SketchPoint>& pts, const effects::FilterDesign& d) {
+    for (const auto& p : pts)
+      if (std::abs(p.db - effects::MagnitudeDb(d, p.hz, 20000)) > 1e-9) return false;
+    return true;
+  };
+
+  HWND low = Page(DLG_LOWPASS);
+  HWND lowDisplay = WinWindowFromID(low, ID_LOW_DISPLAY);
+  EXPECT_EQ(effects::win::QueryFilterDisplay(lowDisplay).rate, 20000);
+  WinSetDlgItemText(low, ID_LOW_CENTER, "2000");
+  auto pts = QueryFilterSketch(lowDisplay);
+  ASSERT_GT(pts.size(), 10u);
+  EXPECT_LT(pts.back().hz, 10000.0);  // nothing past half the rate
+  EXPECT_TRUE(matches(pts, effects::LowPassDesign(2000, 1.0, 20000)));
+  EXPECT_NEAR(near(pts, 500).db, 0.0, 0.1);
+  EXPECT_LT(near(pts, 4000).db, -20.0);
+  EXPECT_GT(near(pts, 500).y, near(pts, 4000).y);
+  WinSetSliderPos(WinWindowFromID(low, ID_LOW_GAIN), 40);  // gain 0.5
+  pts = QueryFilterSketch(lowDisplay);
+  EXPECT_TRUE(matches(pts, effects::LowPassDesign(2000, 0.5, 20000)));
+  EXPECT_NEAR(near(pts, 500).db, -6.0, 0.1);
+
+  HWND band = Page(DLG_BANDPASS);
+  HWND bandDisplay = WinWindowFromID(band, ID_BAND_DISPLAY);
+  auto type = [&](ULONG id, const char* t) {
+    WinSetDlgItemText(band, id, t);
+    WinSendMsg(band, WM_CONTROL, MPFROM2SHORT(static_cast<int>(id), EN_KILLFOCUS), 0);
+  };
+  type(ID_BAND_CUTOFF, "3000");
+  type(ID_BAND_START, "1000");
+  pts = QueryFilterSketch(bandDisplay);
+  EXPECT_TRUE(matches(pts, effects::BandPassDesign(1000, 3000, false, 20000)));
+  EXPECT_NEAR(near(pts, 2000).db, 0.0, 0.1);
+  EXPECT_LT(near(pts, 200).db, -40.0);
+  EXPECT_LT(near(pts, 8000).db, -20.0);
+  Click(band, ID_BAND_NOISE);
+  pts = QueryFilterSketch(bandDisplay);
+  EXPECT_TRUE(matches(pts, effects::BandPassDesign(1000, 3000, true, 20000)));
+  EXPECT_GT(near(pts, 2000).db, 5.0);  // a fifth of the band at unity noise gain
+  EXPECT_EQ(effects::win::QueryFilterDisplay(bandDisplay).marker, 5000);  // the half-rate marker stays
+}
+
 TEST_F(ToolsTest, TheEchoPageAddsMarksAndRunsTheEcho) {
   std::vector<std::int16_t> v(8000, 0);
   v[0] = 1000;
