@@ -29,8 +29,6 @@ class EchoEngine : public Engine {
   void Release() override;
   bool PreparesInWorker() const override { return true; }
 
-  int Taps() const { return taps_; }
-  std::int32_t LongestDelay() const { return longest_; }
 
  private:
   ProcessResult Run(const sample::SampleBuffer& in, std::int16_t* out, std::int64_t outCount,

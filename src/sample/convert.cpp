@@ -57,7 +57,6 @@ constexpr std::size_t kDirectBlock = std::size_t{1} << 20;
 }  // namespace
 
 std::int16_t UlawExpand(std::uint8_t u) { return kUlawExpand[u]; }
-std::int16_t AlawExpand(std::uint8_t a) { return kAlawExpand[a]; }
 
 std::uint8_t UlawCompress(std::int16_t s) {
   int sign = s < 0 ? 0x80 : 0;

@@ -280,8 +280,6 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-const std::vector<PageRow>& PageRows() { return kPages; }
-
 std::int32_t LimitPeak() { return g.peak; }
 bool LimitPeakReady() { return PeakKnown(sample::Shared().Current()); }
 
@@ -372,15 +370,11 @@ bool OpenTools(HWND owner) {
   return true;
 }
 
-int OpenToolsAndWait() { return shell::OpenAndWait(shell::SW_TOOLS); }
-
 int TurnToPage(ULONG dialogId) {
   const HWND tools = shell::Windows().tools;
   if (!tools) return 1;
   return static_cast<int>(WinSendMsg(tools, UM_TOOLS_TURN_TO, dialogId, 0));
 }
-
-void CloseTools() { shell::CloseWindow(shell::SW_TOOLS); }
 
 void CloseToolsNow() {
   if (g.hwnd) WinSendMsg(g.hwnd, WM_CLOSE, 0, 0);
