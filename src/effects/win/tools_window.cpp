@@ -38,8 +38,9 @@ struct ToolsWindow {
   const std::int16_t* peakBlock = nullptr;
   std::int32_t peakCount = -1;
   std::int32_t peak = 0;
-  // A long sample's peak is measured off the window thread; the limit page waits for it.
-  os::Thread peakWorker;
+  // A long sample's peak is measured off the window thread, on one worker for every
+  // measurement; the limit page waits for it.
+  os::Worker peakWorker;
   const std::int16_t* measuring = nullptr;
   long measurement = 0;
 };
@@ -118,9 +119,9 @@ bool PeakKnown(const sample::SampleBuffer& b) {
   return b.data.get() == g.peakBlock && b.count == g.peakCount;
 }
 
+// Returns at once: a measurement still ending posts under its old number, which is ignored.
 void StopMeasuring() {
-  g.peakWorker.RequestStop();
-  g.peakWorker.Join();
+  g.peakWorker.Cancel();
   g.measuring = nullptr;
 }
 
@@ -135,12 +136,12 @@ bool Measure(const sample::SampleBuffer& b) {
     g.peak = b.data ? Peak(b.data.get(), b.count) : 0;
     return true;
   }
-  if (g.measuring == b.data.get() && g.peakWorker.Joinable()) return false;
+  if (g.measuring == b.data.get()) return false;  // its measurement runs
   StopMeasuring();
   g.measuring = b.data.get();
   const long no = ++g.measurement;
   const HWND tools = g.hwnd;
-  g.peakWorker.Start([tools, no, data = b.data, count = b.count] {
+  g.peakWorker.Post([tools, no, data = b.data, count = b.count] {
     const std::int32_t peak = Peak(data.get(), count);
     if (peak >= 0) WinPostMsg(tools, UM_PEAK_READY, peak, no);
   });
@@ -312,13 +313,13 @@ MRESULT EXPENTRY TOOLSDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_REFRESH: ShowPointer(); return 0;
     case UM_PEAK_READY: {
       if (static_cast<long>(mp2) != g.measurement || !g.measuring) return 0;
-      g.peakWorker.Join();
+      const std::int16_t* measured = g.measuring;
+      g.measuring = nullptr;  // this measurement is over either way
       const sample::SampleStore st = sample::Shared().Snapshot();
-      if (st.current.data.get() != g.measuring) return 0;  // a newer sample is measured now
-      g.peakBlock = g.measuring;
+      if (st.current.data.get() != measured) return 0;  // the sample changed meanwhile
+      g.peakBlock = measured;
       g.peakCount = st.current.count;
       g.peak = static_cast<std::int32_t>(mp1);
-      g.measuring = nullptr;
       for (const Page& p : g.pages)
         if (p.dialog == DLG_VOLUME) RefreshPage(p, 0, st, false);
       return 0;
