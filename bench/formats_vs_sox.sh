@@ -68,13 +68,25 @@ soxjob() {
 }
 vj=$(best "$U/src/varnek" --batch "$ten" "$work/conv.cmd")
 sj=$(best soxjob)
-v1=$(best "$U/src/varnek" --batch "$work/small.wav" "$work/one.cmd")
-s1=$(best sox "$work/small.wav" -e u-law "$work/sone.au")
-s0=$(best sox "$work/small.wav" "$work/sone.au")
-vv=$(best "$U/src/varnek" --version)
+# A run of a few milliseconds is timed 50 times in a row (the time stamps cost about as much
+# as the run), each run writing a new file; the best of three such rounds, per run.
+mkdir -p "$work/cmds"
+for i in $(seq 50); do
+  printf "call file 'SAVE', '%s'\n" "$work/one.$i.au" > "$work/cmds/one$i.cmd"
+done
+varnek50() {
+  for i in $(seq 50); do "$U/src/varnek" --batch "$work/small.wav" "$work/cmds/one$i.cmd"; done
+}
+sox50() { for i in $(seq 50); do sox "$work/small.wav" "$@" "$work/sone.$i.au"; done; }
+version50() { for _ in $(seq 50); do "$U/src/varnek" --version; done; }
+per_run() { awk -v t="$1" 'BEGIN { print t / 50 }'; }
+v1=$(per_run "$(best varnek50)")
+s1=$(per_run "$(best sox50 -e u-law)")
+s0=$(per_run "$(best sox50)")
+vv=$(per_run "$(best version50)")
 echo "== batch job: 10-minute stereo WAV to AU u-law, AIFF, 8-bit raw (seconds)"
 awk -v v="$vj" -v s="$sj" 'BEGIN { printf "varnek %8.3f  sox %8.3f  ratio %.2f\n", v, s, v / s }'
-echo "== one small conversion in a batch run (seconds)"
-awk -v v="$v1" -v s="$s1" 'BEGIN { printf "varnek %8.3f  sox u-law %8.3f  ratio %.2f\n", v, s, v / s }'
-awk -v v="$v1" -v s="$s0" 'BEGIN { printf "varnek %8.3f  sox as is %8.3f  ratio %.2f\n", v, s, v / s }'
-awk -v v="$vv" 'BEGIN { printf "varnek --version alone %8.3f\n", v }'
+echo "== one small conversion in a batch run (milliseconds)"
+awk -v v="$v1" -v s="$s1" 'BEGIN { printf "varnek %6.2f  sox u-law %6.2f  ratio %.2f\n", v * 1e3, s * 1e3, v / s }'
+awk -v v="$v1" -v s="$s0" 'BEGIN { printf "varnek %6.2f  sox as is %6.2f  ratio %.2f\n", v * 1e3, s * 1e3, v / s }'
+awk -v v="$vv" 'BEGIN { printf "varnek --version alone %6.2f\n", v * 1e3 }'

@@ -381,19 +381,6 @@ int AudioDevice::PlayFromStart(pm::HWND callback, int volume) {
   return 0;
 }
 
-int AudioDevice::PlayOn(pm::HWND callback) {
-  std::unique_lock<std::mutex> lk(s_->m);
-  if (!s_->hasSource || !s_->buffer) return 1;
-  if (int r = s_->AcquireLocked(lk); r != 0) return r;
-  if (s_->cue >= s_->pos) s_->cueDone = false;
-  s_->mode = State::kPlay;
-  s_->paused = false;
-  s_->playWindow = callback;
-  ++s_->playNumber;
-  s_->cv.notify_all();
-  return 0;
-}
-
 int AudioDevice::Stop() {
   std::lock_guard<std::mutex> lk(s_->m);
   if (!s_->hasSource) return 1;

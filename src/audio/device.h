@@ -163,8 +163,6 @@ class AudioDevice {
   // a later Play replaces posts nothing of its own. Acquires the PCM when it was not:
   // 1 without a source, else Acquire's results.
   int PlayFromStart(pm::HWND callback, int volume);
-  // Plays on from the current position (from where Stop or the end left it).
-  int PlayOn(pm::HWND callback);
   // Stop: the play or recording ends (kNotifyAborted for its command). Pause, Resume: the
   // position stays. 1 without a source.
   int Stop();

@@ -31,8 +31,6 @@ class EchoEngine : public Engine {
   bool PreparesInWorker() const override { return true; }
   std::int16_t* TakeOutput() override;
 
-  int Taps() const { return taps_; }
-  std::int32_t LongestDelay() const { return longest_; }
 
  private:
   // The one pass: Prepare writes the output while it finds its length.

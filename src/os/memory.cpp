@@ -91,7 +91,6 @@ std::int64_t CgroupRoomOf(const std::string& limit, const std::string& usage) {
 }
 
 std::int64_t AvailableMemory() {
-  // The group and its limit are read once; only what is used changes from call to call.
   // The group and its limit are read once; only its usage changes from call to call, and
   // without a limit it does not matter.
   static const CgroupFiles cgroup = FindCgroup();

@@ -95,6 +95,24 @@ void Worker::Loop(std::stop_token stop) {
   }
 }
 
+unsigned ChangeSignal::Seen() const {
+  std::lock_guard<std::mutex> l(m_);
+  return generation_;
+}
+
+void ChangeSignal::Notify() {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    ++generation_;
+  }
+  cv_.notify_all();
+}
+
+bool ChangeSignal::WaitAfter(unsigned seen, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> l(m_);
+  return cv_.wait_for(l, t_stop, timeout, [&] { return generation_ != seen; });
+}
+
 void EnterCritSec() { g_crit.lock(); }
 void ExitCritSec() { g_crit.unlock(); }
 

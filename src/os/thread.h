@@ -5,6 +5,7 @@
 // result a kill had. Every thread is joined.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -73,6 +74,23 @@ class Worker {
   std::stop_source current_;
   bool busy_ = false;
   std::jthread thread_;
+};
+
+// Tells waiters on other threads that something they watch has changed. A waiter takes
+// Seen() before it tests its condition and waits for a change after that, so a change made
+// between the test and the wait is not lost.
+class ChangeSignal {
+ public:
+  unsigned Seen() const;
+  void Notify();
+  // Waits for a change after `seen`, at most `timeout`, and not past the calling thread's
+  // stop. True when there was a change.
+  bool WaitAfter(unsigned seen, std::chrono::milliseconds timeout);
+
+ private:
+  mutable std::mutex m_;
+  std::condition_variable_any cv_;
+  unsigned generation_ = 0;
 };
 
 // The process critical section: guards the sample record switch and the few other

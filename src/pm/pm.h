@@ -430,7 +430,6 @@ POINTL WinMapDlgPoints(LONG x, LONG y);
 // ---- Controls by id --------------------------------------------------------------------
 BOOL WinSetDlgItemText(HWND dlg, ULONG id, const std::string& text);
 std::string WinQueryDlgItemText(HWND dlg, ULONG id);
-BOOL WinSetDlgItemShort(HWND dlg, ULONG id, int value, BOOL isSigned);
 BOOL WinQueryDlgItemShort(HWND dlg, ULONG id, SHORT* value, BOOL isSigned);
 BOOL WinEnableControl(HWND dlg, ULONG id, BOOL enable);
 BOOL WinIsControlEnabled(HWND dlg, ULONG id);
@@ -451,7 +450,6 @@ constexpr LONG LIT_SORTASCENDING = -2;
 constexpr LONG LIT_NONE = -1;
 constexpr LONG LIT_FIRST = -1;
 LONG WinInsertLboxItem(HWND lbox, LONG index, const std::string& text);  // -> index
-BOOL WinDeleteLboxItem(HWND lbox, LONG index);
 BOOL WinDeleteAllLboxItems(HWND lbox);
 LONG WinQueryLboxCount(HWND lbox);
 std::string WinQueryLboxItemText(HWND lbox, LONG index);
@@ -466,7 +464,6 @@ LONG WinSearchLboxItem(HWND lbox, const std::string& text);
 // PM, an entry field takes 32 characters until its limit is set.
 BOOL WinSetEntryTextLimit(HWND entry, LONG limit);
 LONG WinQueryEntryTextLimit(HWND entry);
-BOOL WinSetEntryReadOnly(HWND entry, BOOL readOnly);
 
 // Scroll bars.
 BOOL WinSetScrollBar(HWND sb, LONG pos, LONG first, LONG last);
@@ -569,7 +566,6 @@ BOOL WinReleasePS(HPS hps);
 BOOL GpiErase(HPS hps);                          // fills with the window background
 BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color);
 BOOL GpiSetColor(HPS hps, LONG color);
-BOOL GpiSetBackColor(HPS hps, LONG color);
 BOOL GpiSetLineWidth(HPS hps, LONG width);
 BOOL GpiSetAntialias(HPS hps, BOOL on);
 BOOL GpiMove(HPS hps, const POINTL* pt);
@@ -596,7 +592,6 @@ BOOL GpiSetClipRect(HPS hps, const RECTL* rect);
 HBITMAP GpiCreateBitmap(LONG cx, LONG cy);       // transparent
 HPS GpiBitmapPS(HBITMAP hbm);                    // draw into it, then WinReleasePS
 BOOL GpiDeleteBitmap(HBITMAP hbm);
-BOOL GpiQueryBitmapSize(HBITMAP hbm, LONG* cx, LONG* cy);
 // Draws hbm scaled to the rectangle.
 BOOL WinDrawBitmap(HPS hps, HBITMAP hbm, const RECTL* dst);
 // The program's bitmap resources (static SS_BITMAP controls, pictures), drawn at a size by
@@ -670,7 +665,6 @@ struct MENUITEM {
 std::vector<MENUITEM> WinQuerySysMenu(HWND frame);
 BOOL WinSysMenuAppend(HWND frame, const std::string& text, ULONG id);  // text "" = separator
 BOOL WinSysMenuRemove(HWND frame, ULONG id);                          // with its submenu
-BOOL WinSysMenuEnable(HWND frame, ULONG id, BOOL enable);
 // Runs the item as if chosen (tests, keyboard shortcuts).
 BOOL WinSysMenuSelect(HWND frame, ULONG id);
 

@@ -55,7 +55,7 @@ inline void FreeValues(std::int16_t* data, std::size_t count) {
 class SampleLock {
  public:
   // Waits until the lock is taken. Returns false without the lock when the calling
-  // thread's stop was requested (before or while it waited).
+  // thread's stop is requested while the lock is someone else's.
   bool Acquire();
   bool TryAcquire();
   void Release();

@@ -25,8 +25,8 @@ int ToolsCommand(ScriptContext& ctx, const Tokens& t, std::string& result);
 // Main-window refresh (UM_REFRESH) on behalf of a command.
 void RefreshMainWindow(ids::Refresh what, ids::AutoPlay play = ids::AutoPlay::No);
 
-// Waits (polling every 100 ms) until the sample lock is free; false when the script is
-// being stopped.
+// Waits until the sample lock is free (waking when it is released); false when the script
+// is being stopped: a stop is seen at once, an interrupt within 100 ms.
 bool WaitForSampleLock();
 
 }  // namespace rexx

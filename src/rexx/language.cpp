@@ -182,7 +182,6 @@ int LookupKeyword(const std::string* word) {
 const char* KeywordName(int keyword) {
   return keyword >= 1 && keyword < K_LAST ? kKeywords[keyword - 1] : "";
 }
-const char* GroupName(int group) { return group >= 1 && group <= 10 ? kGroups[group - 1] : ""; }
 
 int MatchWord(Kind kind, const std::string* token, std::string& result) {
   if (!token) return -1;

@@ -93,7 +93,6 @@ Tokens Tokenize(const std::string& text);
 int LookupGroup(const std::string* word);
 int LookupKeyword(const std::string* word);
 const char* KeywordName(int keyword);
-const char* GroupName(int group);
 
 // The token at i, or nullptr when there is none.
 inline const std::string* At(const Tokens& t, std::size_t i) {

@@ -11,7 +11,7 @@ namespace sample {
 
 std::int16_t UlawExpand(std::uint8_t u);
 std::uint8_t UlawCompress(std::int16_t s);
-// G.711 A-law, decoded only: the readers of A-law files use it; no writer stores A-law.
+// G.711 A-law, decoded only (no writer stores A-law).
 std::int16_t AlawExpand(std::uint8_t a);
 
 // One value, stored form -> memory. `stored` is the byte or the (already swapped) word.

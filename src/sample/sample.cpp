@@ -11,25 +11,6 @@
 
 namespace sample {
 
-const char* StyleName(std::int32_t style) {
-  switch (style) {
-    case STYLE_UNSIGNED: return "Unsigned";
-    case STYLE_SIGNED: return "Signed";
-    case STYLE_ULAW: return "U-Law";
-    case STYLE_ALAW: return "A-Law";
-    default: return "NONE";
-  }
-}
-
-const char* SizeName(std::int32_t size) {
-  switch (size) {
-    case 8: return "BYTE";
-    case 16: return "WORD";
-    case 32: return "LONG";
-    default: return "";
-  }
-}
-
 Values Values::Allocate(std::size_t count) {
   return Adopt(count ? process::AllocateValues(count) : nullptr, count);
 }

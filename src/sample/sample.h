@@ -17,10 +17,8 @@ enum DataStyle : std::int32_t {
   STYLE_ULAW = 3,
   STYLE_ALAW = 4,
 };
-const char* StyleName(std::int32_t style);  // "NONE", "Unsigned", ...
 
 enum DataSize : std::int16_t { SIZE_BYTE = 8, SIZE_WORD = 16, SIZE_LONG = 32 };
-const char* SizeName(std::int32_t size);  // "BYTE", "WORD", "LONG", or ""
 
 enum ByteOrder : std::int32_t { LITTLE_ENDIAN_ORDER = 0, BIG_ENDIAN_ORDER = 1 };
 

@@ -99,7 +99,6 @@ using Text = std::array<char, kTextSize>;
 // The values behind the settings mutex. Plain data: copies are what threads read.
 struct Values {
   std::string iniFileName = kIniFileName;
-  pm::HWND propertiesWindow = 0;
   std::array<Text, 10> saveHistory{};
   std::array<Text, 10> openHistory{};
   Text iniPath{};

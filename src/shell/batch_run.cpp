@@ -9,19 +9,17 @@
 #include <cstdio>
 #include <mutex>
 
-#include "audio/device.h"
 #include "effects/effects.h"
 #include "effects/selection.h"
 #include "formats/loadsave.h"
 #include "os/thread.h"
 #include "pm/api.h"
-#include "process/process.h"
 #include "rexx/batch.h"
 #include "rexx/host.h"
-#include "rexx/mmpm.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
 #include "shell/cmdline.h"
+#include "shell/lifecycle.h"
 #include "shell/runstate.h"
 
 namespace shell {
@@ -137,20 +135,13 @@ bool ShowWindows(Run& r, const BatchWindows& windows, int argc, char** argv) {
   return false;
 }
 
-// The exit handler of a run that never showed its windows.
+// The exit handler of a run that never showed its windows: the script and an effect it
+// left are what can still hold the sample.
 void EndWithoutWindows() {
   rexx::TheHost().Release();
   effects::EndEffect(effects::Job());
-  sample::Shared().Clear();
-  std::string report = process::Memory().Report();
-  if (!report.empty()) {
-    if (report.size() > 259) report.resize(259);
-    pm::WinMessageBox(0, report, "Memory Error", pm::MB_OK | pm::MB_ERROR | pm::MB_SYSTEMMODAL);
-  }
-  if (audio::Device().Bound()) {
-    audio::Device().FreeBuffer();
-    audio::Device().Unbind();
-  }
+  ReleaseSample(0);
+  EndAudio();
 }
 
 }  // namespace
@@ -161,17 +152,9 @@ int RunBatch(const ProgramOptions& opt, int argc, char** argv, BatchWindows wind
   r.mainThread = pthread_self();
   g_run = &r;
   pm::SetWindowSystem(&rexx::BatchWindowSystem());
-  // The audio library is bound at run time, here only when the run first asks for it (a
-  // play, a recording, a question about audio support); without it there is no audio, and
-  // no message. Until then the settings read as with it, and its absence clears the flag.
-  settings::Settings& s = settings::Global();
-  SetMmpmBinder([&s] {
-    const bool bound = audio::Device().Bind() == 0;
-    if (!bound) s.SetFlag(settings::SF_MMPM, 0);
-    return bound;
-  });
-  rexx::SetMmpmLoadedQuery([] { return MmpmAvailable(); });
-  s.Load(opt.programPath, true);
+  // The audio library is bound when the run first asks for it (a play, a recording, a
+  // question about audio support).
+  StartCore(opt, AudioBinding::WhenAsked);
   rexx::InstallBatchScriptRunner();
   pm::SetWindowBringUp(BringUp);
 

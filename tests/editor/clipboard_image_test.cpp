@@ -2,7 +2,7 @@
 // sound this program can hold is taken in.
 #include <gtest/gtest.h>
 
-#include "common/formatsa_helpers.h"
+#include "common/format_fixture.h"
 #include "editor/clipboard.h"
 #include "process/process.h"
 #include "settings/settings.h"

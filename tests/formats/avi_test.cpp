@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/formatsa_helpers.h"
+#include "common/format_fixture.h"
 #include "formats/filetypes.h"
 
 using namespace testing_support;

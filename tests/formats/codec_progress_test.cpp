@@ -2,7 +2,7 @@
 // than their I/O blocks.
 #include <gtest/gtest.h>
 
-#include "common/formatsb_codec.h"
+#include "common/codec_driver.h"
 #include "common/scripted_ws.h"
 #include "formats/codec.h"
 #include "ids.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "common/formatsa_helpers.h"
+#include "common/format_fixture.h"
 #include "formats/dispatch.h"
 #include "formats/filetypes.h"
 

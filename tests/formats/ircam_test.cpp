@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "common/formatsb_codec.h"
+#include "common/codec_driver.h"
 #include "common/scripted_ws.h"
 #include "formats/codec.h"
 #include "settings/settings.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "common/formatsa_helpers.h"
+#include "common/format_fixture.h"
 #include "formats/filetypes.h"
 #include "formats/loadsave.h"
 #include "ids.h"

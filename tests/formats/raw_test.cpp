@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/formatsb_codec.h"
+#include "common/codec_driver.h"
 #include "common/scripted_ws.h"
 #include "formats/codec.h"
 #include "sample/convert.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "common/formatsa_helpers.h"
+#include "common/format_fixture.h"
 #include "formats/filetypes.h"
 #include "formats/loadsave.h"
 #include "formats/sndfile_codec.h"

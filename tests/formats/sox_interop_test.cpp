@@ -2,7 +2,7 @@
 // values we hold, within each format's own quantisation.
 #include <gtest/gtest.h>
 
-#include "common/formatsa_helpers.h"
+#include "common/format_fixture.h"
 #include "formats/filetypes.h"
 #include "formats/loadsave.h"
 #include "sample/convert.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/formatsa_helpers.h"
+#include "common/format_fixture.h"
 #include "formats/filetypes.h"
 
 using namespace testing_support;

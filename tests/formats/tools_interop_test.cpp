@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "common/formatsa_helpers.h"
+#include "common/format_fixture.h"
 #include "formats/filetypes.h"
 #include "formats/loadsave.h"
 #include "sample/convert.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/formatsb_codec.h"
+#include "common/codec_driver.h"
 #include "common/scripted_ws.h"
 #include "formats/codec.h"
 #include "formats/dispatch.h"

@@ -123,6 +123,31 @@ TEST(OsWorker, CancelDropsTheWaitingJobAndTheDestructorStopsTheRunningOne) {
   EXPECT_TRUE(stopped);
 }
 
+TEST(OsChangeSignal, AWaitEndsAtAChangeMadeBeforeOrDuringItAndAtTheStop) {
+  os::ChangeSignal signal;
+  const auto hour = std::chrono::hours(1);
+  const unsigned seen = signal.Seen();
+  signal.Notify();  // between the test and the wait: not lost
+  EXPECT_TRUE(signal.WaitAfter(seen, hour));
+  EXPECT_FALSE(signal.WaitAfter(signal.Seen(), std::chrono::milliseconds(1)));
+
+  std::atomic<int> woke{-1};
+  std::thread waiter([&] { woke = signal.WaitAfter(signal.Seen(), hour) ? 1 : 0; });
+  while (woke == -1) {
+    signal.Notify();
+    os::Sleep(1);
+  }
+  waiter.join();
+  EXPECT_EQ(woke.load(), 1);
+
+  os::Thread t;
+  t.Start([&] { woke = signal.WaitAfter(signal.Seen(), hour) ? 1 : 0; });
+  os::Sleep(5);
+  t.RequestStop();
+  t.Join();
+  EXPECT_EQ(woke.load(), 0);  // stopped, not changed
+}
+
 TEST(OsMemory, CommittedBlocksAreZeroAndReleaseChecksTheBlock) {
   auto* p = static_cast<unsigned char*>(os::CommitMemory(10000));
   ASSERT_NE(p, nullptr);

@@ -65,6 +65,9 @@ std::atomic<bool> g_ready{false};
 std::atomic<unsigned> g_failures{0};
 std::atomic<unsigned> g_playStarts{0};
 std::atomic<unsigned> g_recordStarts{0};
+// Moves with each of the above, so a play or record from another thread waits for the
+// panel's next step instead of polling it.
+os::ChangeSignal g_changed;
 
 bool g_playWarningOff = false;
 bool g_recordWarningOff = false;
@@ -82,12 +85,16 @@ int Volume() { return Options().volume; }
 void SetState(int s) {
   g_p.state = s;
   g_state = s;
+  g_changed.Notify();
 }
 bool Playing() { return (g_p.state & AS_PLAYING) != 0; }
 bool Recording() { return (g_p.state & AS_RECORDING) != 0; }
 bool Paused() { return (g_p.state & AS_PAUSED) != 0; }
 
-void Failed() { ++g_failures; }
+void Failed() {
+  ++g_failures;
+  g_changed.Notify();
+}
 void Progress100() {
   if (HWND f = MainFrame()) WinPostMsg(f, WM_COMMAND, CMD_PROGRESS, 100);
 }
@@ -258,6 +265,7 @@ void OnInitDlg(HWND hwnd) {
   g_p = Panel{};
   g_p.dlg = hwnd;
   g_ready = false;
+  g_changed.Notify();
   WinSendMsg(MainFrame(), WM_COMMAND, CMD_AUDIO_BUTTON_DOWN, 0);
   const struct { ULONG id; Transport t; ULONG period; } buttons[] = {
       {ID_AUDIO_RECORD, Transport::Record, 200}, {ID_AUDIO_STOP, Transport::Stop, 0},
@@ -307,6 +315,7 @@ bool StartTransfer(const sample::SampleBuffer& s, std::int32_t start, std::int32
 void OnNewSample(MPARAM mp1, MPARAM mp2) {
   StopTransfer();
   g_ready = false;
+  g_changed.Notify();
   if (Recording()) {
     Display(Show::Stopped);
     FinishRecording(false);
@@ -390,6 +399,7 @@ void OnTransferDone(MPARAM mp1, MPARAM mp2) {
       SetState(AS_PLAYING);
       Display(Show::Playing);
       ++g_playStarts;
+      g_changed.Notify();
     }
   } else {
     SetState(AS_STOPPED);
@@ -399,6 +409,7 @@ void OnTransferDone(MPARAM mp1, MPARAM mp2) {
   g_p.autoPlay = 0;
   Progress100();
   g_ready = true;
+  g_changed.Notify();
 }
 
 void OnPlay() {
@@ -422,6 +433,7 @@ void OnPlay() {
   SetState(AS_PLAYING);
   Display(Show::Playing);
   ++g_playStarts;
+  g_changed.Notify();
 }
 
 void OnRecord() {
@@ -451,6 +463,7 @@ void OnRecord() {
   Device().Close();
   Device().FreeBuffer();
   g_ready = false;
+  g_changed.Notify();
   sample::SampleFormat f;
   bool eight = (o.flags & kQuality8) != 0;
   f.originType = formats::FT_WAV;
@@ -480,6 +493,7 @@ void OnRecord() {
   SetState(AS_RECORDING);
   Display(Show::Recording);
   ++g_recordStarts;
+  g_changed.Notify();
 }
 
 void OnStop() {
@@ -569,9 +583,11 @@ void TearDown(HWND hwnd) {
   WinSendMsg(MainFrame(), WM_COMMAND, CMD_AUDIO_BUTTON_UP, 0);
   SetState(AS_STOPPED);
   g_ready = false;
+  g_changed.Notify();
   g_p.source = sample::SampleBuffer{};
   g_p.dlg = 0;
   g_window = 0;
+  g_changed.Notify();
   if (shell::Windows().audio == hwnd) shell::Windows().audio = 0;
 }
 
@@ -647,6 +663,7 @@ void OpenPanel(HWND owner, int autoPlay) {
   WinSysMenuAppend(dlg, "Playback ~Settings", CMD_PLAYBACK_SETTINGS);
   shell::Windows().audio = dlg;
   g_window = dlg;
+  g_changed.Notify();
   shell::MoveToPlacement(dlg, settings::PL_MMPM, true);
   static HPOINTER icon = WinLoadPointer(HWND_DESKTOP, 0, PTR_AUDIO);
   WinSetIcon(dlg, icon);
@@ -730,19 +747,30 @@ bool OpenOnRequest(bool& opened) {
   return PanelExists();
 }
 
+// The waits below test their condition at every step of the panel, and at least every
+// poll interval (which also sees a deadline pass or the sample lock freed).
+void AwaitChange(unsigned seen) {
+  g_changed.WaitAfter(seen, std::chrono::milliseconds(kPollMs));
+}
+
 // Waits while the panel exists, has shown no new failure and counter has not moved on.
 bool WaitForStart(const std::atomic<unsigned>& counter, unsigned before, unsigned failures,
                   Clock::time_point deadline) {
-  while (counter == before) {
+  for (;;) {
+    const unsigned seen = g_changed.Seen();
+    if (counter != before) return true;
     if (!PanelExists() || g_failures != failures || Stopping() || Clock::now() >= deadline)
       return false;
-    os::Sleep(kPollMs);
+    AwaitChange(seen);
   }
-  return true;
 }
 
 void WaitForStop() {
-  while (PanelExists() && !(g_state & AS_STOPPED) && !Stopping()) os::Sleep(kPollMs);
+  for (;;) {
+    const unsigned seen = g_changed.Seen();
+    if (!PanelExists() || (g_state & AS_STOPPED) || Stopping()) return;
+    AwaitChange(seen);
+  }
 }
 
 void CloseOpened(bool& opened) {
@@ -762,9 +790,11 @@ int PlayAndWait(bool dontWait, bool& opened, const WaitLimits& limits) {
   unsigned failures = g_failures, starts = g_playStarts;
   if (!OpenOnRequest(opened)) return 1;
   auto deadline = Clock::now() + std::chrono::milliseconds(limits.startMs);
-  while (!g_ready) {
+  for (;;) {
+    const unsigned seen = g_changed.Seen();
+    if (g_ready) break;
     if (!PanelExists() || g_failures != failures || Stopping() || Clock::now() >= deadline) return 1;
-    os::Sleep(kPollMs);
+    AwaitChange(seen);
   }
   WinPostMsg(g_window, WM_COMMAND, ID_AUDIO_PLAY, 0);
   bool started = WaitForStart(g_playStarts, starts, failures, deadline);
@@ -784,7 +814,7 @@ int RecordAndWait(bool dontWait, bool& opened, const WaitLimits& limits) {
   if (!OpenOnRequest(opened)) return 1;
   auto deadline = Clock::now() + std::chrono::milliseconds(limits.startMs);
   do {
-    os::Sleep(kPollMs);
+    AwaitChange(g_changed.Seen());
     if (!PanelExists() || Stopping() || Clock::now() >= deadline) return 1;
   } while (process::Lock().Query(process::SampleLock::kSilent));
   WinPostMsg(g_window, WM_COMMAND, ID_AUDIO_RECORD, 0);
@@ -792,7 +822,7 @@ int RecordAndWait(bool dontWait, bool& opened, const WaitLimits& limits) {
   if (dontWait) return 0;
   WaitForStop();
   CloseOpened(opened);
-  os::Sleep(kPollMs);
+  os::Pause(kPollMs);
   Progress100();
   return 0;
 }

@@ -36,8 +36,8 @@ constexpr auto kReportEvery = std::chrono::milliseconds(40);
 
 struct View {
   HWND hwnd = 0, owner = 0, scroll = 0;
-  RECTL waveRect, labelRect;
-  LONG mouseX = 0, mouseY = 0;
+  RECTL waveRect;
+  LONG mouseX = 0;
   LONG descender = 0, fontHeight = 0;
   int drag = 0;
   int paintFlags = PF_ALL;
@@ -53,7 +53,7 @@ struct View {
   std::int32_t minimum = 0, maximum = 0;
   const std::int32_t* marks = nullptr;
   int slots = 0;
-  LONG cursor = -1, prevCursor = -1, dragStart = -1;
+  LONG cursor = -1, dragStart = -1;
   std::int32_t dragFrame = -1;   // the mark picked up, to put it back exactly
   bool button1 = false, button2 = false;
   std::int32_t value = 0;
@@ -110,7 +110,6 @@ void Layout(View& v) {
   v.width = r.xRight;
   v.height = r.yTop;
   v.waveRect = {0, v.fontHeight + kScrollHeight, v.width, v.height + 1};
-  v.labelRect = {0, kScrollHeight, v.width, v.fontHeight + kScrollHeight - 1};
   v.zoomX = 2 * v.width / 3;
   v.timeX = 0;
   v.cursorX = v.width / 3;
@@ -188,7 +187,6 @@ void SetSample(View& v, const sample::SampleBuffer* b) {
   v.first = 0;
   v.drag = 0;
   v.cursor = 0;
-  v.prevCursor = -1;
   SetScrollBar(v);
   Invalidate(v, PF_WAVEFORM | PF_MARKS | PF_ZOOM | PF_TIME | PF_CURSOR_LABEL);
 }
@@ -299,7 +297,6 @@ void MouseMove(View& v, LONG x, LONG y) {
     return;
   }
   v.mouseX = x;
-  v.mouseY = y;
   int flags = PF_CURSOR_LABEL;
   if (v.drag) {
     v.cursor = x;
@@ -428,7 +425,6 @@ void Paint(View& v) {
     GpiCharStringAt(hps, &tp, TimeText(v.first, v.rate).substr(0, 12));
     GpiCharStringAt(hps, &cp, TimeText(FrameAt(v, v.mouseX), v.rate).substr(0, 12));
   }
-  v.prevCursor = v.drag ? v.cursor : -1;
   v.paintFlags = 0;
   WinEndPaint(hps);
 }

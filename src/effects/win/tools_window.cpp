@@ -34,9 +34,10 @@ struct ToolsWindow {
   // A job whose window closed while it ran: its completion went nowhere, so the timer (or
   // the next start) finishes it once its worker has ended.
   bool orphanedJob = false;
-  // A long sample's peak is measured off the window thread into the block's cache; the
-  // limit page waits for it. The block measured, by its serial (0 = none).
-  os::Thread peakWorker;
+  // A long sample's peak is measured off the window thread into the block's cache, on one
+  // worker for every measurement; the limit page waits for it. The block measured, by its
+  // serial (0 = none).
+  os::Worker peakWorker;
   std::uint64_t measuring = 0;
   long measurement = 0;
 };
@@ -107,9 +108,9 @@ std::int32_t KnownPeak(const sample::SampleBuffer& b) {
   return b.data ? b.data.Cache()->KnownPeak(PeakCount(b)) : 0;
 }
 
+// Returns at once: a measurement still ending posts under its old number, which is ignored.
 void StopMeasuring() {
-  g.peakWorker.RequestStop();
-  g.peakWorker.Join();
+  g.peakWorker.Cancel();
   g.measuring = 0;
 }
 
@@ -123,12 +124,12 @@ std::int32_t Measure(const sample::SampleBuffer& b) {
     StopMeasuring();  // an older block's
     return cache.Peak(b.data, count);
   }
-  if (g.measuring == cache.Serial() && g.peakWorker.Joinable()) return -1;
+  if (g.measuring == cache.Serial()) return -1;  // its measurement runs
   StopMeasuring();
   g.measuring = cache.Serial();
   const long no = ++g.measurement;
   const HWND tools = g.hwnd;
-  g.peakWorker.Start([tools, no, data = b.data, count] {
+  g.peakWorker.Post([tools, no, data = b.data, count] {
     if (data.Cache()->Peak(data, count, [] { return os::StopRequested(); }) >= 0)
       WinPostMsg(tools, UM_PEAK_READY, 0, no);
   });
@@ -270,7 +271,6 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-const std::vector<PageRow>& PageRows() { return kPages; }
 
 std::int32_t LimitPeak() { return std::max(KnownPeak(sample::Shared().Current()), 0); }
 bool LimitPeakReady() { return KnownPeak(sample::Shared().Current()) >= 0; }
@@ -304,10 +304,9 @@ MRESULT EXPENTRY TOOLSDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_REFRESH: ShowPointer(); return 0;
     case UM_PEAK_READY: {
       if (static_cast<long>(mp2) != g.measurement || !g.measuring) return 0;
-      g.peakWorker.Join();
       const sample::SampleStore st = sample::Shared().Snapshot();
       const std::uint64_t measured = g.measuring;
-      g.measuring = 0;
+      g.measuring = 0;  // this measurement is over either way
       // A newer sample is measured (or refreshed) on its own.
       if (!st.current.data || st.current.data.Cache()->Serial() != measured) return 0;
       for (const Page& p : g.pages)
@@ -361,15 +360,11 @@ bool OpenTools(HWND owner) {
   return true;
 }
 
-int OpenToolsAndWait() { return shell::OpenAndWait(shell::SW_TOOLS); }
-
 int TurnToPage(ULONG dialogId) {
   const HWND tools = shell::Windows().tools;
   if (!tools) return 1;
   return static_cast<int>(WinSendMsg(tools, UM_TOOLS_TURN_TO, dialogId, 0));
 }
-
-void CloseTools() { shell::CloseWindow(shell::SW_TOOLS); }
 
 void CloseToolsNow() {
   if (g.hwnd) WinSendMsg(g.hwnd, WM_CLOSE, 0, 0);

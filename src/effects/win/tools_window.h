@@ -22,8 +22,6 @@ struct PageRow {
   const char* status;
   pm::ULONG help;
 };
-// The twenty pages in notebook order.
-const std::vector<PageRow>& PageRows();
 
 // The page table, filled in page order while the notebook is built.
 struct PageEntry {
@@ -37,15 +35,10 @@ constexpr int kMaxPages = 21;
 // Window thread. Opens the window at the "tools" placement; nothing when it is open already.
 // True when it was opened now.
 bool OpenTools(pm::HWND owner);
-// Any thread but the window thread: posts CMD_OPEN_TOOLS and waits once a second, at most
-// nine times. 1 = it had to be opened, 0 = it was open.
-int OpenToolsAndWait();
 // Window thread: turns the notebook to the page of a dialog id. 0 = found, 1 = not found or
 // no window. Other threads send the tools window UM_TOOLS_TURN_TO (mp1 = the dialog id),
 // which answers the same.
 int TurnToPage(pm::ULONG dialogId);
-// Any thread: asks the open window to close (WM_CLOSE, posted).
-void CloseTools();
 // Window thread: closes it now (the Tools button, the exit path).
 void CloseToolsNow();
 // At exit: destroys the window without waiting for anything.

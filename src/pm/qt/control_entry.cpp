@@ -77,12 +77,4 @@ LONG WinQueryEntryTextLimit(HWND entry) {
   return w ? w->textLimit : 0;
 }
 
-BOOL WinSetEntryReadOnly(HWND entry, BOOL readOnly) {
-  Win* w = Find(entry);
-  if (!w) return 0;
-  if (auto* e = qobject_cast<QLineEdit*>(w->widget.data())) e->setReadOnly(readOnly != 0);
-  else return 0;
-  return 1;
-}
-
 }  // namespace pm

@@ -160,14 +160,6 @@ LONG WinInsertLboxItem(HWND lbox, LONG index, const std::string& text) {
   return at;
 }
 
-BOOL WinDeleteLboxItem(HWND lbox, LONG index) {
-  ListAccess a = ListOf(lbox);
-  if (index < 0 || index >= a.Count()) return 0;
-  if (a.list) { QSignalBlocker b(a.list); delete a.list->takeItem(index); }
-  else { QSignalBlocker b(a.combo); a.combo->removeItem(index); }
-  return 1;
-}
-
 BOOL WinDeleteAllLboxItems(HWND lbox) {
   ListAccess a = ListOf(lbox);
   if (a.list) { QSignalBlocker b(a.list); a.list->clear(); return 1; }

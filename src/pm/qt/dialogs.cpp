@@ -162,11 +162,6 @@ std::string WinQueryDlgItemText(HWND dlg, ULONG id) {
   return c ? WinQueryWindowText(c) : "";
 }
 
-BOOL WinSetDlgItemShort(HWND dlg, ULONG id, int value, BOOL isSigned) {
-  int v = isSigned ? static_cast<SHORT>(value) : static_cast<USHORT>(value);
-  return WinSetDlgItemText(dlg, id, std::to_string(v));
-}
-
 BOOL WinQueryDlgItemShort(HWND dlg, ULONG id, SHORT* value, BOOL isSigned) {
   if (!value) return 0;
   std::string t = WinQueryDlgItemText(dlg, id);

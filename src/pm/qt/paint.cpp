@@ -21,7 +21,6 @@ struct PS {
   HBITMAP bitmap = 0;
   int width = 0, height = 0;
   QColor fg = Qt::black;
-  QColor bg = Qt::white;
   QPointF cur;
   int lineWidth = 1;
   QFont font;
@@ -126,7 +125,6 @@ HPS BeginPaintFor(QWidget* w, QPainter* p) {
   ps->height = w->height();
   ps->font = w->font();
   ps->fg = w->palette().color(QPalette::WindowText);
-  ps->bg = w->palette().color(QPalette::Window);
   return NewPs(std::move(ps));
 }
 
@@ -205,13 +203,6 @@ BOOL GpiSetColor(HPS hps, LONG color) {
   PS* ps = Ps(hps);
   if (!ps) return 0;
   ps->fg = Color(ps, color, false);
-  return 1;
-}
-
-BOOL GpiSetBackColor(HPS hps, LONG color) {
-  PS* ps = Ps(hps);
-  if (!ps) return 0;
-  ps->bg = Color(ps, color, true);
   return 1;
 }
 
@@ -400,7 +391,6 @@ HPS GpiBitmapPS(HBITMAP hbm) {
   ps->width = img->width();
   ps->height = img->height();
   ps->font = QApplication::font();
-  ps->bg = Qt::transparent;
   return NewPs(std::move(ps));
 }
 
@@ -408,14 +398,6 @@ BOOL GpiDeleteBitmap(HBITMAP hbm) {
   for (auto& [h, ps] : g_ps)
     if (ps->bitmap == hbm) return 0;  // still being drawn into
   return g_bitmaps.erase(hbm) ? 1 : 0;
-}
-
-BOOL GpiQueryBitmapSize(HBITMAP hbm, LONG* cx, LONG* cy) {
-  QImage* img = ImageOf(hbm);
-  if (!img) return 0;
-  if (cx) *cx = img->width();
-  if (cy) *cy = img->height();
-  return 1;
 }
 
 BOOL WinDrawBitmap(HPS hps, HBITMAP hbm, const RECTL* dst) {

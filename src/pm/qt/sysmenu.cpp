@@ -73,17 +73,6 @@ BOOL WinSysMenuRemove(HWND frame, ULONG id) {
   return 1;
 }
 
-BOOL WinSysMenuEnable(HWND frame, ULONG id, BOOL enable) {
-  Win* w = Find(frame);
-  if (!w) return 0;
-  for (auto& i : w->sysMenu)
-    if (!i.text.empty() && i.id == id) {
-      i.enabled = enable != 0;
-      return 1;
-    }
-  return 0;
-}
-
 BOOL WinSysMenuSelect(HWND frame, ULONG id) {
   Win* w = Find(frame);
   if (!w) return 0;

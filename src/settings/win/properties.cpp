@@ -31,7 +31,6 @@ Notebook g_nb;
 
 void SetHolder(HWND dlg) {
   shell::Windows().properties = dlg;
-  Global().Update([dlg](Values& v) { v.propertiesWindow = dlg; });
 }
 
 // Inserts the pages in table order; any failure stops the building.

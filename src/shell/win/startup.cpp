@@ -4,15 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio/device.h"
 #include "formats/loadsave.h"
 #include "os/thread.h"
 #include "sample/sample.h"
 #include "settings/settings.h"
-#include "process/process.h"
-#include "rexx/mmpm.h"
 #include "effects/effects.h"
 #include "shell/cmdline.h"
+#include "shell/lifecycle.h"
 #include "shell/winbase/hooks.h"
 #include "shell/win/mainwindow.h"
 #include "shell/mainplace.h"
@@ -194,19 +192,13 @@ HWND OpenMainWindow(bool batch) {
 }  // namespace
 
 bool StartUp(const ProgramOptions& opt) {
-  settings::Settings& s = settings::Global();
   g_batch = false;
   g_exited = false;
   SetGreetingState(0);
   InstallWindowHooks();
 
-  // The audio library is bound at run time; without it there is no audio, and no message.
-  SetMmpmAvailable(audio::Device().Bind() == 0);
-  rexx::SetMmpmLoadedQuery([] { return MmpmAvailable(); });
-
+  StartCore(opt, AudioBinding::Now);
   WinRegisterClass(kMainClass, CLIENTWNDPROC, CS_SIZEREDRAW | CS_MOVENOTIFY, 0);
-  s.Load(opt.programPath, MmpmAvailable());
-  if (!MmpmAvailable()) s.SetFlag(settings::SF_MMPM, 0);
   if (!opt.arguments.empty()) SetGreetingState(1);
 
   HWND frame = OpenMainWindow(false);
@@ -284,19 +276,11 @@ void ExitHandler() {
   // A headless run leaves the user's configuration as it found it.
   if (!g_batch) settings::Global().Save();
   if (h.destroyHelp) h.destroyHelp();
-  sample::Shared().Clear();
-  std::string report = process::Memory().Report();
-  if (!report.empty()) {
-    if (report.size() > 259) report.resize(259);
-    WinMessageBox(MainFrame(), report, "Memory Error", MB_OK | MB_ERROR | MB_SYSTEMMODAL);
-  }
+  ReleaseSample(MainFrame());
   HWND frame = MainFrame();
   if (HWND client = MainClient()) WinDestroyWindow(client);
   if (frame) WinDestroyWindow(frame);
-  if (audio::Device().Bound()) {  // a batch run may never have bound it
-    audio::Device().FreeBuffer();
-    audio::Device().Unbind();
-  }
+  EndAudio();
 }
 
 int RunProgram(const ProgramOptions& opt) {

@@ -58,7 +58,7 @@ int OpenAndWait(SecondaryWindow which) {
     HWND w = static_cast<HWND>(WinSendMsg(frame, UM_QUERY_WINDOW, which, 0));
     if (w && WinIsWindow(w)) break;
     if (os::StopRequested()) break;
-    os::Sleep(kOpenWaitMs);
+    os::Pause(kOpenWaitMs);  // a stop ends the wait at once
   }
   return 1;
 }

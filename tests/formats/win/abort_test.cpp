@@ -8,7 +8,7 @@
 #include <vector>
 
 // Before Qt: the effect parameters have a member Qt's keywords would take.
-#include "common/formatsa_helpers.h"
+#include "common/format_fixture.h"
 #include "common/scripted_ws.h"
 #include "effects/effects.h"
 #include "formats/loadsave.h"

@@ -145,7 +145,6 @@ TEST_F(Properties, FivePagesInTableOrderAsMajorTabsWithStatusLines) {
   EXPECT_EQ(WinQueryWindowText(dlg_), "Properties");
   EXPECT_EQ(WinQueryWindowID(dlg_), DLG_PROPERTIES);
   EXPECT_EQ(shell::Windows().properties, dlg_);
-  EXPECT_EQ(Global().Snapshot().propertiesWindow, dlg_);
   EXPECT_TRUE(WinIsWindowVisible(dlg_));
   struct Want { ULONG dialog; const char* tab; const char* status; };
   const Want want[] = {{86, "Audio", "Set Audio Parameters"},
@@ -487,7 +486,6 @@ TEST_F(Properties, ClosingStoresThePlaceAndForgetsTheWindow) {
   EXPECT_FALSE(WinIsWindow(dlg_));
   EXPECT_EQ(settings::win::PropertiesWindow(), 0u);
   EXPECT_EQ(shell::Windows().properties, 0u);
-  EXPECT_EQ(Global().Snapshot().propertiesWindow, 0u);
   settings::WindowPlacement wp = Global().PlacementOf(settings::PL_SETTINGS);
   EXPECT_EQ(wp.x, 40);
   EXPECT_EQ(wp.y, 50);

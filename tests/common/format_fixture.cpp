@@ -1,4 +1,4 @@
-#include "common/formatsa_helpers.h"
+#include "common/format_fixture.h"
 
 #include <cstring>
 

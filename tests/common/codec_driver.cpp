@@ -1,4 +1,4 @@
-#include "common/formatsb_codec.h"
+#include "common/codec_driver.h"
 
 #include <cmath>
 #include <cstdlib>
