@@ -1,5 +1,6 @@
 // Low-pass and band-pass: cascaded Butterworth sections on the selected channel.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -50,27 +51,63 @@ std::complex<double> Response(const FilterDesign& d, double hz, double rate) {
 }
 
 // The sum of the squared impulse response of the sections: the power white noise keeps.
+// Summed in closed form from the sections' state-space form (x' = A·x + B·u, y = C·x + D·u):
+// the sum is D² + C·P·Cᵀ with P = Σ Aⁿ·B·Bᵀ·(Aᵀ)ⁿ, which doubling finds in a few dozen
+// steps however slowly the response dies away (a low band at a high rate).
 double NoiseGain(const FilterDesign& d) {
-  double s1[FilterDesign::kMaxSections] = {}, s2[FilterDesign::kMaxSections] = {};
-  double total = 0.0;
-  constexpr std::int64_t kChunk = 4096, kMost = std::int64_t{1} << 26;
-  for (std::int64_t n = 0; n < kMost; n += kChunk) {
-    double chunk = 0.0;
-    for (std::int64_t i = 0; i < kChunk; ++i) {
-      double v = n + i == 0 ? 1.0 : 0.0;
-      for (int k = 0; k < d.sections; ++k) {
-        const Biquad& b = d.section[k];
-        const double y = b.b0 * v + s1[k];
-        s1[k] = b.b1 * v - b.a1 * y + s2[k];
-        s2[k] = b.b2 * v - b.a2 * y;
-        v = y;
-      }
-      chunk += v * v;
+  constexpr int kN = 2 * FilterDesign::kMaxSections;
+  using Row = std::array<double, kN>;
+  using Matrix = std::array<Row, kN>;
+  const int n = 2 * d.sections;
+  if (n == 0) return 1.0;
+  Matrix A{};
+  Row B{}, cu{};  // cu, du: the section's input as C·x + D·u
+  double du = 1.0;
+  for (int k = 0; k < d.sections; ++k) {
+    const Biquad& s = d.section[k];
+    const int i1 = 2 * k, i2 = i1 + 1;
+    Row cy = cu;
+    for (double& v : cy) v *= s.b0;
+    cy[i1] += 1.0;
+    const double dy = s.b0 * du;
+    for (int j = 0; j < kN; ++j) {
+      A[i1][j] = s.b1 * cu[j] - s.a1 * cy[j];
+      A[i2][j] = s.b2 * cu[j] - s.a2 * cy[j];
     }
-    total += chunk;
-    if (chunk <= total * 1e-15) break;
+    A[i1][i2] += 1.0;
+    B[i1] = s.b1 * du - s.a1 * dy;
+    B[i2] = s.b2 * du - s.a2 * dy;
+    cu = cy;
+    du = dy;
   }
-  return total;
+  auto mul = [n](const Matrix& x, const Matrix& y, bool transposeY) {
+    Matrix r{};
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        double sum = 0.0;
+        for (int k = 0; k < n; ++k) sum += x[i][k] * (transposeY ? y[j][k] : y[k][j]);
+        r[i][j] = sum;
+      }
+    return r;
+  };
+  Matrix P{};
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) P[i][j] = B[i] * B[j];
+  for (int step = 0; step < 80; ++step) {
+    const Matrix add = mul(mul(A, P, false), A, true);
+    double size = 0.0;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        P[i][j] += add[i][j];
+        size = std::max(size, std::abs(A[i][j]));
+      }
+    if (size < 1e-30) break;
+    A = mul(A, A, false);
+  }
+  double power = du * du;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) power += cu[i] * P[i][j] * cu[j];
+  return power;
 }
 
 void CopyInput(const sample::SampleBuffer& in, std::int16_t* out, std::int64_t outCount) {

@@ -306,6 +306,30 @@ TEST_F(EngineTest, BandPassWithFilterNoiseKeepsThePowerOfWhiteNoise) {
   EXPECT_NEAR(LevelDb(withNoise, noise, 44100), 0.0, 0.5);
   // About 6 kHz of the 22 kHz band: some 5.7 dB down.
   EXPECT_NEAR(LevelDb(without, noise, 44100), 10 * std::log10(6000.0 / 22050.0), 1.0);
+
+  // The design's impulse response, summed plainly, has unit energy, narrow bands and bands
+  // without one of their edges too.
+  const struct { double start, cutoff, rate; } bands[] = {
+      {2000, 8000, 44100}, {95, 105, 8000}, {0, 300, 8000}, {3000, 99999, 8000}, {20, 400, 48000}};
+  for (auto b : bands) {
+    const FilterDesign d = BandPassDesign(b.start, b.cutoff, true, b.rate);
+    double s1[4] = {}, s2[4] = {}, energy = 0;
+    for (int n = 0; n < 2000000; ++n) {
+      double v = n == 0 ? 1.0 : 0.0;
+      for (int k = 0; k < d.sections; ++k) {
+        const Biquad& q = d.section[k];
+        const double y = q.b0 * v + s1[k];
+        s1[k] = q.b1 * v - q.a1 * y + s2[k];
+        s2[k] = q.b2 * v - q.a2 * y;
+        v = y;
+      }
+      energy += v * v * d.gain * d.gain;
+    }
+    EXPECT_NEAR(energy, 1.0, 1e-5) << b.start << "-" << b.cutoff << " at " << b.rate;
+  }
+  // A low band at the highest rate a sample can have is still designed in closed form.
+  const FilterDesign huge = BandPassDesign(2, 1000, true, 2147483647.0);
+  EXPECT_TRUE(std::isfinite(huge.gain) && huge.gain > 0);
 }
 
 // Full-scale input never wraps: every value is clipped, frame 0 too, whatever the gain.
