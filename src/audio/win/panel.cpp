@@ -455,7 +455,11 @@ void OnRecord() {
   f.avgBytesPerSec = o.rate * o.channels * (eight ? 1 : 2);
   g_p.recordFormat = f;
   sample::Shared().Replace(f, 0, sample::Comment(), sample::Values());
-  sample::Shared().Update([](sample::SampleStore& s) { formats::SetTargetType(s, formats::FT_WAV); });
+  // A recording is a new sample: untitled until it is saved.
+  sample::Shared().Update([](sample::SampleStore& s) {
+    formats::SetTargetType(s, formats::FT_WAV);
+    sample::SetName(s, "");
+  });
   int input = o.flags & kInputBits;
   int connector = input == kInputMic ? kConnectorMic : input == kInputLine ? kConnectorLine
                   : input == kInputCd ? kConnectorCd : 0;

@@ -240,6 +240,7 @@ TEST_F(Panel, RecordsFromTheInputIntoTheSample) {
   testing_support::WriteFileBytes(audio_test::AlsaHome::Get().Source(), input);
   settings::Global().SetFlag(settings::SF_UNDO, 1);
   Load(Ramp(100));
+  sample::Shared().SetName("/music/loaded.wav");
   ASSERT_TRUE(OpenPanel());
   // With data in memory and Overwrite off the panel asks first; Cancel leaves the sample.
   qt::QueueBoxAnswer(MBID_CANCEL);
@@ -261,8 +262,11 @@ TEST_F(Panel, RecordsFromTheInputIntoTheSample) {
   EXPECT_EQ(got.format.style, sample::STYLE_UNSIGNED);
   EXPECT_EQ(sample::Shared().LoadedType(), formats::FT_WAV);
   for (int i = 0; i < 500; ++i) ASSERT_EQ(got.data.get()[i], input[i] * 256 - 32768) << i;
-  // What was in memory before is the undo copy.
+  // What was in memory before is the undo copy, with its name; the recording has none
+  // until it is saved, so Save proposes no file to overwrite.
   EXPECT_EQ(sample::Shared().Snapshot().undo.count, 100);
+  EXPECT_EQ(sample::Shared().Name(), "");
+  EXPECT_STREQ(sample::Shared().Snapshot().undoName, "/music/loaded.wav");
   // The panel has loaded what it recorded (its transfer took the lock the recording gave up).
   ASSERT_TRUE(PumpUntil([] { return QueryPanel().ready; }));
   EXPECT_EQ(Status(), "Stopped");

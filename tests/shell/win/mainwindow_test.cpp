@@ -382,6 +382,30 @@ TEST_F(MainWindowTest, AFailedLoadKeepsTheSampleAndTheTitle) {
   EXPECT_EQ(sample::Shared().Name(), good);
 }
 
+// Undo brings back the sample with its name: the title and the Save dialog's name are the
+// file that sample came from, not the file loaded after it.
+TEST_F(MainWindowTest, AfterUndoTheTitleAndTheSaveNameAreTheUndoneSamples) {
+  settings::Global().SetFlag(settings::SF_UNDO, 1);
+  Start();
+  std::string speech = File("speech.wav", Wave(30));
+  std::string chord = File("chord.wav", Wave(40));
+  WinSendMsg(frame_, ids::UM_LOAD_FILE, MPFROMP(speech.c_str()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "speech.wav"; }));
+  WinSendMsg(frame_, ids::UM_LOAD_FILE, MPFROMP(chord.c_str()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "chord.wav"; }));
+  ASSERT_EQ(sample::Shared().Undo(), 0);
+  shell::Refresh(1, 0);
+  EXPECT_EQ(sample::Shared().Current().count, 30);
+  EXPECT_EQ(WinQueryWindowText(frame_), "speech.wav");
+  EXPECT_EQ(sample::Shared().Name(), speech);
+  std::string name;
+  auto dialog = shell::Hooks().openFileDialog;
+  shell::Hooks().openFileDialog = [&](int, HWND, const std::string&, const std::string& n) { name = n; };
+  Alt('s');
+  shell::Hooks().openFileDialog = dialog;
+  EXPECT_EQ(name, "speech.wav");
+}
+
 TEST_F(MainWindowTest, SaveWithoutASampleIsRefused) {
   Start();
   qt::ClearShownBoxes();
