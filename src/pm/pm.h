@@ -467,6 +467,10 @@ LONG WinSearchLboxItem(HWND lbox, const std::string& text);
 BOOL WinSetEntryTextLimit(HWND entry, LONG limit);
 LONG WinQueryEntryTextLimit(HWND entry);
 BOOL WinSetEntryReadOnly(HWND entry, BOOL readOnly);
+// The marked characters first .. last − 1 (EM_SETSEL; a last beyond the end marks to the
+// end); typing replaces them.
+BOOL WinSetEntrySelection(HWND entry, LONG first, LONG last);
+BOOL WinQueryEntrySelection(HWND entry, LONG* first, LONG* last);
 
 // Scroll bars.
 BOOL WinSetScrollBar(HWND sb, LONG pos, LONG first, LONG last);

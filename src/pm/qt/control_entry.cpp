@@ -1,6 +1,7 @@
 // Entry fields, and the text limit they share with combo boxes.
 #include <QComboBox>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "pm/qt/controls.h"
 #include "pm/qt/widgets.h"
@@ -82,6 +83,34 @@ BOOL WinSetEntryReadOnly(HWND entry, BOOL readOnly) {
   if (!w) return 0;
   if (auto* e = qobject_cast<QLineEdit*>(w->widget.data())) e->setReadOnly(readOnly != 0);
   else return 0;
+  return 1;
+}
+
+namespace {
+QLineEdit* LineEditOf(HWND entry) {
+  Win* w = Find(entry);
+  if (!w) return nullptr;
+  if (auto* e = qobject_cast<QLineEdit*>(w->widget.data())) return e;
+  if (auto* c = qobject_cast<QComboBox*>(w->widget.data())) return c->lineEdit();
+  return nullptr;
+}
+}  // namespace
+
+BOOL WinSetEntrySelection(HWND entry, LONG first, LONG last) {
+  QLineEdit* e = LineEditOf(entry);
+  if (!e || first < 0 || last < first) return 0;
+  const LONG n = e->text().size();  // a last beyond the end marks to the end
+  first = std::min(first, n);
+  last = std::min(last, n);
+  e->setSelection(static_cast<int>(first), static_cast<int>(last - first));
+  return 1;
+}
+
+BOOL WinQueryEntrySelection(HWND entry, LONG* first, LONG* last) {
+  QLineEdit* e = LineEditOf(entry);
+  if (!e || !first || !last) return 0;
+  *first = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+  *last = e->hasSelectedText() ? e->selectionEnd() : e->cursorPosition();
   return 1;
 }
 
