@@ -101,9 +101,14 @@ constexpr Id DN_MARK1_PLACED = 17942;
 constexpr Id DN_MARK1_PICKED = 17943;
 constexpr Id DN_MARK2_PLACED = 17944;
 constexpr Id DN_MARK2_PICKED = 17945;
+constexpr Id DN_ZOOMED = 17947;       // Ctrl+wheel zoomed the view: mp2 = frames per pixel
 constexpr Id DN_SCROLLED = 17948;
+// A drag on a selection's pair of marks selected a range: its press frame, then its release.
+constexpr Id DN_RANGE_FROM = 17954;
+constexpr Id DN_RANGE_TO = 17955;
 
-inline constexpr Run kDisplayNotifications[] = {{DN_MARK1_PLACED, DN_MARK2_PICKED}, DN_SCROLLED};
+inline constexpr Run kDisplayNotifications[] = {{DN_MARK1_PLACED, DN_MARK2_PICKED},
+                                                {DN_ZOOMED, DN_SCROLLED}, {DN_RANGE_FROM, DN_RANGE_TO}};
 static_assert(Disjoint(kDisplayNotifications), "two display notifications share a number");
 
 // ---- WM_COMMAND ids (mp1 of WM_COMMAND) -------------------------------------------------

@@ -94,6 +94,7 @@ struct Editor {
   std::int32_t zoom = 1, zoomLow = 1, zoomHigh = 1;
   std::int32_t count = 0, channels = 1;
   bool merge = false;           // "~Paste" reads "~Merge" while Shift is held
+  std::int32_t rangeFrom = 0;   // the press of a drag that selected (DN_RANGE_FROM)
   std::string shownStart, shownEnd;  // what the fields showed when the editor wrote them
 };
 Editor g_ed;
@@ -211,8 +212,8 @@ void Refresh(bool force, const sample::SampleStore& st) {
   g_ed.channels = std::max<std::int32_t>(1, cur.format.channels);
   if (newBlock || g_ed.channelShown > g_ed.channels) g_ed.channelShown = 1;
   std::int32_t frames = Frames();
-  // Scroll positions of the display stay within 16 bits.
-  g_ed.zoomLow = g_ed.count > 32767 ? frames / 32767 + 1 : 1;
+  // The scroll bars hold 2^31 positions: one frame a pixel at any length.
+  g_ed.zoomLow = 1;
   LONG width = LONGFROMMR(ToDisplay(UM_DISPLAY_WIDTH));
   HWND zoomBar = WinWindowFromID(g_ed.dlg, ID_EDIT_ZOOM);
   if (width != 0) {
@@ -368,6 +369,22 @@ void OnDisplay(ULONG code, std::int32_t frame) {
       SelectionTest(first ? "Edit Set1" : "Edit Set2", kSelectionRange);
       return;
     }
+    case DN_RANGE_FROM:
+      g_ed.rangeFrom = frame;
+      return;
+    case DN_RANGE_TO:
+      part();
+      g_ed.marks[0] = g_ed.rangeFrom;
+      g_ed.marks[1] = frame;
+      OrderMarks(true);
+      WriteTimes();
+      ToDisplay(UM_DISPLAY_REDRAW);
+      SelectionTest("Edit Select", kSelectionRange);
+      return;
+    case DN_ZOOMED:
+      g_ed.zoom = std::max(g_ed.zoomLow, std::min(frame, g_ed.zoomHigh));
+      WinSetScrollBar(WinWindowFromID(g_ed.dlg, ID_EDIT_ZOOM), g_ed.zoom, g_ed.zoomLow, g_ed.zoomHigh);
+      return;
     case DN_MARK1_PICKED:
     case DN_MARK2_PICKED: {
       bool first = code == DN_MARK1_PICKED;

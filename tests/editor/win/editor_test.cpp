@@ -122,7 +122,7 @@ TEST_F(Editor, OpeningShowsTheWholeSampleAndEveryControlItsState) {
   ASSERT_TRUE(v.hasSample);
   LONG width = v.width;
   ASSERT_GT(width, 0);
-  std::int32_t high = 100000 / width + 1, low = 100000 / 32767 + 1;
+  std::int32_t high = 100000 / width + 1, low = 1;  // one frame a pixel at any length
   EXPECT_EQ(v.zoom, high);
   EXPECT_EQ(v.channelShown, 1);
   EXPECT_TRUE(v.button1);
@@ -308,6 +308,59 @@ TEST_F(Editor, RealMouseClicksOnTheWaveformSetTheMarks) {
   send(WM_BUTTON1UP, 60);
   EXPECT_EQ(effects::CurrentSelection().start, 60 * v.zoom);
   EXPECT_EQ(effects::CurrentSelection().end, 100 * v.zoom);
+  // A drag from a press off the marks selects from the press to the release, either way,
+  // and the fields and Select Part follow.
+  for (auto [down, up] : {std::pair<LONG, LONG>{300, 200}, {150, 250}}) {
+    send(WM_BUTTON1DOWN, down);
+    WinSendMsg(display, WM_MOUSEMOVE, MPFROM2SHORT((down + up) / 2, y), 0);
+    WinSendMsg(display, WM_MOUSEMOVE, MPFROM2SHORT(up, y), 0);
+    send(WM_BUTTON1UP, up);
+    EXPECT_EQ(effects::CurrentSelection().start, std::min(down, up) * v.zoom);
+    EXPECT_EQ(effects::CurrentSelection().end, std::max(down, up) * v.zoom);
+    EXPECT_TRUE(Checked(ID_EDIT_PART));
+    EXPECT_EQ(Text(ID_EDIT_START), editor::win::TimeText(std::min(down, up) * v.zoom, 22050));
+  }
+  // Shift+click moves the nearer mark (the end, at 250).
+  WinSendMsg(display, WM_BUTTON1DOWN, MPFROM2SHORT(220, y), MPFROM2SHORT(0, KC_SHIFT));
+  send(WM_BUTTON1UP, 220);
+  EXPECT_EQ(effects::CurrentSelection().start, 150 * v.zoom);
+  EXPECT_EQ(effects::CurrentSelection().end, 220 * v.zoom);
+}
+
+// An hour of stereo at 48 kHz: the zoom bar and Ctrl+wheel reach one frame a pixel, the wheel
+// zooms around the pointer and the label shows the whole zoom.
+TEST_F(Editor, ZoomReachesSingleFramesOnAnHourAroundThePointer) {
+  const std::int32_t frames = 3600 * 48000;
+  sample::SampleFormat f;
+  f.channels = 2;
+  f.rate = 48000;
+  f.size = 16;
+  f.style = sample::STYLE_SIGNED;
+  sample::Shared().Replace(f, 2 * frames, sample::Comment(), sample::Values::Allocate(2u * frames));
+  Open();
+  HWND display = WinWindowFromID(dlg_, ID_EDIT_DISPLAY);
+  WaveformState v = View();
+  const std::int32_t high = frames / v.width + 1;
+  EXPECT_EQ(v.zoom, high);
+  EXPECT_EQ(v.zoomLabel, "x1/" + std::to_string(high));
+  Zoom(SB_SLIDERPOSITION, 1);
+  EXPECT_EQ(View().zoom, 1);
+  Zoom(SB_SLIDERPOSITION, high);
+  // Ctrl+wheel up halves the zoom, keeping the frame under the pointer in place.
+  LONG x = v.width / 4;
+  WinSendMsg(display, WM_MOUSEMOVE, MPFROM2SHORT(x, v.waveformBottom + 10), 0);
+  std::int64_t under = View().firstFrame + static_cast<std::int64_t>(x) * View().zoom;
+  for (int i = 0; i < 40; ++i) WinSendMsg(display, WM_VSCROLL, MPFROM2SHORT(0, KC_CTRL), MPFROM2SHORT(0, SB_LINEUP));
+  v = View();
+  EXPECT_EQ(v.zoom, 1);
+  EXPECT_LE(std::llabs(v.firstFrame + x - under), high) << "the pointer's frame stays under it";
+  EXPECT_EQ(WinQueryScrollPos(WinWindowFromID(dlg_, ID_EDIT_ZOOM)), 1) << "the zoom bar follows";
+  // The plain wheel scrolls.
+  std::int64_t first = v.firstFrame;
+  WinSendMsg(display, WM_VSCROLL, 0, MPFROM2SHORT(0, SB_LINEDOWN));
+  EXPECT_GT(View().firstFrame, first);
+  WinSendMsg(display, WM_VSCROLL, MPFROM2SHORT(0, KC_CTRL), MPFROM2SHORT(0, SB_LINEDOWN));
+  EXPECT_EQ(View().zoom, 2);
 }
 
 TEST_F(Editor, ManipulateChoosesAllChannelsOrOne) {
@@ -516,7 +569,7 @@ TEST_F(Editor, TheZoomBarStaysWithinItsLimits) {
   Install(1, 2000000, 44100);
   Open();
   WaveformState v = View();
-  std::int32_t low = 2000000 / 32767 + 1, high = 2000000 / v.width + 1;
+  std::int32_t low = 1, high = 2000000 / v.width + 1;
   struct Step { USHORT cmd; int pos; std::int32_t zoom; };
   for (const Step& s : std::vector<Step>{{SB_LINEDOWN, 0, high}, {SB_LINEUP, 0, high - 1},
                                          {SB_PAGEUP, 0, (high - 1) / 2}, {SB_PAGEUP, 0, std::max(low, (high - 1) / 4)},
