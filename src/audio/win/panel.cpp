@@ -599,6 +599,7 @@ MRESULT EXPENTRY MMPMDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             g_p.settingsDlg = OpenPlaybackSettings(hwnd);
           return 0;
         case CMD_HELP: ShowHelp(); return 0;
+        case DID_CANCEL: WinPostMsg(hwnd, WM_CLOSE, 0, 0); return 0;  // Escape
       }
       return 0;
     case WM_HELP: ShowHelp(); return 0;
@@ -804,6 +805,14 @@ void InstallAudioHooks() {
   h.playAndWait = [] {
     bool opened = false;
     PlayAndWait(false, opened);
+  };
+  h.playOrStop = [] {
+    if (!g_p.dlg) {
+      if (MainFrame()) WinSendMsg(MainFrame(), WM_COMMAND, MPFROMSHORT(static_cast<int>(CMD_OPEN_AUDIO)), 0);
+      return;
+    }
+    const bool busy = Playing() || Recording();
+    WinSendMsg(g_p.dlg, WM_COMMAND, MPFROMSHORT(static_cast<int>(busy ? ID_AUDIO_STOP : ID_AUDIO_PLAY)), 0);
   };
   rexx::SetAudioPanelCalls({[](bool dontWait) {
                               bool opened = false;

@@ -1,5 +1,6 @@
 // The editor: dialog 90, "Edit samples".
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "editor/operations.h"
 #include "editor/win/display.h"
 #include "editor/win/editor.h"
+#include "editor/zoom.h"
 #include "effects/selection.h"
 #include "ids.h"
 #include "process/process.h"
@@ -493,6 +495,56 @@ void OnCommand(ULONG id) {
   }
 }
 
+// Shows the selection across the whole width (Ctrl+E).
+void ZoomToSelection() {
+  if (Frames() <= 0) return;
+  LONG width = LONGFROMMR(ToDisplay(UM_DISPLAY_WIDTH));
+  if (width <= 0) return;
+  editor::ViewPos p = editor::ZoomToRange(g_ed.marks[0], g_ed.marks[1], Frames(), width);
+  g_ed.zoom = std::max(g_ed.zoomLow, std::min(p.zoom, g_ed.zoomHigh));
+  WinSetScrollBar(WinWindowFromID(g_ed.dlg, ID_EDIT_ZOOM), g_ed.zoom, g_ed.zoomLow, g_ed.zoomHigh);
+  ToDisplay(UM_DISPLAY_ZOOM, g_ed.zoom);
+  ToDisplay(UM_DISPLAY_CENTER, static_cast<MPARAM>((static_cast<std::int64_t>(g_ed.marks[0]) + g_ed.marks[1]) / 2));
+}
+
+// The keys a desktop user reaches for, besides the mnemonics: the edit buttons (while they
+// are enabled), the whole sample, play or stop, open and save. Keys an entry field uses for
+// its text reach the field first.
+bool ShortcutKey(USHORT flags, USHORT ch, USHORT vk) {
+  if (flags & (KC_KEYUP | KC_ALT)) return false;
+  auto press = [](ULONG id) {
+    if (WinIsControlEnabled(g_ed.dlg, id)) OnCommand(id);
+    else WinAlarm();
+    return true;
+  };
+  const bool ctrl = (flags & KC_CTRL) != 0;
+  if (!ctrl && (flags & KC_VIRTUALKEY) && vk == VK_DELETE) return press(ID_EDIT_REMOVE);
+  if (!ctrl && !(flags & KC_SHIFT) && ((flags & KC_VIRTUALKEY) && vk == VK_SPACE)) {
+    if (shell::Hooks().playOrStop) shell::Hooks().playOrStop();
+    return true;
+  }
+  if (!ctrl || !(flags & KC_CHAR)) return false;
+  switch (std::tolower(ch & 0xFF)) {
+    case 'z': return press(ID_EDIT_UNDO);
+    case 'x': return press(ID_EDIT_CUT);
+    case 'c': return press(ID_EDIT_COPY);
+    case 'v': return press(ID_EDIT_PASTE);
+    case 'a':
+      if (!WinIsControlEnabled(g_ed.dlg, ID_EDIT_ENTIRE)) return true;
+      WinCheckButton(g_ed.dlg, ID_EDIT_ENTIRE, 1);
+      OnControl(ID_EDIT_ENTIRE, BN_CLICKED);
+      return true;
+    case 'e': ZoomToSelection(); return true;
+    case 'o':
+      if (MainFrame()) WinSendMsg(MainFrame(), WM_COMMAND, MPFROMSHORT(static_cast<int>(CMD_OPEN_LOAD_DIALOG)), 0);
+      return true;
+    case 's':
+      if (MainFrame()) WinSendMsg(MainFrame(), WM_COMMAND, MPFROMSHORT(static_cast<int>(CMD_OPEN_SAVE_DIALOG)), 0);
+      return true;
+    default: return false;
+  }
+}
+
 // The dialog goes: its place is stored, the Edit button comes up, the holder forgets it.
 void Gone(HWND dlg) {
   shell::StorePlacement(dlg, settings::PL_EDIT);
@@ -530,6 +582,7 @@ MRESULT EXPENTRY EDITDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       USHORT vk = static_cast<USHORT>(SHORT2FROMMP(mp2));
       bool shiftUp = (flags & KC_KEYUP) && (flags & KC_VIRTUALKEY) && vk == VK_SHIFT;
       SetMerge((flags & KC_SHIFT) && !shiftUp);
+      if (ShortcutKey(flags, static_cast<USHORT>(SHORT1FROMMP(mp2)), vk)) return 1;
       break;
     }
     case WM_CONTROL:

@@ -128,6 +128,10 @@ MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       USHORT vk = static_cast<USHORT>(SHORT2FROMMP(mp2));
       if (flags & KC_KEYUP) return 0;
       if ((flags & KC_VIRTUALKEY) && vk == VK_ESC) {
+        // A dialog inside another window (a notebook's page) leaves Escape to that window.
+        QWidget* top = w->widget ? w->widget->window() : nullptr;
+        HWND outer = top && top != w->widget ? HandleOf(top) : 0;
+        if (outer && Find(outer)) return Dispatch(outer, WM_CHAR, mp1, mp2);
         Dispatch(hwnd, WM_COMMAND, MPFROMSHORT(static_cast<int>(DID_CANCEL)), MPFROM2SHORT(CMDSRC_ACCELERATOR, 0));
         return 1;
       }

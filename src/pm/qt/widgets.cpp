@@ -7,9 +7,11 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -344,6 +346,17 @@ void ClientWidget::focusInEvent(QFocusEvent* e) {
 void ClientWidget::focusOutEvent(QFocusEvent* e) {
   QWidget::focusOutEvent(e);
   Dispatch(hwnd_, WM_SETFOCUS, 0, 0);
+}
+
+// A tip is whatever the window says for the point the pointer rests on.
+bool ClientWidget::event(QEvent* e) {
+  if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+  auto* he = static_cast<QHelpEvent*>(e);
+  std::string tip;
+  Dispatch(hwnd_, WM_QUERYTIP, MPFROM2SHORT(he->pos().x(), height() - 1 - he->pos().y()), MPFROMP(&tip));
+  if (tip.empty()) QToolTip::hideText();
+  else QToolTip::showText(he->globalPos(), QString::fromStdString(tip), this);
+  return true;
 }
 
 void ClientWidget::dragEnterEvent(QDragEnterEvent* e) { DragOver(hwnd_, e, true); }

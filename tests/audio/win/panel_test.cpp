@@ -199,6 +199,28 @@ TEST_F(Panel, OpensLoadsAndPlaysTheSampleToItsEnd) {
   EXPECT_NE(settings::Global().PlacementOf(settings::PL_MMPM).cx, 0);
 }
 
+// Space (in the main window or the editor) plays and stops through the panel, opening it
+// first when it is closed; Escape closes the panel as it closes the other windows.
+TEST_F(Panel, SpacePlaysAndStopsAndEscapeClosesThePanel) {
+  Start();
+  Load(Ramp(40000, 1));
+  auto space = [&] {
+    WinSendMsg(MainClient(), WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(' ', VK_SPACE));
+  };
+  space();
+  panel_ = QueryPanel().window;
+  ASSERT_NE(panel_, 0u);
+  ASSERT_TRUE(PumpUntil([] { return QueryPanel().ready; }));
+  space();
+  EXPECT_EQ(Status(), "Playing");
+  space();
+  EXPECT_EQ(Status(), "Stopped");
+  EXPECT_EQ(QueryPanel().state, audio::win::AS_STOPPED);
+  WinSendMsg(panel_, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, VK_ESC));
+  ASSERT_TRUE(PumpUntil([] { return QueryPanel().window == 0; }));
+  EXPECT_EQ(shell::Windows().audio, 0u);
+}
+
 TEST_F(Panel, PauseHoldsAndStopEndsPlayback) {
   Start();
   auto values = Ramp(40000, 1);  // five seconds

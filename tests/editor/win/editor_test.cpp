@@ -363,6 +363,55 @@ TEST_F(Editor, ZoomReachesSingleFramesOnAnHourAroundThePointer) {
   EXPECT_EQ(View().zoom, 2);
 }
 
+// The keys a desktop user reaches for: Ctrl+A, Ctrl+C, Delete, Ctrl+Z, Ctrl+V, Ctrl+X,
+// Ctrl+E (zoom to the selection), Space, Ctrl+O and Ctrl+S; from the waveform too.
+TEST_F(Editor, ShortcutKeysDoWhatTheirButtonsDo) {
+  settings::Global().SetFlag(settings::SF_UNDO, 1);
+  Install(1, 10000, 8000);
+  Open();
+  int plays = 0;
+  auto playOrStop = shell::Hooks().playOrStop;
+  shell::Hooks().playOrStop = [&] { ++plays; };
+  auto ctrl = [&](char c) {
+    WinSendMsg(dlg_, WM_CHAR, MPFROM2SHORT(KC_CHAR | KC_CTRL, 1), MPFROM2SHORT(c, 0));
+  };
+  auto vkey = [&](USHORT vk) { WinSendMsg(dlg_, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, vk)); };
+  Click(ID_EDIT_PART);
+  Notify(DN_MARK1_PLACED, 1000);
+  Notify(DN_MARK2_PLACED, 3000);
+  ctrl('e');  // the selection fills the view
+  WaveformState v = View();
+  EXPECT_LE(v.firstFrame, 1000);
+  EXPECT_GE(v.firstFrame + static_cast<std::int64_t>(v.zoom) * v.width, 3000);
+  EXPECT_LE(static_cast<std::int64_t>(v.zoom - 1) * v.width, 2000) << "the closest zoom that holds it";
+  ctrl('c');
+  EXPECT_TRUE(editor::ClipboardHasSound());
+  vkey(VK_DELETE);
+  EXPECT_EQ(sample::Shared().Current().count, 8000);
+  ctrl('z');
+  EXPECT_EQ(sample::Shared().Current().count, 10000);
+  ctrl('a');
+  EXPECT_TRUE(Checked(ID_EDIT_ENTIRE));
+  EXPECT_EQ(effects::CurrentSelection().start, 0);
+  EXPECT_EQ(effects::CurrentSelection().end, 10000);
+  Click(ID_EDIT_PART);
+  Notify(DN_MARK1_PLACED, 0);
+  Notify(DN_MARK2_PLACED, 0);
+  ctrl('v');
+  EXPECT_EQ(sample::Shared().Current().count, 12000);
+  vkey(VK_SPACE);
+  EXPECT_EQ(plays, 1);
+  // A real key on the waveform reaches the dialog: Ctrl+X cuts what Ctrl+A selected.
+  QWidget* wave = qt::WidgetOf(WinWindowFromID(dlg_, ID_EDIT_DISPLAY));
+  ASSERT_NE(wave, nullptr);
+  for (int key : {Qt::Key_A, Qt::Key_X}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier, QString());
+    QApplication::sendEvent(wave, &press);
+  }
+  EXPECT_FALSE(sample::Shared().Current().HasData()) << "the whole sample was cut";
+  shell::Hooks().playOrStop = playOrStop;
+}
+
 TEST_F(Editor, ManipulateChoosesAllChannelsOrOne) {
   Install(2, 1000, 8000);
   Open();

@@ -530,6 +530,33 @@ TEST_F(MainWindowTest, EveryWayOfClosingAsksAboutAModifiedSample) {
   }
 }
 
+// Ctrl+O and Ctrl+S open the file dialogs, Space plays or stops, and each picture button
+// has a tip that names its keys.
+TEST_F(MainWindowTest, ControlKeysSpaceAndTheButtonsTips) {
+  Start();
+  WinSendMsg(client_, WM_CHAR, MPFROM2SHORT(KC_CHAR | KC_CTRL, 1), MPFROM2SHORT('o', 0));
+  EXPECT_NE(shell::Windows().openDialog, 0u);
+  qt::ClearShownBoxes();
+  WinSendMsg(client_, WM_CHAR, MPFROM2SHORT(KC_CHAR | KC_CTRL, 1), MPFROM2SHORT('s', 0));
+  EXPECT_EQ(BoxesWith("Save").size(), 1u) << "without a sample Ctrl+S says so, as Alt+S does";
+  int plays = 0;
+  auto playOrStop = shell::Hooks().playOrStop;
+  shell::Hooks().playOrStop = [&] { ++plays; };
+  WinSendMsg(client_, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(' ', VK_SPACE));
+  EXPECT_EQ(plays, 1);
+  shell::Hooks().playOrStop = playOrStop;
+  shell::MainWindowInfo info = shell::QueryMainWindow();
+  const char* const words[] = {"Open", "Save", "Audio", "Edit", "Tools"};
+  for (int i = 0; i < 5; ++i) {
+    std::string tip;
+    WinSendMsg(client_, WM_QUERYTIP, MPFROM2SHORT(info.buttons[i].x + 5, info.buttons[i].y + 5), MPFROMP(&tip));
+    EXPECT_EQ(tip.rfind(words[i], 0), 0u) << tip;
+  }
+  std::string none;
+  WinSendMsg(client_, WM_QUERYTIP, MPFROM2SHORT(info.buttons[4].x + info.buttons[4].side + 5, 1), MPFROMP(&none));
+  EXPECT_EQ(none, "");
+}
+
 TEST_F(MainWindowTest, RefusedActionsExplainThemselves) {
   Start();
   qt::ClearShownBoxes();
