@@ -10,6 +10,7 @@
 #include "editor/win/editor.h"
 #include "editor/zoom.h"
 #include "effects/selection.h"
+#include "os/thread.h"
 #include "ids.h"
 #include "process/process.h"
 #include "sample/sample.h"
@@ -100,6 +101,19 @@ struct Editor {
   std::string shownStart, shownEnd;  // what the fields showed when the editor wrote them
 };
 Editor g_ed;
+
+// The edit running on its worker: Copy, Cut, Paste, Merge, Zero and Remove take as long as
+// the sample is, so they run as effects do, under the sample lock, and post their end.
+struct EditJob {
+  os::Thread worker;
+  long number = 0;
+  bool running = false;   // started and not finished on the window thread
+  ULONG id = 0;
+  EditRequest request;
+  bool merge = false;
+  EditResult result;
+};
+EditJob g_job;
 
 settings::Settings& S() { return settings::Global(); }
 std::int32_t Frames() { return g_ed.channels > 0 ? g_ed.count / g_ed.channels : 0; }
@@ -425,9 +439,28 @@ void AfterChange(bool changed) {
   if (changed) TellAudio();
 }
 
+// The job's end on the window thread: the selection after a paste, the views refreshed.
+void FinishEdit() {
+  if (!g_job.running) return;
+  g_job.worker.Join();
+  g_job.running = false;
+  const ULONG id = g_job.id;
+  const EditResult res = g_job.result;
+  if (g_ed.dlg && id == ID_EDIT_PASTE && res.code >= 1) {
+    effects::CurrentSelection().end = res.used.start + res.code;
+    g_ed.marks[1] = effects::CurrentSelection().end;
+  }
+  if (g_ed.dlg) WinSetWindowText(g_ed.dlg, Template().title);
+  AfterChange(id != ID_EDIT_COPY);
+}
+
 void Operation(ULONG id) {
   if ((id == ID_EDIT_CUT || id == ID_EDIT_COPY) && !Free("Edit Cut/Copy")) return;
   if (!Free("Edit Zero/Remove/Paste")) return;
+  if (g_job.running) {  // the last one has not taken the lock yet
+    WinAlarm();
+    return;
+  }
   EditRequest r;
   r.owner = g_ed.dlg;
   r.selection.channel = WinQueryButtonCheckstate(g_ed.dlg, ID_EDIT_ALL_CHANNELS)
@@ -438,26 +471,32 @@ void Operation(ULONG id) {
                                   ID_EDIT_CHANNEL_1 + 1);
   r.selection.start = FieldFrame(ID_EDIT_START);
   r.selection.end = FieldFrame(ID_EDIT_END);
-  if (!process::Lock().TryAcquire()) {
-    WinAlarm();
-    return;
-  }
-  bool merge = g_ed.merge || (WinGetKeyState(HWND_DESKTOP, VK_SHIFT) & 0x8000);
-  EditResult res;
-  switch (id) {
-    case ID_EDIT_CUT: res = Cut(r); break;
-    case ID_EDIT_COPY: res = Copy(r); break;
-    case ID_EDIT_PASTE: res = merge ? Merge(r) : Paste(r); break;
-    case ID_EDIT_ZERO: res = Zero(r); break;
-    case ID_EDIT_REMOVE: res = Remove(r); break;
-    default: break;
-  }
-  process::Lock().Release();
-  if (id == ID_EDIT_PASTE && res.code >= 1) {
-    effects::CurrentSelection().end = res.used.start + res.code;
-    g_ed.marks[1] = effects::CurrentSelection().end;
-  }
-  AfterChange(id != ID_EDIT_COPY);
+  g_job.id = id;
+  g_job.request = r;
+  g_job.merge = g_ed.merge || (WinGetKeyState(HWND_DESKTOP, VK_SHIFT) & 0x8000);
+  g_job.result = {};
+  const long number = ++g_job.number;
+  const HWND dlg = g_ed.dlg;
+  g_job.running = g_job.worker.Start([number, dlg] {
+    // The window thread waits for nothing here: the boxes and the progress the operation
+    // shows are carried to it while this thread waits.
+    EditResult res;
+    if (process::Lock().Acquire()) {
+      const EditRequest& rq = g_job.request;
+      switch (g_job.id) {
+        case ID_EDIT_CUT: res = Cut(rq); break;
+        case ID_EDIT_COPY: res = Copy(rq); break;
+        case ID_EDIT_PASTE: res = g_job.merge ? Merge(rq) : Paste(rq); break;
+        case ID_EDIT_ZERO: res = Zero(rq); break;
+        case ID_EDIT_REMOVE: res = Remove(rq); break;
+        default: break;
+      }
+      process::Lock().Release();
+    }
+    g_job.result = res;
+    WinPostMsg(dlg, UM_EDIT_DONE, static_cast<MPARAM>(number), 0);
+  });
+  if (!g_job.running) WinAlarm();
 }
 
 void OnCommand(ULONG id) {
@@ -547,6 +586,10 @@ bool ShortcutKey(USHORT flags, USHORT ch, USHORT vk) {
 
 // The dialog goes: its place is stored, the Edit button comes up, the holder forgets it.
 void Gone(HWND dlg) {
+  if (g_job.running) {
+    while (g_job.worker.Running()) WinProcessPending(5);
+    FinishEdit();
+  }
   shell::StorePlacement(dlg, settings::PL_EDIT);
   if (MainFrame()) WinSendMsg(MainFrame(), WM_COMMAND, MPFROMSHORT(static_cast<int>(CMD_EDIT_BUTTON_UP)), 0);
   if (shell::Windows().editor == dlg) shell::Windows().editor = 0;
@@ -576,6 +619,9 @@ MRESULT EXPENTRY EDITDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_TIMER:
       Timer();
+      return 0;
+    case UM_EDIT_DONE:
+      if (static_cast<long>(mp1) == g_job.number) FinishEdit();
       return 0;
     case WM_CHAR: {
       USHORT flags = static_cast<USHORT>(SHORT1FROMMP(mp1));
@@ -651,6 +697,8 @@ void DestroyEditor() {
 }
 
 HWND EditorWindow() { return g_ed.dlg; }
+
+bool EditRunning() { return g_job.running; }
 
 void InstallEditorHooks() {
   shell::WindowHooks& h = shell::Hooks();

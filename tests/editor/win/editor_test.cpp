@@ -85,7 +85,15 @@ class Editor : public ::testing::Test {
   bool On(ULONG id) { return WinIsControlEnabled(dlg_, id) != 0; }
   bool Checked(ULONG id) { return WinQueryButtonCheckstate(dlg_, id) == 1; }
   std::string Text(ULONG id) { return WinQueryDlgItemText(dlg_, id); }
-  void Click(ULONG id) { ASSERT_TRUE(WinClickButton(dlg_, id)) << id; }
+  // The edits run on a worker and end with a posted message: the tests wait for it.
+  static void Settle() {
+    for (int i = 0; i < 2000 && editor::win::EditRunning(); ++i) WinProcessPending(5);
+    ASSERT_FALSE(editor::win::EditRunning());
+  }
+  void Click(ULONG id) {
+    ASSERT_TRUE(WinClickButton(dlg_, id)) << id;
+    Settle();
+  }
   void Notify(Id code, long frame) {
     WinSendMsg(dlg_, UM_DISPLAY_NOTIFY, MPFROM2SHORT(0, static_cast<int>(code)), MPFROMLONG(frame));
   }
@@ -374,8 +382,12 @@ TEST_F(Editor, ShortcutKeysDoWhatTheirButtonsDo) {
   shell::Hooks().playOrStop = [&] { ++plays; };
   auto ctrl = [&](char c) {
     WinSendMsg(dlg_, WM_CHAR, MPFROM2SHORT(KC_CHAR | KC_CTRL, 1), MPFROM2SHORT(c, 0));
+    Settle();
   };
-  auto vkey = [&](USHORT vk) { WinSendMsg(dlg_, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, vk)); };
+  auto vkey = [&](USHORT vk) {
+    WinSendMsg(dlg_, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, vk));
+    Settle();
+  };
   Click(ID_EDIT_PART);
   Notify(DN_MARK1_PLACED, 1000);
   Notify(DN_MARK2_PLACED, 3000);
@@ -407,6 +419,7 @@ TEST_F(Editor, ShortcutKeysDoWhatTheirButtonsDo) {
   for (int key : {Qt::Key_A, Qt::Key_X}) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier, QString());
     QApplication::sendEvent(wave, &press);
+    Settle();
   }
   EXPECT_FALSE(sample::Shared().Current().HasData()) << "the whole sample was cut";
   shell::Hooks().playOrStop = playOrStop;
@@ -531,6 +544,33 @@ TEST_F(Editor, CutPasteMergeAndUndoChangeTheSampleAndTheViews) {
   Type(ID_EDIT_END, "0:0.1");  // 800 frames at 8000 Hz
   Click(ID_EDIT_REMOVE);
   EXPECT_EQ(sample::Shared().Current().Frames(), 200);
+}
+
+// An edit runs on a worker under the sample lock: the button returns at once, the window
+// keeps answering, a second edit meanwhile is refused, and the end comes as a message.
+TEST_F(Editor, EditsRunOffTheWindowThreadAndEndWithAMessage) {
+  Install(2, 2000000, 44100);
+  Open();
+  ASSERT_TRUE(WinClickButton(dlg_, ID_EDIT_COPY));
+  EXPECT_TRUE(editor::win::EditRunning()) << "the copy ends only when its message is handled";
+  int alarms = qt::AlarmCount();
+  ASSERT_TRUE(WinClickButton(dlg_, ID_EDIT_REMOVE));
+  EXPECT_GT(qt::AlarmCount(), alarms) << "refused while the copy runs";
+  WinSendMsg(dlg_, WM_TIMER, 1, 0);  // the window answers meanwhile
+  Settle();
+  EXPECT_EQ(process::Lock().Query(0), 0);
+  EXPECT_TRUE(editor::ClipboardHasSound());
+  EXPECT_EQ(sample::Shared().Current().Frames(), 2000000) << "the refused Remove did nothing";
+  sample::SampleBuffer back;
+  ASSERT_EQ(editor::ReadClipboard(back), editor::CLIP_SOUND);
+  EXPECT_EQ(back.Frames(), 2000000);
+  // Closing the editor while an edit runs waits for its end.
+  ASSERT_TRUE(WinClickButton(dlg_, ID_EDIT_ZERO));
+  editor::win::DestroyEditor();
+  EXPECT_FALSE(editor::win::EditRunning());
+  EXPECT_EQ(process::Lock().Query(0), 0);
+  const sample::SampleBuffer zeroed = sample::Shared().Current();
+  EXPECT_EQ(zeroed.data.get()[2 * 1000000], 0) << "the zero was done";
 }
 
 TEST_F(Editor, TheSampleInUseRefusesOperationsAndClosing) {
