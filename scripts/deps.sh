@@ -16,6 +16,8 @@ for group in "$@"; do
                  clang libclang-rt-14-dev libtsan2 sox libsox-fmt-all ffmpeg xvfb xauth) ;;
     --screenshots)
       packages+=(sox xvfb xauth openbox xdotool x11-utils imagemagick) ;;
+    --probe)  # the window-thread probe (winprobe) that measures stalls during edits
+      packages+=(sox xvfb xauth openbox libx11-dev libxtst-dev libxdamage-dev) ;;
   esac
 done
 

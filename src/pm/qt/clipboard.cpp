@@ -135,14 +135,20 @@ bool ReadSoundFromClipboard(std::vector<std::uint8_t>& image) {
 
 bool PutSoundImage(std::shared_ptr<const std::vector<std::uint8_t>> image) {
   if (!image) return false;
-  return OnWindowThread([&image] {
+  // The image this one replaces is let go here, on the calling thread: returning the memory
+  // of an hour of sound takes longer than a frame.
+  std::shared_ptr<const std::vector<std::uint8_t>> replaced;
+  bool put = OnWindowThread([&image, &replaced] {
     QClipboard* cb = QGuiApplication::clipboard();
     if (!cb) return false;
+    if (auto* own = dynamic_cast<const SoundMime*>(cb->mimeData())) replaced = own->Image();
     auto* md = new SoundMime(image);
     md->setImageData(SoundPicture());
     cb->setMimeData(md);
     return true;
   });
+  replaced.reset();
+  return put;
 }
 
 bool ReadSoundImage(WindowSystem::SoundImage& out) {
@@ -168,8 +174,12 @@ bool ReadSoundImage(WindowSystem::SoundImage& out) {
 }
 
 void EmptyClipboard() {
-  OnWindowThread([] {
-    if (QClipboard* cb = QGuiApplication::clipboard()) cb->clear();
+  std::shared_ptr<const std::vector<std::uint8_t>> dropped;  // let go on the calling thread
+  OnWindowThread([&dropped] {
+    if (QClipboard* cb = QGuiApplication::clipboard()) {
+      if (auto* own = dynamic_cast<const SoundMime*>(cb->mimeData())) dropped = own->Image();
+      cb->clear();
+    }
     return true;
   });
 }
