@@ -42,7 +42,8 @@ const DLGTEMPLATE& Template() {
     d.title = "Edit samples";
     d.cx = 440;
     d.cy = 252;
-    d.flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER | FCF_MINBUTTON;
+    // Sizeable: the waveform and its zoom bar grow with the window.
+    d.flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON;
     d.items = {
         {kEditDisplayClass, "", ID_EDIT_DISPLAY, 6, 106, 414, 140, WS_VISIBLE | WS_TABSTOP},
         {WC_SCROLLBAR, "", ID_EDIT_ZOOM, 424, 114, 10, 132, WS_VISIBLE | SBS_VERT},
@@ -98,6 +99,10 @@ struct Editor {
   std::int32_t count = 0, channels = 1;
   bool merge = false;           // "~Paste" reads "~Merge" while Shift is held
   std::int32_t rangeFrom = 0;   // the press of a drag that selected (DN_RANGE_FROM)
+  // The layout's size and the waveform's and zoom bar's places in it (pixels): what the
+  // window grows beyond goes to the waveform.
+  LONG baseCx = 0, baseCy = 0;
+  SWP display{}, zoomBar{};
   std::string shownStart, shownEnd;  // what the fields showed when the editor wrote them
 };
 Editor g_ed;
@@ -584,6 +589,28 @@ bool ShortcutKey(USHORT flags, USHORT ch, USHORT vk) {
   }
 }
 
+void Layout(LONG cx, LONG cy) {
+  if (!g_ed.baseCx) return;
+  LONG dw = std::max<LONG>(0, cx - g_ed.baseCx), dh = std::max<LONG>(0, cy - g_ed.baseCy);
+  const SWP& d = g_ed.display;
+  const SWP& z = g_ed.zoomBar;
+  WinSetWindowPos(Display(), 0, d.x, d.y, d.cx + dw, d.cy + dh, SWP_MOVE | SWP_SIZE);
+  WinSetWindowPos(WinWindowFromID(g_ed.dlg, ID_EDIT_ZOOM), 0, z.x + dw, z.y, z.cx, z.cy + dh, SWP_MOVE | SWP_SIZE);
+  // The widest zoom follows the width; a closer one stays.
+  if (Frames() > 0) {
+    LONG width = LONGFROMMR(ToDisplay(UM_DISPLAY_WIDTH));
+    if (width > 0) {
+      const bool whole = g_ed.zoom >= g_ed.zoomHigh;
+      g_ed.zoomHigh = editor::WholeZoom(Frames(), width);
+      if (whole || g_ed.zoom > g_ed.zoomHigh) g_ed.zoom = g_ed.zoomHigh;
+      HWND bar = WinWindowFromID(g_ed.dlg, ID_EDIT_ZOOM);
+      WinSetScrollThumb(bar, 1, g_ed.zoomHigh);
+      WinSetScrollBar(bar, g_ed.zoom, g_ed.zoomLow, g_ed.zoomHigh);
+      ToDisplay(UM_DISPLAY_ZOOM, g_ed.zoom);
+    }
+  }
+}
+
 // The dialog goes: its place is stored, the Edit button comes up, the holder forgets it.
 void Gone(HWND dlg) {
   if (g_job.running) {
@@ -608,8 +635,17 @@ void Close(HWND dlg) {
 MRESULT EXPENTRY EDITDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (hwnd != g_ed.dlg && msg != WM_INITDLG) return WinDefDlgProc(hwnd, msg, mp1, mp2);
   switch (msg) {
-    case WM_INITDLG:
+    case WM_INITDLG: {
       g_ed.dlg = hwnd;
+      POINTL base = WinMapDlgPoints(Template().cx, Template().cy);
+      g_ed.baseCx = base.x;
+      g_ed.baseCy = base.y;
+      WinQueryWindowPos(WinWindowFromID(hwnd, ID_EDIT_DISPLAY), &g_ed.display);
+      WinQueryWindowPos(WinWindowFromID(hwnd, ID_EDIT_ZOOM), &g_ed.zoomBar);
+      return 0;
+    }
+    case WM_SIZE:
+      Layout(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
       return 0;
     case UM_REFRESH: {
       const auto* st = static_cast<const sample::SampleStore*>(PVOIDFROMMP(mp2));
@@ -680,6 +716,11 @@ void OpenEditor(HWND owner) {
   if (MainFrame()) WinSendMsg(MainFrame(), WM_COMMAND, MPFROMSHORT(static_cast<int>(CMD_EDIT_BUTTON_DOWN)), 0);
   static const HPOINTER icon = WinLoadPointer(HWND_DESKTOP, 0, PTR_EDIT);
   WinSetIcon(dlg, icon);
+  // The size it had comes back with its place (never smaller than its layout).
+  const settings::WindowPlacement wp = settings::Global().PlacementOf(settings::PL_EDIT);
+  SWP now;
+  if (wp.cx > 0 && wp.cy > 0 && WinQueryWindowPos(dlg, &now) && (wp.cx > now.cx || wp.cy > now.cy))
+    WinSetWindowPos(dlg, 0, 0, 0, std::max(wp.cx, now.cx), std::max(wp.cy, now.cy), SWP_SIZE);
   shell::MoveToPlacement(dlg, settings::PL_EDIT, true);
   const sample::SampleStore st = sample::Shared().Snapshot();
   WinSendMsg(dlg, UM_REFRESH, 1, MPFROMP(&st));

@@ -49,6 +49,7 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP proc, const DLGTEMPLATE& tmpl, vo
   POINTL size = WinMapDlgPoints(tmpl.cx, tmpl.cy);
   dw->resize(size.x, size.y);
   if (!(tmpl.flags & FCF_SIZEBORDER) && top) dw->setFixedSize(size.x, size.y);
+  else if (top) dw->setMinimumSize(size.x, size.y);  // a sizeable one: never smaller than its layout
   POINTL pos = WinMapDlgPoints(tmpl.x, tmpl.y);
   w->pmX = pos.x;
   w->pmY = pos.y;

@@ -573,6 +573,40 @@ TEST_F(Editor, EditsRunOffTheWindowThreadAndEndWithAMessage) {
   EXPECT_EQ(zeroed.data.get()[2 * 1000000], 0) << "the zero was done";
 }
 
+// The editor is sizeable: the waveform and the zoom bar take what the window grows by, the
+// whole-sample zoom follows the width, and the size comes back with the place.
+TEST_F(Editor, TheWaveformGrowsWithTheWindowAndTheSizeIsKept) {
+  Install(1, 100000, 22050);
+  Open();
+  QWidget* w = qt::WidgetOf(dlg_);
+  ASSERT_NE(w, nullptr);
+  const QSize before = w->size();
+  WaveformState v = View();
+  SWP bar0;
+  ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dlg_, ID_EDIT_ZOOM), &bar0));
+  w->resize(before.width() + 200, before.height() + 100);
+  WinProcessPending(0);
+  WaveformState grown = View();
+  EXPECT_EQ(grown.width, v.width + 200);
+  EXPECT_EQ(grown.height, v.height + 100);
+  EXPECT_EQ(grown.zoom, 100000 / grown.width + 1) << "the whole sample across the new width";
+  SWP bar;
+  ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dlg_, ID_EDIT_ZOOM), &bar));
+  EXPECT_EQ(bar.x, bar0.x + 200);
+  EXPECT_EQ(bar.cy, bar0.cy + 100);
+  // The buttons keep their place from the bottom; nothing goes smaller than the layout.
+  w->resize(before.width() - 100, before.height() - 50);
+  WinProcessPending(0);
+  EXPECT_GE(w->width(), before.width());
+  // Closed and opened again: as large as it was.
+  w->resize(before.width() + 150, before.height() + 60);
+  WinProcessPending(0);
+  editor::win::DestroyEditor();
+  Open();
+  EXPECT_EQ(qt::WidgetOf(dlg_)->size(), QSize(before.width() + 150, before.height() + 60));
+  EXPECT_EQ(View().width, v.width + 150);
+}
+
 TEST_F(Editor, TheSampleInUseRefusesOperationsAndClosing) {
   Install(1, 1000, 8000);
   Open();
