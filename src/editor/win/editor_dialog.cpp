@@ -444,6 +444,14 @@ void AfterChange(bool changed) {
   if (changed) TellAudio();
 }
 
+// The progress the main window hears (mp2 of CMD_PROGRESS), in the title while an edit runs.
+void ShowEditProgress(int percent) {
+  if (!g_ed.dlg) return;
+  std::string title = Template().title;
+  if (g_job.running && percent > 0 && percent < 100) title += " - " + std::to_string(percent) + "%";
+  if (WinQueryWindowText(g_ed.dlg) != title) WinSetWindowText(g_ed.dlg, title);
+}
+
 // The job's end on the window thread: the selection after a paste, the views refreshed.
 void FinishEdit() {
   if (!g_job.running) return;
@@ -681,6 +689,7 @@ MRESULT EXPENTRY EDITDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_COMMAND: {
       ULONG id = static_cast<ULONG>(static_cast<USHORT>(SHORT1FROMMP(mp1)));
       if (id == DID_CANCEL) Close(hwnd);
+      else if (id == CMD_PROGRESS) ShowEditProgress(static_cast<int>(LONGFROMMP(mp2)));
       else OnCommand(id);
       return 0;
     }

@@ -92,6 +92,16 @@ void InvalidateButton(const Button& b) {
   WinInvalidateRect(g_main.client, &r, 0);
 }
 
+// A long load, save, effect or edit shows how far it is in the footnote line as well as in
+// the pointer; at 100 the footnote comes back.
+void ShowProgress(int percent) {
+  if (!g_main.footnote) return;
+  if (percent > 0 && percent < 100)
+    WinSetWindowText(g_main.footnote, "Working...  " + std::to_string(percent) + "% done");
+  else
+    WinSetWindowText(g_main.footnote, g_main.footnoteText);
+}
+
 void SetButton(ButtonIndex i, bool down) {
   Button& b = g_main.buttons[i];
   if (b.down == down) return;
@@ -118,6 +128,7 @@ void SplitDirName(const std::string& path, std::string& dir, std::string& name) 
 void ShowNormalPointer() {
   SetCurrentPointer(Pointers().PointerFor(kPercentDone));
   ShowCurrentPointer();
+  ShowProgress(kPercentDone);
 }
 
 // ---- Actions --------------------------------------------------------------------------
@@ -432,10 +443,15 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case CMD_AUDIO_BUTTON_UP: SetButton(B_AUDIO, false); return 0;
     case CMD_EDIT_BUTTON_DOWN: SetButton(B_EDIT, true); return 0;
     case CMD_EDIT_BUTTON_UP: SetButton(B_EDIT, false); return 0;
-    case CMD_PROGRESS:
-      SetCurrentPointer(Pointers().PointerFor(static_cast<int>(LONGFROMMP(mp2))));
+    case CMD_PROGRESS: {
+      const int percent = static_cast<int>(LONGFROMMP(mp2));
+      SetCurrentPointer(Pointers().PointerFor(percent));
       ShowCurrentPointer();
+      ShowProgress(percent);
+      // The editor shows its own edit's progress.
+      if (Windows().editor) WinPostMsg(Windows().editor, WM_COMMAND, CMD_PROGRESS, mp2);
       return 0;
+    }
     case CMD_ABOUT:
       if (Hooks().openAbout) Hooks().openAbout(HWND_DESKTOP, true);
       return 0;

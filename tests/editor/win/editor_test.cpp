@@ -557,7 +557,10 @@ TEST_F(Editor, EditsRunOffTheWindowThreadAndEndWithAMessage) {
   ASSERT_TRUE(WinClickButton(dlg_, ID_EDIT_REMOVE));
   EXPECT_GT(qt::AlarmCount(), alarms) << "refused while the copy runs";
   WinSendMsg(dlg_, WM_TIMER, 1, 0);  // the window answers meanwhile
+  WinSendMsg(dlg_, WM_COMMAND, CMD_PROGRESS, 30);  // as the main window passes it on
+  EXPECT_EQ(WinQueryWindowText(dlg_), "Edit samples - 30%");
   Settle();
+  EXPECT_EQ(WinQueryWindowText(dlg_), "Edit samples");
   EXPECT_EQ(process::Lock().Query(0), 0);
   EXPECT_TRUE(editor::ClipboardHasSound());
   EXPECT_EQ(sample::Shared().Current().Frames(), 2000000) << "the refused Remove did nothing";

@@ -530,6 +530,19 @@ TEST_F(MainWindowTest, EveryWayOfClosingAsksAboutAModifiedSample) {
   }
 }
 
+// Progress shows in the footnote line as well as in the pointer, and the line comes back.
+TEST_F(MainWindowTest, ProgressShowsInTheFootnoteLine) {
+  Start();
+  shell::MainWindowInfo info = shell::QueryMainWindow();
+  ASSERT_NE(info.footnote, 0u);
+  const std::string before = WinQueryWindowText(info.footnote);
+  WinSendMsg(frame_, WM_COMMAND, ids::CMD_PROGRESS, 40);
+  EXPECT_EQ(WinQueryWindowText(info.footnote), "Working...  40% done");
+  EXPECT_EQ(shell::CurrentPointer(), shell::Pointers().PointerFor(40));
+  WinSendMsg(frame_, WM_COMMAND, ids::CMD_PROGRESS, 100);
+  EXPECT_EQ(WinQueryWindowText(info.footnote), before);
+}
+
 // Ctrl+O and Ctrl+S open the file dialogs, Space plays or stops, and each picture button
 // has a tip that names its keys.
 TEST_F(MainWindowTest, ControlKeysSpaceAndTheButtonsTips) {
