@@ -526,6 +526,10 @@ void OnCommand(ULONG id) {
       RestorePointer();
       return;
     case ID_EDIT_UNDO:
+      if (g_job.running) {  // the edit's result would land on the undone sample
+        WinAlarm();
+        return;
+      }
       editor::Undo();
       AfterChange(true);
       return;
