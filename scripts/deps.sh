@@ -20,6 +20,8 @@ for group in "$@"; do
       packages+=(dpkg-dev file) ;;
     --screenshots)
       packages+=(sox xvfb xauth openbox xdotool x11-utils imagemagick) ;;
+    --probe)  # the window-thread probe (winprobe) that measures stalls during edits
+      packages+=(sox xvfb xauth openbox libx11-dev libxtst-dev libxdamage-dev) ;;
   esac
 done
 

@@ -78,6 +78,8 @@ constexpr Id UM_DISPLAY_CHANNEL = 17952;    // mp1 = channel shown (1 to 4)
 constexpr Id UM_DISPLAY_EMPTY = 17953;      // show the empty state
 // The control's own: its summary builder posts progress (mp1 = the build's number).
 constexpr Id UM_DISPLAY_SUMMARY = 0x7F10;
+// To the editor: its edit job ended (mp1 = the job's number).
+constexpr Id UM_EDIT_DONE = 0x7F11;
 
 inline constexpr Run kMessages[] = {UM_LOAD_FILE,     UM_SAVE_FILE,    UM_REFRESH,
                                     UM_LOAD_ARGUMENT, UM_START_SCRIPT, UM_CONSOLE_CALL,
@@ -85,7 +87,7 @@ inline constexpr Run kMessages[] = {UM_LOAD_FILE,     UM_SAVE_FILE,    UM_REFRES
                                     UM_STORE_PAGE,
                                     UM_DISPLAY_NOTIFY, {UM_DISPLAY_SAMPLE, UM_DISPLAY_WIDTH},
                                     UM_DISPLAY_CENTER, {UM_DISPLAY_BUTTON1, UM_DISPLAY_EMPTY},
-                                    UM_DISPLAY_SUMMARY, UM_TRANSFER_DONE,
+                                    {UM_DISPLAY_SUMMARY, UM_EDIT_DONE}, UM_TRANSFER_DONE,
                                     5120 /* UM_TYPE_INIT, below */, {0x7F20, 0x7F21} /* UM_PEAK_READY, UM_TOOLS_TURN_TO */};
 static_assert(Disjoint(kMessages), "two window messages share a number");
 static_assert(AllAtLeast(kMessages, 0x1000), "the program's messages start at WM_USER");
@@ -106,9 +108,14 @@ constexpr Id DN_MARK1_PLACED = 17942;
 constexpr Id DN_MARK1_PICKED = 17943;
 constexpr Id DN_MARK2_PLACED = 17944;
 constexpr Id DN_MARK2_PICKED = 17945;
+constexpr Id DN_ZOOMED = 17947;       // Ctrl+wheel zoomed the view: mp2 = frames per pixel
 constexpr Id DN_SCROLLED = 17948;
+// A drag on a selection's pair of marks selected a range: its press frame, then its release.
+constexpr Id DN_RANGE_FROM = 17954;
+constexpr Id DN_RANGE_TO = 17955;
 
-inline constexpr Run kDisplayNotifications[] = {{DN_MARK1_PLACED, DN_MARK2_PICKED}, DN_SCROLLED};
+inline constexpr Run kDisplayNotifications[] = {{DN_MARK1_PLACED, DN_MARK2_PICKED},
+                                                {DN_ZOOMED, DN_SCROLLED}, {DN_RANGE_FROM, DN_RANGE_TO}};
 static_assert(Disjoint(kDisplayNotifications), "two display notifications share a number");
 
 // ---- WM_COMMAND ids (mp1 of WM_COMMAND) -------------------------------------------------

@@ -12,8 +12,9 @@ bool ClipboardHasSound() { return pm::WinClipboardHasSound(); }
 bool PutOnClipboard(const sample::SampleFormat& f, const std::int16_t* values, std::int32_t count,
                     const sample::Comment& comment) {
   if (count < 0) count = 0;
-  return pm::WinPutSoundOnClipboard(
-      formats::WriteWavImage(f, values, static_cast<std::uint32_t>(count), comment));
+  // Built once, on the calling thread; the clipboard keeps this very image.
+  return pm::WinPutSoundImage(std::make_shared<const std::vector<std::uint8_t>>(
+      formats::WriteWavImage(f, values, static_cast<std::uint32_t>(count), comment)));
 }
 
 int ReadClipboardImage(const std::uint8_t* image, std::size_t size, sample::SampleBuffer& out) {
@@ -28,9 +29,10 @@ int ReadClipboardImage(const std::uint8_t* image, std::size_t size, sample::Samp
 }
 
 int ReadClipboard(sample::SampleBuffer& out) {
-  std::vector<std::uint8_t> image;
-  if (!pm::WinReadSoundFromClipboard(image)) return CLIP_NONE;
-  return ReadClipboardImage(image.data(), image.size(), out);
+  // Decoded from the bytes the clipboard holds, on the calling thread.
+  pm::SoundImage image;
+  if (!pm::WinReadSoundImage(image)) return CLIP_NONE;
+  return ReadClipboardImage(image.data, image.size, out);
 }
 
 void EmptyClipboard() { pm::WinEmptySoundClipboard(); }

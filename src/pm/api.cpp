@@ -66,6 +66,15 @@ bool WinReadSoundFromClipboard(std::vector<std::uint8_t>& image) {
   WindowSystem* ws = g_ws.load();
   return ws && ws->ReadSoundFromClipboard(image);
 }
+bool WinPutSoundImage(std::shared_ptr<const std::vector<std::uint8_t>> image) {
+  WindowSystem* ws = g_ws.load();
+  return ws && ws->PutSoundImage(std::move(image));
+}
+bool WinReadSoundImage(SoundImage& out) {
+  out = SoundImage{};
+  WindowSystem* ws = g_ws.load();
+  return ws && ws->ReadSoundImage(out);
+}
 void WinEmptySoundClipboard() {
   if (WindowSystem* ws = g_ws.load()) ws->EmptyClipboard();
 }

@@ -6,7 +6,9 @@
 // implementation registered, messages go nowhere and message boxes answer with their
 // default button, which is what a headless run needs.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,25 @@ class WindowSystem {
   // A copy of the clipboard's image; false when it holds none.
   virtual bool ReadSoundFromClipboard(std::vector<std::uint8_t>& /*image*/) { return false; }
   virtual void EmptyClipboard() {}
+  // The same without copies: the clipboard keeps the image it is given as it is, and a read
+  // shares the bytes the clipboard holds (they stay valid while `owner` lives). By default
+  // through the copying calls above.
+  struct SoundImage {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::shared_ptr<const void> owner;
+  };
+  virtual bool PutSoundImage(std::shared_ptr<const std::vector<std::uint8_t>> image) {
+    return image && PutSoundOnClipboard(*image);
+  }
+  virtual bool ReadSoundImage(SoundImage& out) {
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+    if (!ReadSoundFromClipboard(*bytes)) return false;
+    out.data = bytes->data();
+    out.size = bytes->size();
+    out.owner = std::move(bytes);
+    return true;
+  }
 };
 
 // Registers the implementation (nullptr = none). Not thread-safe: call before workers start.
@@ -116,6 +137,9 @@ bool WinClipboardHasSound();
 bool WinPutSoundOnClipboard(const std::vector<std::uint8_t>& image);
 bool WinReadSoundFromClipboard(std::vector<std::uint8_t>& image);
 void WinEmptySoundClipboard();
+using SoundImage = WindowSystem::SoundImage;
+bool WinPutSoundImage(std::shared_ptr<const std::vector<std::uint8_t>> image);
+bool WinReadSoundImage(SoundImage& out);
 
 // Handles of the main frame and its client window (0 until the main window exists).
 HWND MainFrame();

@@ -95,6 +95,9 @@ constexpr ULONG WM_INITMENU = 0x0033;     // the system menu is about to open
 constexpr ULONG WM_MINMAXFRAME = 0x0046;
 constexpr ULONG WM_QUERYTRACKINFO = 0x004B;  // to the frame: mp1 = TF_* flags, mp2 = TRACKINFO*
 constexpr ULONG WM_MOUSEMOVE = 0x0070;    // mp1 = MPFROM2SHORT(x, y); return 1 when handled
+// The pointer rests on a window: mp1 = MPFROM2SHORT(x, y), mp2 = std::string* the window
+// fills with the tip for that point (left empty: no tip).
+constexpr ULONG WM_QUERYTIP = 0x7E00;
 constexpr ULONG WM_BUTTON1DOWN = 0x0071;
 constexpr ULONG WM_BUTTON1UP = 0x0072;
 constexpr ULONG WM_BUTTON1DBLCLK = 0x0073;
@@ -464,6 +467,10 @@ LONG WinSearchLboxItem(HWND lbox, const std::string& text);
 // PM, an entry field takes 32 characters until its limit is set.
 BOOL WinSetEntryTextLimit(HWND entry, LONG limit);
 LONG WinQueryEntryTextLimit(HWND entry);
+// The marked characters first .. last − 1 (EM_SETSEL; a last beyond the end marks to the
+// end); typing replaces them.
+BOOL WinSetEntrySelection(HWND entry, LONG first, LONG last);
+BOOL WinQueryEntrySelection(HWND entry, LONG* first, LONG* last);
 
 // Scroll bars.
 BOOL WinSetScrollBar(HWND sb, LONG pos, LONG first, LONG last);

@@ -74,7 +74,11 @@ int AllocateData(SampleBuffer& b) {
 void Replace(SampleStore& s, const SampleFormat& f, std::int32_t count, Comment comment,
              Values data) {
   // The old handles move to the undo buffer or are dropped; no value is copied.
-  s.undo = settings::Global().TestFlag(settings::SF_UNDO) ? std::move(s.current) : SampleBuffer{};
+  const bool keep = settings::Global().TestFlag(settings::SF_UNDO);
+  s.undo = keep ? std::move(s.current) : SampleBuffer{};
+  if (keep) std::memcpy(s.undoName, s.name, sizeof s.name);
+  else s.undoName[0] = '\0';
+  s.undoLoadedType = keep ? s.loadedType : 0;
   s.current = SampleBuffer{};
   s.current.format = f;
   s.current.count = count;
@@ -92,6 +96,8 @@ void Replace(SampleStore& s, const SampleFormat& f, std::int32_t count, char* co
 int Undo(SampleStore& s) {
   if (!s.undo.data) return 1;
   std::swap(s.current, s.undo);
+  std::swap(s.name, s.undoName);
+  std::swap(s.loadedType, s.undoLoadedType);
   return 0;
 }
 
@@ -102,6 +108,8 @@ bool UndoAvailable(const SampleStore& s) {
 void Clear(SampleStore& s) {
   ReleaseBuffer(s.current);
   ReleaseBuffer(s.undo);
+  s.undoName[0] = '\0';
+  s.undoLoadedType = 0;
   s.loadedType = 0;
   s.saveTypeOverride = 0;
 }

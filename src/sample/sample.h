@@ -131,9 +131,12 @@ struct SampleStore {
   std::int32_t saveTypeOverride = 0;
   SampleBuffer current;
   SampleBuffer undo;
-  // The name of the last file loaded into or saved from the sample. One text shared by the
-  // current and the undo buffer, so it survives every Replace and Undo.
+  // The name of the last file loaded into or saved from the current sample. A Replace
+  // keeps it (an effect's result is still that file) and gives the undo copy the name and
+  // loaded type it had; Undo swaps them back with the sample they belong to.
   char name[260] = {};
+  char undoName[260] = {};
+  std::int32_t undoLoadedType = 0;
 };
 
 // Operations on a record the caller alone uses (no locking).
@@ -148,7 +151,7 @@ void Replace(SampleStore& s, const SampleFormat& f, std::int32_t count, Comment 
 // The same, taking over a malloc'd comment and a MemoryTracker block of count values.
 void Replace(SampleStore& s, const SampleFormat& f, std::int32_t count, char* comment,
              std::int32_t commentLength, std::int16_t* data);
-// Swaps current and undo; 1 = nothing to undo.
+// Swaps current and undo, with their names and loaded types; 1 = nothing to undo.
 int Undo(SampleStore& s);
 bool UndoAvailable(const SampleStore& s);
 // Releases both buffers and resets the loaded type and the save type override.

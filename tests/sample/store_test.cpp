@@ -73,13 +73,30 @@ TEST_F(StoreTest, UndoSwapsWithoutCopyingAndTwiceRestores) {
   EXPECT_EQ(s.current.modified, 1);
 }
 
-TEST_F(StoreTest, NameSurvivesReplaceAndUndo) {
+// The name and loaded type belong to the sample: a Replace (an effect) keeps them, a load's
+// new name is the new sample's, and Undo brings back the name with the sample.
+TEST_F(StoreTest, NameAndTypeFollowTheSampleThroughReplaceAndUndo) {
   settings::Global().SetFlag(settings::SF_UNDO, 1);
+  Replace(s, Fmt(1, 8000), 2, nullptr, 0, Block(2, 1));
   SetName(s, "/music/a.wav");
-  Replace(s, Fmt(1, 8000), 2, nullptr, 0, Block(2, 0));
-  Replace(s, Fmt(1, 8000), 2, nullptr, 0, Block(2, 0));
+  s.loadedType = 13;
+  Replace(s, Fmt(1, 8000), 2, nullptr, 0, Block(2, 2));  // an effect on a.wav
+  EXPECT_EQ(Name(s), "/music/a.wav");
+  Replace(s, Fmt(1, 8000), 2, nullptr, 0, Block(2, 3));  // the next file loaded
   SetName(s, "/music/b.au");
+  s.loadedType = 2;
   Undo(s);
+  EXPECT_EQ(s.current.data[0], 2);
+  EXPECT_EQ(Name(s), "/music/a.wav");
+  EXPECT_EQ(s.loadedType, 13);
+  Undo(s);
+  EXPECT_EQ(s.current.data[0], 3);
+  EXPECT_EQ(Name(s), "/music/b.au");
+  EXPECT_EQ(s.loadedType, 2);
+  // Without undo nothing is kept to come back.
+  settings::Global().SetFlag(settings::SF_UNDO, 0);
+  Replace(s, Fmt(1, 8000), 2, nullptr, 0, Block(2, 4));
+  EXPECT_EQ(Undo(s), 1);
   EXPECT_EQ(Name(s), "/music/b.au");
   SetName(s, std::string(400, 'x'));
   EXPECT_EQ(Name(s).size(), 259u);

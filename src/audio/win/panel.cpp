@@ -474,7 +474,11 @@ void OnRecord() {
   f.avgBytesPerSec = o.rate * o.channels * (eight ? 1 : 2);
   g_p.recordFormat = f;
   sample::Shared().Replace(f, 0, sample::Comment(), sample::Values());
-  sample::Shared().Update([](sample::SampleStore& s) { formats::SetTargetType(s, formats::FT_WAV); });
+  // A recording is a new sample: untitled until it is saved.
+  sample::Shared().Update([](sample::SampleStore& s) {
+    formats::SetTargetType(s, formats::FT_WAV);
+    sample::SetName(s, "");
+  });
   int input = o.flags & kInputBits;
   int connector = input == kInputMic ? kConnectorMic : input == kInputLine ? kConnectorLine
                   : input == kInputCd ? kConnectorCd : 0;
@@ -617,6 +621,7 @@ MRESULT EXPENTRY MMPMDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             g_p.settingsDlg = OpenPlaybackSettings(hwnd);
           return 0;
         case CMD_HELP: ShowHelp(); return 0;
+        case DID_CANCEL: WinPostMsg(hwnd, WM_CLOSE, 0, 0); return 0;  // Escape
       }
       return 0;
     case WM_HELP: ShowHelp(); return 0;
@@ -836,6 +841,14 @@ void InstallAudioHooks() {
   h.playAndWait = [] {
     bool opened = false;
     PlayAndWait(false, opened);
+  };
+  h.playOrStop = [] {
+    if (!g_p.dlg) {
+      if (MainFrame()) WinSendMsg(MainFrame(), WM_COMMAND, MPFROMSHORT(static_cast<int>(CMD_OPEN_AUDIO)), 0);
+      return;
+    }
+    const bool busy = Playing() || Recording();
+    WinSendMsg(g_p.dlg, WM_COMMAND, MPFROMSHORT(static_cast<int>(busy ? ID_AUDIO_STOP : ID_AUDIO_PLAY)), 0);
   };
   rexx::SetAudioPanelCalls({[](bool dontWait) {
                               bool opened = false;

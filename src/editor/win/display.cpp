@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "editor/dragselect.h"
 #include "editor/summary.h"
+#include "editor/zoom.h"
 #include "ids.h"
 #include "os/thread.h"
 #include "sample/sample.h"
@@ -55,6 +57,7 @@ struct View {
   int slots = 0;
   LONG cursor = -1, dragStart = -1;
   std::int32_t dragFrame = -1;   // the mark picked up, to put it back exactly
+  editor::DragSelect dragSel;    // what the press, moves and release mean
   bool button1 = false, button2 = false;
   std::int32_t value = 0;
   // The columns of the last picture: what they show and for which view.
@@ -80,6 +83,13 @@ View* ViewOf(HWND hwnd) {
 }
 
 std::int64_t Frames(const View& v) { return v.hasSample ? v.count / std::max(1, v.channels) : 0; }
+
+// "x1/" and the whole zoom, at least eight characters as the label always was.
+std::string ZoomLabel(std::int32_t zoom) {
+  std::string z = "x1/" + std::to_string(zoom);
+  if (z.size() < 8) z.resize(8, ' ');
+  return z;
+}
 
 void Invalidate(View& v, int flags) {
   v.paintFlags |= flags;
@@ -186,6 +196,7 @@ void SetSample(View& v, const sample::SampleBuffer* b) {
   }
   v.first = 0;
   v.drag = 0;
+  v.dragSel = {};
   v.cursor = 0;
   SetScrollBar(v);
   Invalidate(v, PF_WAVEFORM | PF_MARKS | PF_ZOOM | PF_TIME | PF_CURSOR_LABEL);
@@ -255,17 +266,39 @@ void EndDrag(View& v) {
   Invalidate(v, PF_CURSOR_ERASE);
 }
 
-void ButtonDown(View& v, int button, LONG x, LONG y) {
+bool Pair(const View& v) { return v.marks && v.slots == 2; }
+
+// What the mouse did, told to the owner.
+void Tell(View& v, const editor::DragStep& s) {
+  switch (s.kind) {
+    case editor::DragStep::kPicked:
+      Notify(v, s.mark == 1 ? DN_MARK1_PICKED : DN_MARK2_PICKED, s.frame);
+      break;
+    case editor::DragStep::kPlaced:
+      Notify(v, s.mark == 1 ? DN_MARK1_PLACED : DN_MARK2_PLACED, s.frame);
+      break;
+    case editor::DragStep::kRange:
+      Notify(v, DN_RANGE_FROM, s.frame);
+      Notify(v, DN_RANGE_TO, s.to);
+      break;
+    case editor::DragStep::kNone:
+      break;
+  }
+}
+
+void ButtonDown(View& v, int button, LONG x, LONG y, bool shift) {
   if (v.drag || !InWaveform(v, x, y)) return;
   std::int32_t m = MarkAt(v, x);
-  if (m >= 0) {
-    Notify(v, button == 1 ? DN_MARK1_PICKED : DN_MARK2_PICKED, m);
-    v.dragStart = x;
-    v.dragFrame = m;
-  } else {
-    v.dragStart = -1;
-    v.dragFrame = -1;
+  const bool pair = Pair(v);
+  editor::DragStep s = v.dragSel.Press(button, x, FrameAt(v, x), m, shift, pair, pair ? v.marks[0] : 0,
+                                       pair ? v.marks[1] : 0);
+  if (s.kind == editor::DragStep::kPlaced) {  // Shift+click: the nearer mark moves here
+    Tell(v, s);
+    return;
   }
+  Tell(v, s);
+  v.dragStart = s.kind == editor::DragStep::kPicked ? x : -1;
+  v.dragFrame = s.kind == editor::DragStep::kPicked ? m : -1;
   v.cursor = x;
   v.drag = button;
   Invalidate(v, PF_CURSOR);
@@ -273,26 +306,18 @@ void ButtonDown(View& v, int button, LONG x, LONG y) {
 
 void ButtonUp(View& v, int button) {
   if (v.drag != button || !v.hasSample) return;
-  std::int64_t frame = FrameAt(v, v.cursor);
-  bool onMark = MarkAt(v, v.cursor) >= 0;
-  int drag = v.drag;
-  std::int32_t back = v.dragFrame;
+  editor::DragStep s = v.dragSel.Release(button, FrameAt(v, v.cursor), MarkAt(v, v.cursor) >= 0);
   EndDrag(v);
-  Id placed = drag == 1 ? DN_MARK1_PLACED : DN_MARK2_PLACED;
-  if (!onMark)
-    Notify(v, placed, frame);
-  else if (back >= 0)
-    Notify(v, placed, back);
+  Tell(v, s);
 }
 
 void MouseMove(View& v, LONG x, LONG y) {
   shell::ShowCurrentPointer();
   if (!InWaveform(v, x, y)) {
     if (v.drag) {
-      int drag = v.drag;
-      std::int32_t back = v.dragFrame;
+      editor::DragStep s = v.dragSel.Leave();
       EndDrag(v);
-      if (back >= 0) Notify(v, drag == 1 ? DN_MARK1_PLACED : DN_MARK2_PLACED, back);
+      Tell(v, s);
     }
     return;
   }
@@ -300,9 +325,24 @@ void MouseMove(View& v, LONG x, LONG y) {
   int flags = PF_CURSOR_LABEL;
   if (v.drag) {
     v.cursor = x;
-    flags |= PF_CURSOR;
+    v.dragSel.Move(x);
+    flags |= PF_CURSOR | PF_WAVEFORM;
   }
   Invalidate(v, flags);
+}
+
+// Ctrl+wheel: a notch in halves the frames per pixel (out doubles them) around the pointer.
+void WheelZoom(View& v, int steps) {
+  if (!v.hasSample || v.width <= 0) return;
+  std::int32_t z = editor::StepZoom(v.zoom, steps, editor::WholeZoom(Frames(v), v.width));
+  if (z == v.zoom) return;
+  editor::ViewPos p = editor::ZoomAround(v.first, v.zoom, z, v.mouseX, Frames(v), v.width);
+  v.zoom = p.zoom;
+  v.first = p.first;
+  SetScrollBar(v);
+  Invalidate(v, PF_WAVEFORM | PF_MARKS | PF_ZOOM | PF_TIME | PF_CURSOR_LABEL);
+  Notify(v, DN_ZOOMED, v.zoom);
+  Notify(v, DN_SCROLLED, 0);
 }
 
 // ---- Painting -----------------------------------------------------------------------------
@@ -350,9 +390,16 @@ void Paint(View& v) {
   // button drags, its mark (button 1 the first, button 2 the second) is where the cursor is.
   bool pair = v.marks && v.slots == 2 && v.hasSample;
   int dragged = pair && v.drag && v.cursor >= 0 ? v.drag - 1 : -1;
-  if (pair && std::min(v.marks[0], v.marks[1]) >= 0) {
+  // A drag that selects shows its range from the press to the pointer instead.
+  const bool selecting = pair && v.drag && v.cursor >= 0 && v.dragSel.Selecting();
+  if (selecting) dragged = -1;
+  if (pair && (selecting || std::min(v.marks[0], v.marks[1]) >= 0)) {
     std::int64_t m[2] = {v.marks[0], v.marks[1]};
     if (dragged >= 0) m[dragged] = FrameAt(v, v.cursor);
+    if (selecting) {
+      m[0] = v.dragSel.PressFrame();
+      m[1] = FrameAt(v, v.cursor);
+    }
     std::int64_t a = std::min(m[0], m[1]), b = std::max(m[0], m[1]);
     std::int64_t x0 = std::max<std::int64_t>(0, (a - v.first) / v.zoom);
     std::int64_t x1 = std::min<std::int64_t>(v.width, (b - v.first) / v.zoom);
@@ -361,16 +408,6 @@ void Paint(View& v) {
       WinFillRect(hps, &shade, CLR_PALEGRAY);
     }
   }
-  // Marks, and the cursor line while dragging, under the waveform.
-  for (int i = 0; v.marks && i < v.slots; ++i) {
-    std::int32_t m = v.marks[i];
-    if (m == -1 || m < v.first || i == dragged) continue;
-    std::int64_t px = (m - v.first) / v.zoom;
-    if (px < v.width) ColumnLine(hps, static_cast<LONG>(px), base, v.height - 1, CLR_CYAN);
-  }
-  if (v.drag && v.cursor >= 0 && MarkAt(v, v.cursor) < 0)
-    ColumnLine(hps, v.cursor, base, v.height - 1, CLR_CYAN);
-
   if (v.hasSample && frames > 0) {
     TakeExtremes(v);
     std::int32_t scale = std::max(std::abs(v.minimum), std::abs(v.maximum));
@@ -414,13 +451,26 @@ void Paint(View& v) {
     }
   }
 
+  // Marks, and the cursor line while dragging, over the waveform, so a selection shows on
+  // loud material.
+  for (int i = 0; v.marks && i < v.slots; ++i) {
+    std::int32_t m = v.marks[i];
+    if (m == -1 || m < v.first || i == dragged || selecting) continue;
+    std::int64_t px = (m - v.first) / v.zoom;
+    if (px < v.width) ColumnLine(hps, static_cast<LONG>(px), base, v.height - 1, CLR_CYAN);
+  }
+  if (selecting && v.dragSel.PressFrame() >= v.first) {
+    std::int64_t px = (v.dragSel.PressFrame() - v.first) / v.zoom;
+    if (px < v.width) ColumnLine(hps, static_cast<LONG>(px), base, v.height - 1, CLR_CYAN);
+  }
+  if (v.drag && v.cursor >= 0 && (selecting || MarkAt(v, v.cursor) < 0))
+    ColumnLine(hps, v.cursor, base, v.height - 1, CLR_CYAN);
+
   // Labels: time of the first visible frame, of the frame under the mouse, and the zoom.
   GpiSetColor(hps, CLR_DEFAULT);
-  char z[32];
-  std::snprintf(z, sizeof z, "x1/%d     ", v.zoom);
   POINTL zp{v.zoomX, v.descender + kScrollHeight}, tp{v.timeX, v.descender + kScrollHeight},
       cp{v.cursorX, v.descender + kScrollHeight};
-  GpiCharStringAt(hps, &zp, std::string(z).substr(0, 8));
+  GpiCharStringAt(hps, &zp, ZoomLabel(v.zoom));
   if (v.hasSample) {
     GpiCharStringAt(hps, &tp, TimeText(v.first, v.rate).substr(0, 12));
     GpiCharStringAt(hps, &cp, TimeText(FrameAt(v, v.mouseX), v.rate).substr(0, 12));
@@ -505,10 +555,15 @@ MRESULT EXPENTRY WaveformControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
         Scroll(v, static_cast<USHORT>(SHORT2FROMMP(mp2)), static_cast<USHORT>(SHORT1FROMMP(mp2)));
       return 0;
     case WM_VSCROLL:
-      // The wheel: an eighth of the view a notch, as the keys below.
-      if (mp1 == 0) {
+      // The wheel: an eighth of the view a notch, as the keys below; with Ctrl it zooms
+      // around the pointer.
+      if (SHORT1FROMMP(mp1) == 0) {
         USHORT cmd = static_cast<USHORT>(SHORT2FROMMP(mp2));
-        if (cmd == SB_LINEUP || cmd == SB_LINEDOWN) Step(v, cmd == SB_LINEUP ? -1 : 1);
+        bool ctrl = (static_cast<USHORT>(SHORT2FROMMP(mp1)) & KC_CTRL) != 0;
+        if (cmd == SB_LINEUP || cmd == SB_LINEDOWN) {
+          if (ctrl) WheelZoom(v, cmd == SB_LINEUP ? 1 : -1);
+          else Step(v, cmd == SB_LINEUP ? -1 : 1);
+        }
       }
       return 0;
     case WM_CHAR:
@@ -523,7 +578,9 @@ MRESULT EXPENTRY WaveformControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
       int button = msg == WM_BUTTON1DOWN ? 1 : 2;
       bool enabled = button == 1 ? v.button1 : v.button2;
       if (!enabled && button == 2) break;  // the window's menu, as elsewhere in the dialog
-      if (enabled) ButtonDown(v, button, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+      if (enabled)
+        ButtonDown(v, button, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1),
+                   (static_cast<USHORT>(SHORT2FROMMP(mp2)) & KC_SHIFT) != 0);
       WinSetFocus(HWND_DESKTOP, hwnd);
       return 1;
     }
@@ -546,6 +603,8 @@ MRESULT EXPENTRY WaveformControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
       v.cursor = -1;
       v.dragStart = -1;
       v.dragFrame = -1;
+      v.drag = 0;
+      v.dragSel = {};
       Invalidate(v, PF_WAVEFORM | PF_MARKS | PF_ERASE);
       return 0;
     case UM_DISPLAY_DRAW_MARKS:
@@ -625,9 +684,7 @@ bool QueryWaveformState(HWND hwnd, WaveformState* s) {
   s->paintFlags = v.paintFlags;
   s->summaryReady = v.summary && v.summary->Complete();
   s->markSlots = v.slots;
-  char z[32];
-  std::snprintf(z, sizeof z, "x1/%d     ", v.zoom);
-  s->zoomLabel = std::string(z).substr(0, 8);
+  s->zoomLabel = ZoomLabel(v.zoom);
   s->timeLabel = v.hasSample ? TimeText(v.first, v.rate).substr(0, 12) : "";
   s->cursorLabel = v.hasSample ? TimeText(FrameAt(v, v.mouseX), v.rate).substr(0, 12) : "";
   s->waveformBottom = v.waveRect.yBottom;

@@ -30,6 +30,9 @@ void OpenEditor(pm::HWND owner);
 // Destroys the editor without its closing questions (program exit, the Edit button).
 void DestroyEditor();
 pm::HWND EditorWindow();
+// Whether an edit (Copy, Cut, Paste, Merge, Zero, Remove) started by the editor has not
+// ended yet on the window thread; tests wait with it.
+bool EditRunning();
 // Fills the shell's openEditor, destroyEditor and resetSelection hooks.
 void InstallEditorHooks();
 

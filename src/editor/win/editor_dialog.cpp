@@ -1,5 +1,6 @@
 // The editor: dialog 90, "Edit samples".
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -7,7 +8,9 @@
 #include "editor/operations.h"
 #include "editor/win/display.h"
 #include "editor/win/editor.h"
+#include "editor/zoom.h"
 #include "effects/selection.h"
+#include "os/thread.h"
 #include "ids.h"
 #include "process/process.h"
 #include "sample/sample.h"
@@ -39,7 +42,8 @@ const DLGTEMPLATE& Template() {
     d.title = "Edit samples";
     d.cx = 440;
     d.cy = 252;
-    d.flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER | FCF_MINBUTTON;
+    // Sizeable: the waveform and its zoom bar grow with the window.
+    d.flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON;
     d.items = {
         {kEditDisplayClass, "", ID_EDIT_DISPLAY, 6, 106, 414, 140, WS_VISIBLE | WS_TABSTOP},
         {WC_SCROLLBAR, "", ID_EDIT_ZOOM, 424, 114, 10, 132, WS_VISIBLE | SBS_VERT},
@@ -94,9 +98,27 @@ struct Editor {
   std::int32_t zoom = 1, zoomLow = 1, zoomHigh = 1;
   std::int32_t count = 0, channels = 1;
   bool merge = false;           // "~Paste" reads "~Merge" while Shift is held
+  std::int32_t rangeFrom = 0;   // the press of a drag that selected (DN_RANGE_FROM)
+  // The layout's size and the waveform's and zoom bar's places in it (pixels): what the
+  // window grows beyond goes to the waveform.
+  LONG baseCx = 0, baseCy = 0;
+  SWP display{}, zoomBar{};
   std::string shownStart, shownEnd;  // what the fields showed when the editor wrote them
 };
 Editor g_ed;
+
+// The edit running on its worker: Copy, Cut, Paste, Merge, Zero and Remove take as long as
+// the sample is, so they run as effects do, under the sample lock, and post their end.
+struct EditJob {
+  os::Thread worker;
+  long number = 0;
+  bool running = false;   // started and not finished on the window thread
+  ULONG id = 0;
+  EditRequest request;
+  bool merge = false;
+  EditResult result;
+};
+EditJob g_job;
 
 settings::Settings& S() { return settings::Global(); }
 std::int32_t Frames() { return g_ed.channels > 0 ? g_ed.count / g_ed.channels : 0; }
@@ -211,8 +233,8 @@ void Refresh(bool force, const sample::SampleStore& st) {
   g_ed.channels = std::max<std::int32_t>(1, cur.format.channels);
   if (newBlock || g_ed.channelShown > g_ed.channels) g_ed.channelShown = 1;
   std::int32_t frames = Frames();
-  // Scroll positions of the display stay within 16 bits.
-  g_ed.zoomLow = g_ed.count > 32767 ? frames / 32767 + 1 : 1;
+  // The scroll bars hold 2^31 positions: one frame a pixel at any length.
+  g_ed.zoomLow = 1;
   LONG width = LONGFROMMR(ToDisplay(UM_DISPLAY_WIDTH));
   HWND zoomBar = WinWindowFromID(g_ed.dlg, ID_EDIT_ZOOM);
   if (width != 0) {
@@ -368,6 +390,22 @@ void OnDisplay(ULONG code, std::int32_t frame) {
       SelectionTest(first ? "Edit Set1" : "Edit Set2", kSelectionRange);
       return;
     }
+    case DN_RANGE_FROM:
+      g_ed.rangeFrom = frame;
+      return;
+    case DN_RANGE_TO:
+      part();
+      g_ed.marks[0] = g_ed.rangeFrom;
+      g_ed.marks[1] = frame;
+      OrderMarks(true);
+      WriteTimes();
+      ToDisplay(UM_DISPLAY_REDRAW);
+      SelectionTest("Edit Select", kSelectionRange);
+      return;
+    case DN_ZOOMED:
+      g_ed.zoom = std::max(g_ed.zoomLow, std::min(frame, g_ed.zoomHigh));
+      WinSetScrollBar(WinWindowFromID(g_ed.dlg, ID_EDIT_ZOOM), g_ed.zoom, g_ed.zoomLow, g_ed.zoomHigh);
+      return;
     case DN_MARK1_PICKED:
     case DN_MARK2_PICKED: {
       bool first = code == DN_MARK1_PICKED;
@@ -406,9 +444,36 @@ void AfterChange(bool changed) {
   if (changed) TellAudio();
 }
 
+// The progress the main window hears (mp2 of CMD_PROGRESS), in the title while an edit runs.
+void ShowEditProgress(int percent) {
+  if (!g_ed.dlg) return;
+  std::string title = Template().title;
+  if (g_job.running && percent > 0 && percent < 100) title += " - " + std::to_string(percent) + "%";
+  if (WinQueryWindowText(g_ed.dlg) != title) WinSetWindowText(g_ed.dlg, title);
+}
+
+// The job's end on the window thread: the selection after a paste, the views refreshed.
+void FinishEdit() {
+  if (!g_job.running) return;
+  g_job.worker.Join();
+  g_job.running = false;
+  const ULONG id = g_job.id;
+  const EditResult res = g_job.result;
+  if (g_ed.dlg && id == ID_EDIT_PASTE && res.code >= 1) {
+    g_ed.marks[1] = res.used.start + res.code;
+    effects::UpdateSelection([](effects::Selection& s) { s.end = g_ed.marks[1]; });
+  }
+  if (g_ed.dlg) WinSetWindowText(g_ed.dlg, Template().title);
+  AfterChange(id != ID_EDIT_COPY);
+}
+
 void Operation(ULONG id) {
   if ((id == ID_EDIT_CUT || id == ID_EDIT_COPY) && !Free("Edit Cut/Copy")) return;
   if (!Free("Edit Zero/Remove/Paste")) return;
+  if (g_job.running) {  // the last one has not taken the lock yet
+    WinAlarm();
+    return;
+  }
   EditRequest r;
   r.owner = g_ed.dlg;
   r.selection.channel = WinQueryButtonCheckstate(g_ed.dlg, ID_EDIT_ALL_CHANNELS)
@@ -419,26 +484,32 @@ void Operation(ULONG id) {
                                   ID_EDIT_CHANNEL_1 + 1);
   r.selection.start = FieldFrame(ID_EDIT_START);
   r.selection.end = FieldFrame(ID_EDIT_END);
-  if (!process::Lock().TryAcquire()) {
-    WinAlarm();
-    return;
-  }
-  bool merge = g_ed.merge || (WinGetKeyState(HWND_DESKTOP, VK_SHIFT) & 0x8000);
-  EditResult res;
-  switch (id) {
-    case ID_EDIT_CUT: res = Cut(r); break;
-    case ID_EDIT_COPY: res = Copy(r); break;
-    case ID_EDIT_PASTE: res = merge ? Merge(r) : Paste(r); break;
-    case ID_EDIT_ZERO: res = Zero(r); break;
-    case ID_EDIT_REMOVE: res = Remove(r); break;
-    default: break;
-  }
-  process::Lock().Release();
-  if (id == ID_EDIT_PASTE && res.code >= 1) {
-    g_ed.marks[1] = res.used.start + res.code;
-    effects::UpdateSelection([](effects::Selection& s) { s.end = g_ed.marks[1]; });
-  }
-  AfterChange(id != ID_EDIT_COPY);
+  g_job.id = id;
+  g_job.request = r;
+  g_job.merge = g_ed.merge || (WinGetKeyState(HWND_DESKTOP, VK_SHIFT) & 0x8000);
+  g_job.result = {};
+  const long number = ++g_job.number;
+  const HWND dlg = g_ed.dlg;
+  g_job.running = g_job.worker.Start([number, dlg] {
+    // The window thread waits for nothing here: the boxes and the progress the operation
+    // shows are carried to it while this thread waits.
+    EditResult res;
+    if (process::Lock().Acquire()) {
+      const EditRequest& rq = g_job.request;
+      switch (g_job.id) {
+        case ID_EDIT_CUT: res = Cut(rq); break;
+        case ID_EDIT_COPY: res = Copy(rq); break;
+        case ID_EDIT_PASTE: res = g_job.merge ? Merge(rq) : Paste(rq); break;
+        case ID_EDIT_ZERO: res = Zero(rq); break;
+        case ID_EDIT_REMOVE: res = Remove(rq); break;
+        default: break;
+      }
+      process::Lock().Release();
+    }
+    g_job.result = res;
+    WinPostMsg(dlg, UM_EDIT_DONE, static_cast<MPARAM>(number), 0);
+  });
+  if (!g_job.running) WinAlarm();
 }
 
 void OnCommand(ULONG id) {
@@ -455,6 +526,10 @@ void OnCommand(ULONG id) {
       RestorePointer();
       return;
     case ID_EDIT_UNDO:
+      if (g_job.running) {  // the edit's result would land on the undone sample
+        WinAlarm();
+        return;
+      }
       editor::Undo();
       AfterChange(true);
       return;
@@ -476,8 +551,84 @@ void OnCommand(ULONG id) {
   }
 }
 
+// Shows the selection across the whole width (Ctrl+E).
+void ZoomToSelection() {
+  if (Frames() <= 0) return;
+  LONG width = LONGFROMMR(ToDisplay(UM_DISPLAY_WIDTH));
+  if (width <= 0) return;
+  editor::ViewPos p = editor::ZoomToRange(g_ed.marks[0], g_ed.marks[1], Frames(), width);
+  g_ed.zoom = std::max(g_ed.zoomLow, std::min(p.zoom, g_ed.zoomHigh));
+  WinSetScrollBar(WinWindowFromID(g_ed.dlg, ID_EDIT_ZOOM), g_ed.zoom, g_ed.zoomLow, g_ed.zoomHigh);
+  ToDisplay(UM_DISPLAY_ZOOM, g_ed.zoom);
+  ToDisplay(UM_DISPLAY_CENTER, static_cast<MPARAM>((static_cast<std::int64_t>(g_ed.marks[0]) + g_ed.marks[1]) / 2));
+}
+
+// The keys a desktop user reaches for, besides the mnemonics: the edit buttons (while they
+// are enabled), the whole sample, play or stop, open and save. Keys an entry field uses for
+// its text reach the field first.
+bool ShortcutKey(USHORT flags, USHORT ch, USHORT vk) {
+  if (flags & (KC_KEYUP | KC_ALT)) return false;
+  auto press = [](ULONG id) {
+    if (WinIsControlEnabled(g_ed.dlg, id)) OnCommand(id);
+    else WinAlarm();
+    return true;
+  };
+  const bool ctrl = (flags & KC_CTRL) != 0;
+  if (!ctrl && (flags & KC_VIRTUALKEY) && vk == VK_DELETE) return press(ID_EDIT_REMOVE);
+  if (!ctrl && !(flags & KC_SHIFT) && ((flags & KC_VIRTUALKEY) && vk == VK_SPACE)) {
+    if (shell::Hooks().playOrStop) shell::Hooks().playOrStop();
+    return true;
+  }
+  if (!ctrl || !(flags & KC_CHAR)) return false;
+  switch (std::tolower(ch & 0xFF)) {
+    case 'z': return press(ID_EDIT_UNDO);
+    case 'x': return press(ID_EDIT_CUT);
+    case 'c': return press(ID_EDIT_COPY);
+    case 'v': return press(ID_EDIT_PASTE);
+    case 'a':
+      if (!WinIsControlEnabled(g_ed.dlg, ID_EDIT_ENTIRE)) return true;
+      WinCheckButton(g_ed.dlg, ID_EDIT_ENTIRE, 1);
+      OnControl(ID_EDIT_ENTIRE, BN_CLICKED);
+      return true;
+    case 'e': ZoomToSelection(); return true;
+    case 'o':
+      if (MainFrame()) WinSendMsg(MainFrame(), WM_COMMAND, MPFROMSHORT(static_cast<int>(CMD_OPEN_LOAD_DIALOG)), 0);
+      return true;
+    case 's':
+      if (MainFrame()) WinSendMsg(MainFrame(), WM_COMMAND, MPFROMSHORT(static_cast<int>(CMD_OPEN_SAVE_DIALOG)), 0);
+      return true;
+    default: return false;
+  }
+}
+
+void Layout(LONG cx, LONG cy) {
+  if (!g_ed.baseCx) return;
+  LONG dw = std::max<LONG>(0, cx - g_ed.baseCx), dh = std::max<LONG>(0, cy - g_ed.baseCy);
+  const SWP& d = g_ed.display;
+  const SWP& z = g_ed.zoomBar;
+  WinSetWindowPos(Display(), 0, d.x, d.y, d.cx + dw, d.cy + dh, SWP_MOVE | SWP_SIZE);
+  WinSetWindowPos(WinWindowFromID(g_ed.dlg, ID_EDIT_ZOOM), 0, z.x + dw, z.y, z.cx, z.cy + dh, SWP_MOVE | SWP_SIZE);
+  // The widest zoom follows the width; a closer one stays.
+  if (Frames() > 0) {
+    LONG width = LONGFROMMR(ToDisplay(UM_DISPLAY_WIDTH));
+    if (width > 0) {
+      const bool whole = g_ed.zoom >= g_ed.zoomHigh;
+      g_ed.zoomHigh = editor::WholeZoom(Frames(), width);
+      if (whole || g_ed.zoom > g_ed.zoomHigh) g_ed.zoom = g_ed.zoomHigh;
+      HWND bar = WinWindowFromID(g_ed.dlg, ID_EDIT_ZOOM);
+      WinSetScrollThumb(bar, 1, g_ed.zoomHigh);
+      WinSetScrollBar(bar, g_ed.zoom, g_ed.zoomLow, g_ed.zoomHigh);
+      ToDisplay(UM_DISPLAY_ZOOM, g_ed.zoom);
+    }
+  }
+}
+
 // The dialog goes: its place is stored, the Edit button comes up, the holder forgets it.
 void Gone(HWND dlg) {
+  if (g_job.running) {
+    while (g_job.worker.Running()) WinProcessPending(5);
+    FinishEdit();
+  }
   shell::StorePlacement(dlg, settings::PL_EDIT);
   if (MainFrame()) WinSendMsg(MainFrame(), WM_COMMAND, MPFROMSHORT(static_cast<int>(CMD_EDIT_BUTTON_UP)), 0);
   if (shell::Windows().editor == dlg) shell::Windows().editor = 0;
@@ -496,8 +647,17 @@ void Close(HWND dlg) {
 MRESULT EXPENTRY EDITDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (hwnd != g_ed.dlg && msg != WM_INITDLG) return WinDefDlgProc(hwnd, msg, mp1, mp2);
   switch (msg) {
-    case WM_INITDLG:
+    case WM_INITDLG: {
       g_ed.dlg = hwnd;
+      POINTL base = WinMapDlgPoints(Template().cx, Template().cy);
+      g_ed.baseCx = base.x;
+      g_ed.baseCy = base.y;
+      WinQueryWindowPos(WinWindowFromID(hwnd, ID_EDIT_DISPLAY), &g_ed.display);
+      WinQueryWindowPos(WinWindowFromID(hwnd, ID_EDIT_ZOOM), &g_ed.zoomBar);
+      return 0;
+    }
+    case WM_SIZE:
+      Layout(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
       return 0;
     case UM_REFRESH: {
       const auto* st = static_cast<const sample::SampleStore*>(PVOIDFROMMP(mp2));
@@ -508,11 +668,15 @@ MRESULT EXPENTRY EDITDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_TIMER:
       Timer();
       return 0;
+    case UM_EDIT_DONE:
+      if (static_cast<long>(mp1) == g_job.number) FinishEdit();
+      return 0;
     case WM_CHAR: {
       USHORT flags = static_cast<USHORT>(SHORT1FROMMP(mp1));
       USHORT vk = static_cast<USHORT>(SHORT2FROMMP(mp2));
       bool shiftUp = (flags & KC_KEYUP) && (flags & KC_VIRTUALKEY) && vk == VK_SHIFT;
       SetMerge((flags & KC_SHIFT) && !shiftUp);
+      if (ShortcutKey(flags, static_cast<USHORT>(SHORT1FROMMP(mp2)), vk)) return 1;
       break;
     }
     case WM_CONTROL:
@@ -529,6 +693,7 @@ MRESULT EXPENTRY EDITDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_COMMAND: {
       ULONG id = static_cast<ULONG>(static_cast<USHORT>(SHORT1FROMMP(mp1)));
       if (id == DID_CANCEL) Close(hwnd);
+      else if (id == CMD_PROGRESS) ShowEditProgress(static_cast<int>(LONGFROMMP(mp2)));
       else OnCommand(id);
       return 0;
     }
@@ -564,6 +729,11 @@ void OpenEditor(HWND owner) {
   if (MainFrame()) WinSendMsg(MainFrame(), WM_COMMAND, MPFROMSHORT(static_cast<int>(CMD_EDIT_BUTTON_DOWN)), 0);
   static const HPOINTER icon = WinLoadPointer(HWND_DESKTOP, 0, PTR_EDIT);
   WinSetIcon(dlg, icon);
+  // The size it had comes back with its place (never smaller than its layout).
+  const settings::WindowPlacement wp = settings::Global().PlacementOf(settings::PL_EDIT);
+  SWP now;
+  if (wp.cx > 0 && wp.cy > 0 && WinQueryWindowPos(dlg, &now) && (wp.cx > now.cx || wp.cy > now.cy))
+    WinSetWindowPos(dlg, 0, 0, 0, std::max(wp.cx, now.cx), std::max(wp.cy, now.cy), SWP_SIZE);
   shell::MoveToPlacement(dlg, settings::PL_EDIT, true);
   const sample::SampleStore st = sample::Shared().Snapshot();
   WinSendMsg(dlg, UM_REFRESH, 1, MPFROMP(&st));
@@ -581,6 +751,8 @@ void DestroyEditor() {
 }
 
 HWND EditorWindow() { return g_ed.dlg; }
+
+bool EditRunning() { return g_job.running; }
 
 void InstallEditorHooks() {
   shell::WindowHooks& h = shell::Hooks();

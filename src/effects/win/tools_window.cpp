@@ -249,6 +249,7 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
       WinTurnToNotebookPage(WinWindowFromID(hwnd, ID_TOOLS_NOTEBOOK), static_cast<ULONG>(mp2));
       return 0;
     case CMD_CHANGE_TYPE: ChangeType(hwnd, mp2); return 0;
+    case DID_CANCEL: WinPostMsg(hwnd, WM_CLOSE, 0, 0); return 0;  // Escape
     case CMD_TOOLS_ABORT:
       AbortEffect(job);
       WinEnableControl(hwnd, ID_TOOLS_ABORT, FALSE);

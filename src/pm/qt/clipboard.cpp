@@ -59,6 +59,26 @@ QImage SoundPicture() {
   return img;
 }
 
+// The program's own sound on the clipboard: the image as it was built, shared and never
+// copied for the program itself; another program that asks for it gets a copy.
+class SoundMime : public QMimeData {
+ public:
+  explicit SoundMime(std::shared_ptr<const std::vector<std::uint8_t>> image) : image_(std::move(image)) {}
+  const std::shared_ptr<const std::vector<std::uint8_t>>& Image() const { return image_; }
+  QStringList formats() const override { return MimeNames(kWave) + QMimeData::formats(); }
+  bool hasFormat(const QString& mime) const override { return formats().contains(mime); }
+
+ protected:
+  QVariant retrieveData(const QString& mime, QMetaType type) const override {
+    if (MimeNames(kWave).contains(mime))
+      return QByteArray(reinterpret_cast<const char*>(image_->data()), static_cast<qsizetype>(image_->size()));
+    return QMimeData::retrieveData(mime, type);
+  }
+
+ private:
+  std::shared_ptr<const std::vector<std::uint8_t>> image_;
+};
+
 // The call on the window thread; false when it could not run there.
 template <class F>
 bool OnWindowThread(F&& f) {
@@ -113,9 +133,53 @@ bool ReadSoundFromClipboard(std::vector<std::uint8_t>& image) {
   return OnWindowThread([&image] { return WinQueryClipboardData(kWave, image) != 0; });
 }
 
+bool PutSoundImage(std::shared_ptr<const std::vector<std::uint8_t>> image) {
+  if (!image) return false;
+  // The image this one replaces is let go here, on the calling thread: returning the memory
+  // of an hour of sound takes longer than a frame.
+  std::shared_ptr<const std::vector<std::uint8_t>> replaced;
+  bool put = OnWindowThread([&image, &replaced] {
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (!cb) return false;
+    if (auto* own = dynamic_cast<const SoundMime*>(cb->mimeData())) replaced = own->Image();
+    auto* md = new SoundMime(image);
+    md->setImageData(SoundPicture());
+    cb->setMimeData(md);
+    return true;
+  });
+  replaced.reset();
+  return put;
+}
+
+bool ReadSoundImage(WindowSystem::SoundImage& out) {
+  out = WindowSystem::SoundImage{};
+  return OnWindowThread([&out] {
+    QClipboard* cb = QGuiApplication::clipboard();
+    const QMimeData* md = cb ? cb->mimeData() : nullptr;
+    if (auto* own = dynamic_cast<const SoundMime*>(md)) {
+      out.data = own->Image()->data();
+      out.size = own->Image()->size();
+      out.owner = own->Image();
+      return true;
+    }
+    QString format = ClipboardFormat(kWave, md);
+    if (format.isEmpty()) return false;
+    // Shares the clipboard's bytes: the caller decodes them on its own thread.
+    auto bytes = std::make_shared<const QByteArray>(md->data(format));
+    out.data = reinterpret_cast<const std::uint8_t*>(bytes->constData());
+    out.size = static_cast<std::size_t>(bytes->size());
+    out.owner = std::move(bytes);
+    return true;
+  });
+}
+
 void EmptyClipboard() {
-  OnWindowThread([] {
-    if (QClipboard* cb = QGuiApplication::clipboard()) cb->clear();
+  std::shared_ptr<const std::vector<std::uint8_t>> dropped;  // let go on the calling thread
+  OnWindowThread([&dropped] {
+    if (QClipboard* cb = QGuiApplication::clipboard()) {
+      if (auto* own = dynamic_cast<const SoundMime*>(cb->mimeData())) dropped = own->Image();
+      cb->clear();
+    }
     return true;
   });
 }

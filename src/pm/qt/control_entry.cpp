@@ -1,6 +1,7 @@
 // Entry fields, and the text limit they share with combo boxes.
 #include <QComboBox>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "pm/qt/controls.h"
 #include "pm/qt/widgets.h"
@@ -75,6 +76,34 @@ BOOL WinSetEntryTextLimit(HWND entry, LONG limit) {
 LONG WinQueryEntryTextLimit(HWND entry) {
   Win* w = Find(entry);
   return w ? w->textLimit : 0;
+}
+
+namespace {
+QLineEdit* LineEditOf(HWND entry) {
+  Win* w = Find(entry);
+  if (!w) return nullptr;
+  if (auto* e = qobject_cast<QLineEdit*>(w->widget.data())) return e;
+  if (auto* c = qobject_cast<QComboBox*>(w->widget.data())) return c->lineEdit();
+  return nullptr;
+}
+}  // namespace
+
+BOOL WinSetEntrySelection(HWND entry, LONG first, LONG last) {
+  QLineEdit* e = LineEditOf(entry);
+  if (!e || first < 0 || last < first) return 0;
+  const LONG n = e->text().size();  // a last beyond the end marks to the end
+  first = std::min(first, n);
+  last = std::min(last, n);
+  e->setSelection(static_cast<int>(first), static_cast<int>(last - first));
+  return 1;
+}
+
+BOOL WinQueryEntrySelection(HWND entry, LONG* first, LONG* last) {
+  QLineEdit* e = LineEditOf(entry);
+  if (!e || !first || !last) return 0;
+  *first = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+  *last = e->hasSelectedText() ? e->selectionEnd() : e->cursorPosition();
+  return 1;
 }
 
 }  // namespace pm

@@ -49,6 +49,7 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP proc, const DLGTEMPLATE& tmpl, vo
   POINTL size = WinMapDlgPoints(tmpl.cx, tmpl.cy);
   dw->resize(size.x, size.y);
   if (!(tmpl.flags & FCF_SIZEBORDER) && top) dw->setFixedSize(size.x, size.y);
+  else if (top) dw->setMinimumSize(size.x, size.y);  // a sizeable one: never smaller than its layout
   POINTL pos = WinMapDlgPoints(tmpl.x, tmpl.y);
   w->pmX = pos.x;
   w->pmY = pos.y;
@@ -128,6 +129,10 @@ MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       USHORT vk = static_cast<USHORT>(SHORT2FROMMP(mp2));
       if (flags & KC_KEYUP) return 0;
       if ((flags & KC_VIRTUALKEY) && vk == VK_ESC) {
+        // A dialog inside another window (a notebook's page) leaves Escape to that window.
+        QWidget* top = w->widget ? w->widget->window() : nullptr;
+        HWND outer = top && top != w->widget ? HandleOf(top) : 0;
+        if (outer && Find(outer)) return Dispatch(outer, WM_CHAR, mp1, mp2);
         Dispatch(hwnd, WM_COMMAND, MPFROMSHORT(static_cast<int>(DID_CANCEL)), MPFROM2SHORT(CMDSRC_ACCELERATOR, 0));
         return 1;
       }

@@ -77,6 +77,8 @@ bool RunOnWindowThread(const std::function<void()>& fn);
 bool ClipboardHasSound();
 bool PutSoundOnClipboard(const std::vector<std::uint8_t>& image);
 bool ReadSoundFromClipboard(std::vector<std::uint8_t>& image);
+bool PutSoundImage(std::shared_ptr<const std::vector<std::uint8_t>> image);
+bool ReadSoundImage(WindowSystem::SoundImage& out);
 void EmptyClipboard();
 
 // Tests.

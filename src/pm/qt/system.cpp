@@ -153,6 +153,10 @@ class QtWindowSystem : public WindowSystem {
     return qt::ReadSoundFromClipboard(image);
   }
   void EmptyClipboard() override { qt::EmptyClipboard(); }
+  bool PutSoundImage(std::shared_ptr<const std::vector<std::uint8_t>> image) override {
+    return qt::PutSoundImage(std::move(image));
+  }
+  bool ReadSoundImage(SoundImage& out) override { return qt::ReadSoundImage(out); }
 };
 
 std::string g_dropDir;

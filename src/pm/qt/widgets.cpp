@@ -7,9 +7,11 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -301,11 +303,16 @@ void ClientWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 void ClientWidget::wheelEvent(QWheelEvent* e) {
   wheelRest_ += e->angleDelta();
   int lines = std::max(1, QApplication::wheelScrollLines());
+  // The wheel's scroll messages come from no scroll bar (id 0); with Ctrl held the high
+  // half of mp1 says so (a window that zooms with Ctrl+wheel), and a notch is one message.
+  const bool ctrl = (e->modifiers() & Qt::ControlModifier) != 0;
+  if (ctrl) lines = 1;
+  const MPARAM from = ctrl ? MPFROM2SHORT(0, KC_CTRL) : 0;
   auto steps = [&](int& rest, ULONG msg, USHORT back, USHORT forth) {
     for (; rest >= 120; rest -= 120)
-      for (int i = 0; i < lines; ++i) Dispatch(hwnd_, msg, 0, MPFROM2SHORT(0, back));
+      for (int i = 0; i < lines; ++i) Dispatch(hwnd_, msg, from, MPFROM2SHORT(0, back));
     for (; rest <= -120; rest += 120)
-      for (int i = 0; i < lines; ++i) Dispatch(hwnd_, msg, 0, MPFROM2SHORT(0, forth));
+      for (int i = 0; i < lines; ++i) Dispatch(hwnd_, msg, from, MPFROM2SHORT(0, forth));
   };
   steps(wheelRest_.ry(), WM_VSCROLL, SB_LINEUP, SB_LINEDOWN);
   steps(wheelRest_.rx(), WM_HSCROLL, SB_LINELEFT, SB_LINERIGHT);
@@ -339,6 +346,17 @@ void ClientWidget::focusInEvent(QFocusEvent* e) {
 void ClientWidget::focusOutEvent(QFocusEvent* e) {
   QWidget::focusOutEvent(e);
   Dispatch(hwnd_, WM_SETFOCUS, 0, 0);
+}
+
+// A tip is whatever the window says for the point the pointer rests on.
+bool ClientWidget::event(QEvent* e) {
+  if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+  auto* he = static_cast<QHelpEvent*>(e);
+  std::string tip;
+  Dispatch(hwnd_, WM_QUERYTIP, MPFROM2SHORT(he->pos().x(), height() - 1 - he->pos().y()), MPFROMP(&tip));
+  if (tip.empty()) QToolTip::hideText();
+  else QToolTip::showText(he->globalPos(), QString::fromStdString(tip), this);
+  return true;
 }
 
 void ClientWidget::dragEnterEvent(QDragEnterEvent* e) { DragOver(hwnd_, e, true); }

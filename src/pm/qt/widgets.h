@@ -82,6 +82,7 @@ class ClientWidget : public QWidget {
   void dragMoveEvent(QDragMoveEvent* e) override;
   void dragLeaveEvent(QDragLeaveEvent* e) override;
   void dropEvent(QDropEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
   HWND hwnd_;

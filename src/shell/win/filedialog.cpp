@@ -275,6 +275,10 @@ void Create(HWND dlg, FileDialog& d) {
 
   d.browser.Create(d.config, SystemPlaces());
   Sync(dlg, d, SYNC_ALL);
+  // The name comes up marked in the field that has the focus: typing replaces it.
+  HWND name = WinWindowFromID(dlg, ID_FILE_FULLNAME);
+  WinSetEntrySelection(name, 0, 0x7FFFFFFF);
+  WinSetFocus(HWND_DESKTOP, name);
 }
 
 }  // namespace

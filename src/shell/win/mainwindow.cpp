@@ -89,6 +89,16 @@ void InvalidateButton(const Button& b) {
   WinInvalidateRect(g_main.client, &r, 0);
 }
 
+// A long load, save, effect or edit shows how far it is in the footnote line as well as in
+// the pointer; at 100 the footnote comes back.
+void ShowProgress(int percent) {
+  if (!g_main.footnote) return;
+  if (percent > 0 && percent < 100)
+    WinSetWindowText(g_main.footnote, "Working...  " + std::to_string(percent) + "% done");
+  else
+    WinSetWindowText(g_main.footnote, g_main.footnoteText);
+}
+
 void SetButton(ButtonIndex i, bool down) {
   Button& b = g_main.buttons[i];
   if (b.down == down) return;
@@ -115,6 +125,7 @@ void SplitDirName(const std::string& path, std::string& dir, std::string& name) 
 void ShowNormalPointer() {
   SetCurrentPointer(Pointers().PointerFor(kPercentDone));
   ShowCurrentPointer();
+  ShowProgress(kPercentDone);
 }
 
 // ---- Actions --------------------------------------------------------------------------
@@ -431,10 +442,15 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case CMD_AUDIO_BUTTON_UP: SetButton(B_AUDIO, false); return 0;
     case CMD_EDIT_BUTTON_DOWN: SetButton(B_EDIT, true); return 0;
     case CMD_EDIT_BUTTON_UP: SetButton(B_EDIT, false); return 0;
-    case CMD_PROGRESS:
-      SetCurrentPointer(Pointers().PointerFor(static_cast<int>(LONGFROMMP(mp2))));
+    case CMD_PROGRESS: {
+      const int percent = static_cast<int>(LONGFROMMP(mp2));
+      SetCurrentPointer(Pointers().PointerFor(percent));
       ShowCurrentPointer();
+      ShowProgress(percent);
+      // The editor shows its own edit's progress.
+      if (Windows().editor) WinPostMsg(Windows().editor, WM_COMMAND, CMD_PROGRESS, mp2);
       return 0;
+    }
     case CMD_ABOUT:
       if (Hooks().openAbout) Hooks().openAbout(HWND_DESKTOP, true);
       return 0;
@@ -473,6 +489,17 @@ MRESULT OnCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   USHORT flags = static_cast<USHORT>(SHORT1FROMMP(mp1));
+  // Besides the Alt keys: Ctrl+O open, Ctrl+S save, Space play or stop.
+  if (!(flags & (KC_KEYUP | KC_ALT))) {
+    USHORT vk = static_cast<USHORT>(SHORT2FROMMP(mp2));
+    int ch = std::tolower(static_cast<USHORT>(SHORT1FROMMP(mp2)) & 0xFF);
+    if ((flags & KC_CTRL) && (flags & KC_CHAR) && ch == 'o') { OpenAction(); return 1; }
+    if ((flags & KC_CTRL) && (flags & KC_CHAR) && ch == 's') { SaveAction(); return 1; }
+    if (!(flags & (KC_CTRL | KC_SHIFT)) && (flags & KC_VIRTUALKEY) && vk == VK_SPACE) {
+      if (Hooks().playOrStop) Hooks().playOrStop();
+      return 1;
+    }
+  }
   if ((flags & KC_ALT) && (flags & KC_CHAR) && !(flags & KC_KEYUP)) {
     int ch = std::tolower(static_cast<USHORT>(SHORT1FROMMP(mp2)) & 0xFF);
     switch (ch) {
@@ -534,6 +561,17 @@ MRESULT EXPENTRY CLIENTWNDPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return 1;
     }
     case WM_BUTTON1UP: return 1;
+    case WM_QUERYTIP: {
+      // A picture button's tip: what it does and its keys.
+      static const char* const tips[B_COUNT] = {
+          "Open: read samples from a file (Alt+O, Ctrl+O)", "Save: save samples to a file (Alt+S, Ctrl+S)",
+          "Audio: play/record samples (Alt+A; Space plays or stops)", "Edit: edit samples in memory (Alt+E)",
+          "Tools: tools for special effects (Alt+T)"};
+      auto* tip = static_cast<std::string*>(PVOIDFROMMP(mp2));
+      for (int i = 0; tip && i < B_COUNT; ++i)
+        if (Hit(g_main.buttons[i], SHORT1FROMMP(mp1), SHORT2FROMMP(mp1))) *tip = tips[i];
+      return 1;
+    }
     case WM_CHAR: return OnChar(hwnd, mp1, mp2);
     case WM_ACTIVATE:
       WinSetActiveHelpWindow(mp1 ? g_main.frame : 0);

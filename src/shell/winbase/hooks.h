@@ -43,6 +43,8 @@ struct WindowHooks {
   std::function<void()> closeAudio;
   // Play the current sample from another thread and wait for the end of playback.
   std::function<void()> playAndWait;
+  // Space: the open audio panel plays, or stops what it plays; a closed one opens.
+  std::function<void()> playOrStop;
   std::function<void(pm::HWND owner)> openProperties;
   std::function<void()> destroyProperties;
   // The REXX output window (destroying it stops a running script).

@@ -199,6 +199,28 @@ TEST_F(Panel, OpensLoadsAndPlaysTheSampleToItsEnd) {
   EXPECT_NE(settings::Global().PlacementOf(settings::PL_MMPM).cx, 0);
 }
 
+// Space (in the main window or the editor) plays and stops through the panel, opening it
+// first when it is closed; Escape closes the panel as it closes the other windows.
+TEST_F(Panel, SpacePlaysAndStopsAndEscapeClosesThePanel) {
+  Start();
+  Load(Ramp(40000, 1));
+  auto space = [&] {
+    WinSendMsg(MainClient(), WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(' ', VK_SPACE));
+  };
+  space();
+  panel_ = QueryPanel().window;
+  ASSERT_NE(panel_, 0u);
+  ASSERT_TRUE(PumpUntil([] { return QueryPanel().ready; }));
+  space();
+  EXPECT_EQ(Status(), "Playing");
+  space();
+  EXPECT_EQ(Status(), "Stopped");
+  EXPECT_EQ(QueryPanel().state, audio::win::AS_STOPPED);
+  WinSendMsg(panel_, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, VK_ESC));
+  ASSERT_TRUE(PumpUntil([] { return QueryPanel().window == 0; }));
+  EXPECT_EQ(shell::Windows().audio, 0u);
+}
+
 TEST_F(Panel, PauseHoldsAndStopEndsPlayback) {
   Start();
   auto values = Ramp(40000, 1);  // five seconds
@@ -240,6 +262,7 @@ TEST_F(Panel, RecordsFromTheInputIntoTheSample) {
   testing_support::WriteFileBytes(audio_test::AlsaHome::Get().Source(), input);
   settings::Global().SetFlag(settings::SF_UNDO, 1);
   Load(Ramp(100));
+  sample::Shared().SetName("/music/loaded.wav");
   ASSERT_TRUE(OpenPanel());
   // With data in memory and Overwrite off the panel asks first; Cancel leaves the sample.
   qt::QueueBoxAnswer(MBID_CANCEL);
@@ -261,8 +284,11 @@ TEST_F(Panel, RecordsFromTheInputIntoTheSample) {
   EXPECT_EQ(got.format.style, sample::STYLE_UNSIGNED);
   EXPECT_EQ(sample::Shared().LoadedType(), formats::FT_WAV);
   for (int i = 0; i < 500; ++i) ASSERT_EQ(got.data.get()[i], input[i] * 256 - 32768) << i;
-  // What was in memory before is the undo copy.
+  // What was in memory before is the undo copy, with its name; the recording has none
+  // until it is saved, so Save proposes no file to overwrite.
   EXPECT_EQ(sample::Shared().Snapshot().undo.count, 100);
+  EXPECT_EQ(sample::Shared().Name(), "");
+  EXPECT_STREQ(sample::Shared().Snapshot().undoName, "/music/loaded.wav");
   // The panel has loaded what it recorded (its transfer took the lock the recording gave up).
   ASSERT_TRUE(PumpUntil([] { return QueryPanel().ready; }));
   EXPECT_EQ(Status(), "Stopped");

@@ -209,6 +209,8 @@ void Answer(std::size_t from) {
     std::size_t slot = n.code == static_cast<int>(DN_MARK1_PLACED) || n.code == static_cast<int>(DN_MARK1_PICKED) ? 0 : 1;
     if (n.code == static_cast<int>(DN_MARK1_PLACED) || n.code == static_cast<int>(DN_MARK2_PLACED))
       g_marks[slot] = static_cast<std::int32_t>(n.frame);
+    else if (n.code == static_cast<int>(DN_RANGE_FROM) || n.code == static_cast<int>(DN_RANGE_TO))
+      g_marks[n.code == static_cast<int>(DN_RANGE_FROM) ? 0 : 1] = static_cast<std::int32_t>(n.frame);
     else if (n.code != static_cast<int>(DN_SCROLLED))
       g_marks[slot] = -1;
   }
@@ -238,7 +240,8 @@ TEST_F(Display, MarksArePlacedPickedUpMovedAndPutBack) {
   // Frames are x × 4 + 4.
   std::vector<Drag> drags = {
       {"place mark 1", 1, 10, 10, false, {{P(DN_MARK1_PLACED), 44}}},
-      {"place mark 2", 2, 50, 60, false, {{P(DN_MARK2_PLACED), 244}}},
+      {"place mark 2", 2, 60, 61, false, {{P(DN_MARK2_PLACED), 248}}},
+      {"move mark 2 by a pixel", 2, 61, 60, false, {{P(DN_MARK2_PICKED), 248}, {P(DN_MARK2_PLACED), 244}}},
       {"move mark 1", 1, 10, 30, false, {{P(DN_MARK1_PICKED), 44}, {P(DN_MARK1_PLACED), 124}}},
       {"release on mark 2 puts mark 1 back", 1, 30, 60, false,
        {{P(DN_MARK1_PICKED), 124}, {P(DN_MARK1_PLACED), 124}}},
@@ -271,6 +274,28 @@ TEST_F(Display, MarksArePlacedPickedUpMovedAndPutBack) {
   }
   EXPECT_EQ(g_marks[0], 124);
   EXPECT_EQ(g_marks[1], 244);
+  // A drag off the marks of the pair selects from the press to the release, either way.
+  for (auto [down, up] : {std::pair<LONG, LONG>{140, 90}, {90, 140}}) {
+    std::size_t at = g_notes.size();
+    Mouse(WM_BUTTON1DOWN, down, y);
+    Mouse(WM_MOUSEMOVE, (down + up) / 2, y);
+    Mouse(WM_MOUSEMOVE, up, y);
+    Mouse(WM_BUTTON1UP, up, y);
+    ASSERT_EQ(g_notes.size(), at + 2);
+    EXPECT_EQ(g_notes[at].code, P(DN_RANGE_FROM));
+    EXPECT_EQ(g_notes[at].frame, down * 4 + 4);
+    EXPECT_EQ(g_notes[at + 1].code, P(DN_RANGE_TO));
+    EXPECT_EQ(g_notes[at + 1].frame, up * 4 + 4);
+  }
+  // Shift+click moves the nearer mark there at once.
+  g_marks = {124, 244};
+  std::size_t at = g_notes.size();
+  WinSendMsg(view_, WM_BUTTON1DOWN, MPFROM2SHORT(55, y), MPFROM2SHORT(0, KC_SHIFT));
+  EXPECT_EQ(State().dragState, 0);
+  ASSERT_EQ(g_notes.size(), at + 1);
+  EXPECT_EQ(g_notes[at].code, P(DN_MARK2_PLACED));
+  EXPECT_EQ(g_notes[at].frame, 224);
+  Answer(at);
   // The other button's release does not end a drag; a press below the waveform starts none.
   std::size_t from = g_notes.size();
   Mouse(WM_BUTTON1DOWN, 100, y);
@@ -330,13 +355,14 @@ TEST_F(Display, SilenceIsAFlatLineInTheMiddleAndMarksAreCyan) {
   LONG base = s.waveformBottom;  // 16 + font height
   LONG half = (kHeight - (base - 16) - 16) / 2;
   int row = kHeight - 1 - (base + half);  // Qt row of PM y = base + half
-  for (int x : {0, 50, 99, 101, 500 % kWidth, 300}) {
+  for (int x : {0, 50, 99, 101, 200, 300}) {
     std::vector<int> rows = DarkRows(img, x, 0, kHeight - base);
     ASSERT_EQ(rows.size(), 1u) << x;
     EXPECT_EQ(rows[0], row) << x;
   }
   QColor mark = img.pixelColor(100, 2);
   EXPECT_EQ(mark, QColor(0, 255, 255));
+  EXPECT_EQ(img.pixelColor(100, row), QColor(0, 255, 255)) << "the mark is drawn over the waveform";
   EXPECT_NE(img.pixelColor(101, 2), QColor(0, 255, 255));
 }
 
@@ -352,7 +378,7 @@ TEST_F(Display, TwoMarksShadeTheirRangeAndADragMovesItsEnd) {
   EXPECT_TRUE(shaded(still, 150));
   EXPECT_FALSE(shaded(still, 201));
   // Button 1 drags the first mark: the range runs from the pointer to the second mark.
-  Mouse(WM_BUTTON1DOWN, 300, WaveY());
+  Mouse(WM_BUTTON1DOWN, 100, WaveY());
   Mouse(WM_MOUSEMOVE, 350, WaveY());
   QImage dragging = Grab();
   EXPECT_FALSE(shaded(dragging, 150));
@@ -362,6 +388,18 @@ TEST_F(Display, TwoMarksShadeTheirRangeAndADragMovesItsEnd) {
   EXPECT_NE(dragging.pixelColor(100, 5), QColor(0, 255, 255));  // its own line follows the pointer
   EXPECT_EQ(dragging.pixelColor(350, 5), QColor(0, 255, 255));
   Mouse(WM_BUTTON1UP, 350, WaveY());
+  // A drag off the marks shows the range it selects, from the press to the pointer.
+  g_marks = {100, 200};
+  WinSendMsg(view_, UM_DISPLAY_DRAW_MARKS, 0, 0);
+  Mouse(WM_BUTTON1DOWN, 300, WaveY());
+  Mouse(WM_MOUSEMOVE, 380, WaveY());
+  QImage selecting = Grab();
+  EXPECT_FALSE(shaded(selecting, 150));
+  EXPECT_FALSE(shaded(selecting, 299));
+  EXPECT_TRUE(shaded(selecting, 340));
+  EXPECT_EQ(selecting.pixelColor(300, 5), QColor(0, 255, 255));
+  EXPECT_EQ(selecting.pixelColor(380, 5), QColor(0, 255, 255));
+  Mouse(WM_BUTTON1UP, 380, WaveY());
 }
 
 TEST_F(Display, ALongSampleIsSummarisedOffTheWindowThread) {

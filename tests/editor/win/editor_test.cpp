@@ -85,7 +85,15 @@ class Editor : public ::testing::Test {
   bool On(ULONG id) { return WinIsControlEnabled(dlg_, id) != 0; }
   bool Checked(ULONG id) { return WinQueryButtonCheckstate(dlg_, id) == 1; }
   std::string Text(ULONG id) { return WinQueryDlgItemText(dlg_, id); }
-  void Click(ULONG id) { ASSERT_TRUE(WinClickButton(dlg_, id)) << id; }
+  // The edits run on a worker and end with a posted message: the tests wait for it.
+  static void Settle() {
+    for (int i = 0; i < 2000 && editor::win::EditRunning(); ++i) WinProcessPending(5);
+    ASSERT_FALSE(editor::win::EditRunning());
+  }
+  void Click(ULONG id) {
+    ASSERT_TRUE(WinClickButton(dlg_, id)) << id;
+    Settle();
+  }
   void Notify(Id code, long frame) {
     WinSendMsg(dlg_, UM_DISPLAY_NOTIFY, MPFROM2SHORT(0, static_cast<int>(code)), MPFROMLONG(frame));
   }
@@ -122,7 +130,7 @@ TEST_F(Editor, OpeningShowsTheWholeSampleAndEveryControlItsState) {
   ASSERT_TRUE(v.hasSample);
   LONG width = v.width;
   ASSERT_GT(width, 0);
-  std::int32_t high = 100000 / width + 1, low = 100000 / 32767 + 1;
+  std::int32_t high = 100000 / width + 1, low = 1;  // one frame a pixel at any length
   EXPECT_EQ(v.zoom, high);
   EXPECT_EQ(v.channelShown, 1);
   EXPECT_TRUE(v.button1);
@@ -308,6 +316,113 @@ TEST_F(Editor, RealMouseClicksOnTheWaveformSetTheMarks) {
   send(WM_BUTTON1UP, 60);
   EXPECT_EQ(effects::CurrentSelection().start, 60 * v.zoom);
   EXPECT_EQ(effects::CurrentSelection().end, 100 * v.zoom);
+  // A drag from a press off the marks selects from the press to the release, either way,
+  // and the fields and Select Part follow.
+  for (auto [down, up] : {std::pair<LONG, LONG>{300, 200}, {150, 250}}) {
+    send(WM_BUTTON1DOWN, down);
+    WinSendMsg(display, WM_MOUSEMOVE, MPFROM2SHORT((down + up) / 2, y), 0);
+    WinSendMsg(display, WM_MOUSEMOVE, MPFROM2SHORT(up, y), 0);
+    send(WM_BUTTON1UP, up);
+    EXPECT_EQ(effects::CurrentSelection().start, std::min(down, up) * v.zoom);
+    EXPECT_EQ(effects::CurrentSelection().end, std::max(down, up) * v.zoom);
+    EXPECT_TRUE(Checked(ID_EDIT_PART));
+    EXPECT_EQ(Text(ID_EDIT_START), editor::win::TimeText(std::min(down, up) * v.zoom, 22050));
+  }
+  // Shift+click moves the nearer mark (the end, at 250).
+  WinSendMsg(display, WM_BUTTON1DOWN, MPFROM2SHORT(220, y), MPFROM2SHORT(0, KC_SHIFT));
+  send(WM_BUTTON1UP, 220);
+  EXPECT_EQ(effects::CurrentSelection().start, 150 * v.zoom);
+  EXPECT_EQ(effects::CurrentSelection().end, 220 * v.zoom);
+}
+
+// An hour of stereo at 48 kHz: the zoom bar and Ctrl+wheel reach one frame a pixel, the wheel
+// zooms around the pointer and the label shows the whole zoom.
+TEST_F(Editor, ZoomReachesSingleFramesOnAnHourAroundThePointer) {
+  const std::int32_t frames = 3600 * 48000;
+  sample::SampleFormat f;
+  f.channels = 2;
+  f.rate = 48000;
+  f.size = 16;
+  f.style = sample::STYLE_SIGNED;
+  sample::Shared().Replace(f, 2 * frames, sample::Comment(), sample::Values::Allocate(2u * frames));
+  Open();
+  HWND display = WinWindowFromID(dlg_, ID_EDIT_DISPLAY);
+  WaveformState v = View();
+  const std::int32_t high = frames / v.width + 1;
+  EXPECT_EQ(v.zoom, high);
+  EXPECT_EQ(v.zoomLabel, "x1/" + std::to_string(high));
+  Zoom(SB_SLIDERPOSITION, 1);
+  EXPECT_EQ(View().zoom, 1);
+  Zoom(SB_SLIDERPOSITION, high);
+  // Ctrl+wheel up halves the zoom, keeping the frame under the pointer in place.
+  LONG x = v.width / 4;
+  WinSendMsg(display, WM_MOUSEMOVE, MPFROM2SHORT(x, v.waveformBottom + 10), 0);
+  std::int64_t under = View().firstFrame + static_cast<std::int64_t>(x) * View().zoom;
+  for (int i = 0; i < 40; ++i) WinSendMsg(display, WM_VSCROLL, MPFROM2SHORT(0, KC_CTRL), MPFROM2SHORT(0, SB_LINEUP));
+  v = View();
+  EXPECT_EQ(v.zoom, 1);
+  EXPECT_LE(std::llabs(v.firstFrame + x - under), high) << "the pointer's frame stays under it";
+  EXPECT_EQ(WinQueryScrollPos(WinWindowFromID(dlg_, ID_EDIT_ZOOM)), 1) << "the zoom bar follows";
+  // The plain wheel scrolls.
+  std::int64_t first = v.firstFrame;
+  WinSendMsg(display, WM_VSCROLL, 0, MPFROM2SHORT(0, SB_LINEDOWN));
+  EXPECT_GT(View().firstFrame, first);
+  WinSendMsg(display, WM_VSCROLL, MPFROM2SHORT(0, KC_CTRL), MPFROM2SHORT(0, SB_LINEDOWN));
+  EXPECT_EQ(View().zoom, 2);
+}
+
+// The keys a desktop user reaches for: Ctrl+A, Ctrl+C, Delete, Ctrl+Z, Ctrl+V, Ctrl+X,
+// Ctrl+E (zoom to the selection), Space, Ctrl+O and Ctrl+S; from the waveform too.
+TEST_F(Editor, ShortcutKeysDoWhatTheirButtonsDo) {
+  settings::Global().SetFlag(settings::SF_UNDO, 1);
+  Install(1, 10000, 8000);
+  Open();
+  int plays = 0;
+  auto playOrStop = shell::Hooks().playOrStop;
+  shell::Hooks().playOrStop = [&] { ++plays; };
+  auto ctrl = [&](char c) {
+    WinSendMsg(dlg_, WM_CHAR, MPFROM2SHORT(KC_CHAR | KC_CTRL, 1), MPFROM2SHORT(c, 0));
+    Settle();
+  };
+  auto vkey = [&](USHORT vk) {
+    WinSendMsg(dlg_, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, vk));
+    Settle();
+  };
+  Click(ID_EDIT_PART);
+  Notify(DN_MARK1_PLACED, 1000);
+  Notify(DN_MARK2_PLACED, 3000);
+  ctrl('e');  // the selection fills the view
+  WaveformState v = View();
+  EXPECT_LE(v.firstFrame, 1000);
+  EXPECT_GE(v.firstFrame + static_cast<std::int64_t>(v.zoom) * v.width, 3000);
+  EXPECT_LE(static_cast<std::int64_t>(v.zoom - 1) * v.width, 2000) << "the closest zoom that holds it";
+  ctrl('c');
+  EXPECT_TRUE(editor::ClipboardHasSound());
+  vkey(VK_DELETE);
+  EXPECT_EQ(sample::Shared().Current().count, 8000);
+  ctrl('z');
+  EXPECT_EQ(sample::Shared().Current().count, 10000);
+  ctrl('a');
+  EXPECT_TRUE(Checked(ID_EDIT_ENTIRE));
+  EXPECT_EQ(effects::CurrentSelection().start, 0);
+  EXPECT_EQ(effects::CurrentSelection().end, 10000);
+  Click(ID_EDIT_PART);
+  Notify(DN_MARK1_PLACED, 0);
+  Notify(DN_MARK2_PLACED, 0);
+  ctrl('v');
+  EXPECT_EQ(sample::Shared().Current().count, 12000);
+  vkey(VK_SPACE);
+  EXPECT_EQ(plays, 1);
+  // A real key on the waveform reaches the dialog: Ctrl+X cuts what Ctrl+A selected.
+  QWidget* wave = qt::WidgetOf(WinWindowFromID(dlg_, ID_EDIT_DISPLAY));
+  ASSERT_NE(wave, nullptr);
+  for (int key : {Qt::Key_A, Qt::Key_X}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier, QString());
+    QApplication::sendEvent(wave, &press);
+    Settle();
+  }
+  EXPECT_FALSE(sample::Shared().Current().HasData()) << "the whole sample was cut";
+  shell::Hooks().playOrStop = playOrStop;
 }
 
 TEST_F(Editor, ManipulateChoosesAllChannelsOrOne) {
@@ -431,6 +546,70 @@ TEST_F(Editor, CutPasteMergeAndUndoChangeTheSampleAndTheViews) {
   EXPECT_EQ(sample::Shared().Current().Frames(), 200);
 }
 
+// An edit runs on a worker under the sample lock: the button returns at once, the window
+// keeps answering, a second edit meanwhile is refused, and the end comes as a message.
+TEST_F(Editor, EditsRunOffTheWindowThreadAndEndWithAMessage) {
+  Install(2, 2000000, 44100);
+  Open();
+  ASSERT_TRUE(WinClickButton(dlg_, ID_EDIT_COPY));
+  EXPECT_TRUE(editor::win::EditRunning()) << "the copy ends only when its message is handled";
+  int alarms = qt::AlarmCount();
+  ASSERT_TRUE(WinClickButton(dlg_, ID_EDIT_REMOVE));
+  EXPECT_GT(qt::AlarmCount(), alarms) << "refused while the copy runs";
+  WinSendMsg(dlg_, WM_TIMER, 1, 0);  // the window answers meanwhile
+  WinSendMsg(dlg_, WM_COMMAND, CMD_PROGRESS, 30);  // as the main window passes it on
+  EXPECT_EQ(WinQueryWindowText(dlg_), "Edit samples - 30%");
+  Settle();
+  EXPECT_EQ(WinQueryWindowText(dlg_), "Edit samples");
+  EXPECT_EQ(process::Lock().Query(0), 0);
+  EXPECT_TRUE(editor::ClipboardHasSound());
+  EXPECT_EQ(sample::Shared().Current().Frames(), 2000000) << "the refused Remove did nothing";
+  sample::SampleBuffer back;
+  ASSERT_EQ(editor::ReadClipboard(back), editor::CLIP_SOUND);
+  EXPECT_EQ(back.Frames(), 2000000);
+  // Closing the editor while an edit runs waits for its end.
+  ASSERT_TRUE(WinClickButton(dlg_, ID_EDIT_ZERO));
+  editor::win::DestroyEditor();
+  EXPECT_FALSE(editor::win::EditRunning());
+  EXPECT_EQ(process::Lock().Query(0), 0);
+  const sample::SampleBuffer zeroed = sample::Shared().Current();
+  EXPECT_EQ(zeroed.data.get()[2 * 1000000], 0) << "the zero was done";
+}
+
+// The editor is sizeable: the waveform and the zoom bar take what the window grows by, the
+// whole-sample zoom follows the width, and the size comes back with the place.
+TEST_F(Editor, TheWaveformGrowsWithTheWindowAndTheSizeIsKept) {
+  Install(1, 100000, 22050);
+  Open();
+  QWidget* w = qt::WidgetOf(dlg_);
+  ASSERT_NE(w, nullptr);
+  const QSize before = w->size();
+  WaveformState v = View();
+  SWP bar0;
+  ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dlg_, ID_EDIT_ZOOM), &bar0));
+  w->resize(before.width() + 200, before.height() + 100);
+  WinProcessPending(0);
+  WaveformState grown = View();
+  EXPECT_EQ(grown.width, v.width + 200);
+  EXPECT_EQ(grown.height, v.height + 100);
+  EXPECT_EQ(grown.zoom, 100000 / grown.width + 1) << "the whole sample across the new width";
+  SWP bar;
+  ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dlg_, ID_EDIT_ZOOM), &bar));
+  EXPECT_EQ(bar.x, bar0.x + 200);
+  EXPECT_EQ(bar.cy, bar0.cy + 100);
+  // The buttons keep their place from the bottom; nothing goes smaller than the layout.
+  w->resize(before.width() - 100, before.height() - 50);
+  WinProcessPending(0);
+  EXPECT_GE(w->width(), before.width());
+  // Closed and opened again: as large as it was.
+  w->resize(before.width() + 150, before.height() + 60);
+  WinProcessPending(0);
+  editor::win::DestroyEditor();
+  Open();
+  EXPECT_EQ(qt::WidgetOf(dlg_)->size(), QSize(before.width() + 150, before.height() + 60));
+  EXPECT_EQ(View().width, v.width + 150);
+}
+
 TEST_F(Editor, TheSampleInUseRefusesOperationsAndClosing) {
   Install(1, 1000, 8000);
   Open();
@@ -516,7 +695,7 @@ TEST_F(Editor, TheZoomBarStaysWithinItsLimits) {
   Install(1, 2000000, 44100);
   Open();
   WaveformState v = View();
-  std::int32_t low = 2000000 / 32767 + 1, high = 2000000 / v.width + 1;
+  std::int32_t low = 1, high = 2000000 / v.width + 1;
   struct Step { USHORT cmd; int pos; std::int32_t zoom; };
   for (const Step& s : std::vector<Step>{{SB_LINEDOWN, 0, high}, {SB_LINEUP, 0, high - 1},
                                          {SB_PAGEUP, 0, (high - 1) / 2}, {SB_PAGEUP, 0, std::max(low, (high - 1) / 4)},

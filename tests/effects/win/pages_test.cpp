@@ -67,6 +67,18 @@ TEST_F(ToolsTest, EachPageEnablesItsControlsByTheSampleItIsRefreshedWith) {
   }
 }
 
+// Escape closes the notebook as it closes the other windows, wherever the focus is.
+TEST_F(ToolsTest, EscapeClosesTheNotebookFromItAndFromItsPages) {
+  for (bool fromPage : {false, true}) {
+    HWND tools = Open();
+    ASSERT_NE(tools, 0u);
+    HWND target = fromPage ? Page(DLG_VOLUME) : tools;
+    ASSERT_NE(target, 0u);
+    WinSendMsg(target, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, VK_ESC));
+    ASSERT_TRUE(PumpUntil([] { return effects::win::ToolsWindow() == 0; })) << fromPage;
+  }
+}
+
 TEST_F(ToolsTest, ARefreshAfterASampleChangeUpdatesTheRules) {
   Open();
   EXPECT_FALSE(Enabled(Page(DLG_INVERT), ID_INVERT_APPLY));

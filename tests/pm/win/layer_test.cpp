@@ -390,7 +390,17 @@ TEST_F(Layer, WheelNotchesAreScrollBarLineSteps) {
     EXPECT_EQ(steps(c.msg), std::vector<int>(static_cast<size_t>(c.count), c.step))
         << c.angle.x() << "," << c.angle.y();
     EXPECT_TRUE(Of(c.msg == WM_VSCROLL ? WM_HSCROLL : WM_VSCROLL).empty());
+    for (auto& m : Of(c.msg)) EXPECT_EQ(m.mp1, 0u) << "from no scroll bar, without Ctrl";
   }
+  // With Ctrl held a notch is one step, and mp1 says Ctrl (a window that zooms with it).
+  g_seen.clear();
+  QWheelEvent e(QPointF(5, 5), client->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(client, &e);
+  ASSERT_EQ(Of(WM_VSCROLL).size(), 1u);
+  EXPECT_EQ(SHORT1FROMMP(Of(WM_VSCROLL)[0].mp1), 0);
+  EXPECT_EQ(static_cast<USHORT>(SHORT2FROMMP(Of(WM_VSCROLL)[0].mp1)), KC_CTRL);
+  EXPECT_EQ(SHORT2FROMMP(Of(WM_VSCROLL)[0].mp2), SB_LINEUP);
 }
 
 TEST_F(Layer, LeavingAClientIsItsLastMouseMoveAndTheMenuButtonIsTheSystemMenuWindow) {

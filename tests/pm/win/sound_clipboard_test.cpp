@@ -109,6 +109,35 @@ TEST_F(SoundClipboard, AnotherProgramsWaveUnderTheOtherNameIsRead) {
   EXPECT_FALSE(editor::ClipboardHasSound());
 }
 
+// The image is built once: the clipboard keeps the very bytes it was given and the program
+// reads them back shared, from any thread; another program asking gets the same bytes.
+TEST_F(SoundClipboard, TheImageIsKeptAndReadWithoutCopies) {
+  auto image = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{'R', 'I', 'F', 'F', 1, 2, 3});
+  pm::SoundImage got;
+  bool put = false, read = false;
+  OnAnotherThread([&] {
+    put = pm::WinPutSoundImage(image);
+    read = pm::WinReadSoundImage(got);
+  });
+  ASSERT_TRUE(put);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(got.data, image->data());
+  EXPECT_EQ(got.size, image->size());
+  QByteArray theirs = QGuiApplication::clipboard()->mimeData()->data("audio/x-wav");
+  EXPECT_EQ(std::vector<std::uint8_t>(theirs.begin(), theirs.end()), *image);
+  // Replacing the clipboard leaves a reader's bytes alive while it holds them.
+  QGuiApplication::clipboard()->clear();
+  image.reset();
+  EXPECT_EQ(got.data[0], 'R');
+  // Another program's image is shared from what the clipboard holds.
+  auto* md = new QMimeData;
+  md->setData("audio/wav", QByteArray("RIFFxyz"));
+  QGuiApplication::clipboard()->setMimeData(md);
+  pm::SoundImage other;
+  ASSERT_TRUE(pm::WinReadSoundImage(other));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(other.data), other.size), "RIFFxyz");
+}
+
 TEST_F(SoundClipboard, CallsFromAnotherThreadRunOnTheWindowThread) {
   sample::Values data = testing_support::MakeValues(values_);
   bool put = false, had = false, hadAfter = true;

@@ -265,6 +265,26 @@ TEST_F(Dialogs, TypingIsNeverCompletedAndEnterOnAFolderBrowsesIntoIt) {
   }
 }
 
+// The name the dialog comes up with is marked in the field that has the focus, so what the
+// user types replaces it.
+TEST_F(Dialogs, TypingReplacesThePrefilledName) {
+  shell::OpenFileDialog(shell::FILE_DIALOG_OPEN, frame_, dir_, "xy.wav");
+  HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_OPEN);
+  ASSERT_NE(dlg, 0u);
+  HWND name = WinWindowFromID(dlg, ids::ID_FILE_FULLNAME);
+  LONG first = -1, last = -1;
+  ASSERT_TRUE(WinQueryEntrySelection(name, &first, &last));
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, static_cast<LONG>((dir_ + "xy.wav").size()));
+  auto* combo = qobject_cast<QComboBox*>(qt::WidgetOf(name));
+  ASSERT_NE(combo, nullptr);
+  combo->window()->activateWindow();
+  for (int i = 0; i < 100 && QApplication::focusWidget() != combo; ++i) WinProcessPending(5);
+  ASSERT_EQ(QApplication::focusWidget(), combo);
+  TypeKeys(combo, "/tmp/new.wav");
+  EXPECT_EQ(WinQueryDlgItemText(dlg, ids::ID_FILE_FULLNAME), "/tmp/new.wav");
+}
+
 TEST_F(Dialogs, SaveDialogHasNoAbortAndOnlyWritableFormats) {
   shell::OpenFileDialog(shell::FILE_DIALOG_SAVE, frame_, dir_, "out.aif");
   HWND dlg = shell::FileDialogWindow(shell::FILE_DIALOG_SAVE);

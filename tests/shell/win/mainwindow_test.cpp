@@ -382,6 +382,30 @@ TEST_F(MainWindowTest, AFailedLoadKeepsTheSampleAndTheTitle) {
   EXPECT_EQ(sample::Shared().Name(), good);
 }
 
+// Undo brings back the sample with its name: the title and the Save dialog's name are the
+// file that sample came from, not the file loaded after it.
+TEST_F(MainWindowTest, AfterUndoTheTitleAndTheSaveNameAreTheUndoneSamples) {
+  settings::Global().SetFlag(settings::SF_UNDO, 1);
+  Start();
+  std::string speech = File("speech.wav", Wave(30));
+  std::string chord = File("chord.wav", Wave(40));
+  WinSendMsg(frame_, ids::UM_LOAD_FILE, MPFROMP(speech.c_str()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "speech.wav"; }));
+  WinSendMsg(frame_, ids::UM_LOAD_FILE, MPFROMP(chord.c_str()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "chord.wav"; }));
+  ASSERT_EQ(sample::Shared().Undo(), 0);
+  shell::Refresh(1, 0);
+  EXPECT_EQ(sample::Shared().Current().count, 30);
+  EXPECT_EQ(WinQueryWindowText(frame_), "speech.wav");
+  EXPECT_EQ(sample::Shared().Name(), speech);
+  std::string name;
+  auto dialog = shell::Hooks().openFileDialog;
+  shell::Hooks().openFileDialog = [&](int, HWND, const std::string&, const std::string& n) { name = n; };
+  Alt('s');
+  shell::Hooks().openFileDialog = dialog;
+  EXPECT_EQ(name, "speech.wav");
+}
+
 TEST_F(MainWindowTest, SaveWithoutASampleIsRefused) {
   Start();
   qt::ClearShownBoxes();
@@ -504,6 +528,46 @@ TEST_F(MainWindowTest, EveryWayOfClosingAsksAboutAModifiedSample) {
     Stop();
     sample::Clear(sample::Shared());
   }
+}
+
+// Progress shows in the footnote line as well as in the pointer, and the line comes back.
+TEST_F(MainWindowTest, ProgressShowsInTheFootnoteLine) {
+  Start();
+  shell::MainWindowInfo info = shell::QueryMainWindow();
+  ASSERT_NE(info.footnote, 0u);
+  const std::string before = WinQueryWindowText(info.footnote);
+  WinSendMsg(frame_, WM_COMMAND, ids::CMD_PROGRESS, 40);
+  EXPECT_EQ(WinQueryWindowText(info.footnote), "Working...  40% done");
+  EXPECT_EQ(shell::CurrentPointer(), shell::Pointers().PointerFor(40));
+  WinSendMsg(frame_, WM_COMMAND, ids::CMD_PROGRESS, 100);
+  EXPECT_EQ(WinQueryWindowText(info.footnote), before);
+}
+
+// Ctrl+O and Ctrl+S open the file dialogs, Space plays or stops, and each picture button
+// has a tip that names its keys.
+TEST_F(MainWindowTest, ControlKeysSpaceAndTheButtonsTips) {
+  Start();
+  WinSendMsg(client_, WM_CHAR, MPFROM2SHORT(KC_CHAR | KC_CTRL, 1), MPFROM2SHORT('o', 0));
+  EXPECT_NE(shell::Windows().openDialog, 0u);
+  qt::ClearShownBoxes();
+  WinSendMsg(client_, WM_CHAR, MPFROM2SHORT(KC_CHAR | KC_CTRL, 1), MPFROM2SHORT('s', 0));
+  EXPECT_EQ(BoxesWith("Save").size(), 1u) << "without a sample Ctrl+S says so, as Alt+S does";
+  int plays = 0;
+  auto playOrStop = shell::Hooks().playOrStop;
+  shell::Hooks().playOrStop = [&] { ++plays; };
+  WinSendMsg(client_, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(' ', VK_SPACE));
+  EXPECT_EQ(plays, 1);
+  shell::Hooks().playOrStop = playOrStop;
+  shell::MainWindowInfo info = shell::QueryMainWindow();
+  const char* const words[] = {"Open", "Save", "Audio", "Edit", "Tools"};
+  for (int i = 0; i < 5; ++i) {
+    std::string tip;
+    WinSendMsg(client_, WM_QUERYTIP, MPFROM2SHORT(info.buttons[i].x + 5, info.buttons[i].y + 5), MPFROMP(&tip));
+    EXPECT_EQ(tip.rfind(words[i], 0), 0u) << tip;
+  }
+  std::string none;
+  WinSendMsg(client_, WM_QUERYTIP, MPFROM2SHORT(info.buttons[4].x + info.buttons[4].side + 5, 1), MPFROMP(&none));
+  EXPECT_EQ(none, "");
 }
 
 TEST_F(MainWindowTest, RefusedActionsExplainThemselves) {
