@@ -394,7 +394,7 @@ TEST_F(MainWindowTest, AfterUndoTheTitleAndTheSaveNameAreTheUndoneSamples) {
   WinSendMsg(frame_, ids::UM_LOAD_FILE, MPFROMP(chord.c_str()), 0);
   ASSERT_TRUE(PumpUntil([&] { return WinQueryWindowText(frame_) == "chord.wav"; }));
   ASSERT_EQ(sample::Shared().Undo(), 0);
-  shell::Refresh(1, 0);
+  shell::Refresh(ids::Refresh::Reset);
   EXPECT_EQ(sample::Shared().Current().count, 30);
   EXPECT_EQ(WinQueryWindowText(frame_), "speech.wav");
   EXPECT_EQ(sample::Shared().Name(), speech);
