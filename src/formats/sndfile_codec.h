@@ -27,6 +27,13 @@ std::unique_ptr<Codec> HandOffByEncoding(std::int32_t type, int refusal);
 void IntsToValues(const std::int32_t* in, std::int16_t* out, std::size_t n);
 void FloatsToValues(const float* in, std::int16_t* out, std::size_t n);
 
+// Test hook: how many parts a long Ogg Vorbis stream is decoded in at once (0: as many as
+// the machine offers, up to 4; 1: one after the other).
+void SetParallelParts(int parts);
+// How many of the parts of the last such decode were taken as decoded (the rest were read on
+// serially).
+int PartsTaken();
+
 // The rates a writable type holds (Opus and MP3 hold only their own): true for the rest.
 bool HoldsRate(std::int32_t type, std::int32_t rate);
 

@@ -138,6 +138,29 @@ TEST_F(Sndfile, FilesOfOtherToolsLoadAsTheyDecode) {
   EXPECT_TRUE(ws.Boxes().empty());
 }
 
+// A long Ogg Vorbis stream decoded in parts at once gives the values of one decode from
+// start to end, whatever the number of parts.
+TEST_F(Sndfile, LongVorbisInPartsEqualsOneDecode) {
+  ASSERT_EQ(Sh("cd " + dir.path() + " && sox -n -r 44100 -c 2 long.ogg synth 61 sine 200-3000 "
+               "sine 500 gain -3"), 0);
+  std::vector<std::vector<std::int16_t>> loads;
+  for (int parts : {1, 4, 3}) {
+    sf::SetParallelParts(parts);
+    ASSERT_EQ(Load("long.ogg"), 0) << parts;
+    if (parts > 1) EXPECT_EQ(sf::PartsTaken(), parts);
+    loads.push_back(CurrentValues());
+  }
+  sf::SetParallelParts(0);
+  ASSERT_EQ(loads[0].size(), 61u * 44100 * 2);
+  EXPECT_TRUE(loads[1] == loads[0]);
+  EXPECT_TRUE(loads[2] == loads[0]);
+  const std::vector<std::int16_t> sox = SoxValues(dir.File("long.ogg"));
+  ASSERT_EQ(sox.size(), loads[0].size());
+  int worst = 0;
+  for (std::size_t i = 0; i < sox.size(); ++i) worst = std::max(worst, std::abs(sox[i] - loads[1][i]));
+  EXPECT_LE(worst, 1);
+}
+
 TEST(SndfileValues, RoundToNearestAndFloatClips) {
   const std::int32_t ints[] = {0, 0x7FFF, 0x8000, -0x8000, -0x8001, 0x12348000, 0x7FFF7FFF,
                                0x7FFF8000, INT32_MAX, INT32_MIN};
