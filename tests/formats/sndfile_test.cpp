@@ -147,7 +147,9 @@ TEST_F(Sndfile, LongVorbisInPartsEqualsOneDecode) {
   for (int parts : {1, 4, 3}) {
     sf::SetParallelParts(parts);
     ASSERT_EQ(Load("long.ogg"), 0) << parts;
-    if (parts > 1) EXPECT_EQ(sf::PartsTaken(), parts);
+    if (parts > 1) {
+      EXPECT_EQ(sf::PartsTaken(), parts);
+    }
     loads.push_back(CurrentValues());
   }
   sf::SetParallelParts(0);
@@ -236,7 +238,9 @@ TEST_F(Sndfile, WhatWeWriteDecodesToOurSample) {
     EXPECT_EQ(sample::Shared().Current().format.size, c.size);  // the description stays
     const std::string file = dir.File(c.name);
     std::vector<std::int16_t> want = values;
-    if (c.size == 8) for (auto& x : want) x = to8(x);
+    if (c.size == 8) {
+      for (auto& x : want) x = to8(x);
+    }
     if (c.lossless) {
       EXPECT_EQ(SoxValues(file), want);
     } else {
@@ -368,6 +372,7 @@ TEST(SndfileSniff, SignaturesAndNearMisses) {
 // The command line of a batch run converts a FLAC to every type, and a run that touches no
 // such file never loads the library.
 TEST_F(Sndfile, BatchRunConvertsAndLoadsTheLibraryOnlyWhenNeeded) {
+  if (!std::filesystem::exists(ProgramPath())) GTEST_SKIP() << "the program is not built here";
   ASSERT_EQ(Sh("cd " + dir.path() + " && sox src.wav -b 16 -r 48000 in.flac && sox src.wav -b 16 "
                "small.wav trim 0 0.01"), 0);
   std::string script = "conv.cmd";

@@ -237,9 +237,9 @@ struct QuitWatch : QObject {
 };
 
 TEST_F(MainWindowTest, ClosingTheBoxOfAFailedCommandLineFileLeavesTheProgramRunning) {
-  // A 32-bit WAVE file, which the program does not read.
+  // A WAVE file of an encoding nobody reads (32-bit values go to libsndfile).
   std::vector<unsigned char> wave = testing_support::MonoWave16Of({1, 2});
-  wave[28] = 0x00, wave[29] = 0x7D, wave[32] = 4, wave[34] = 32;
+  wave[20] = 0x34, wave[21] = 0x12;
   std::string broken = File("broken.wav", wave);
   // The box is the only window on the screen, as on the desktop.
   for (QWidget* w : QApplication::topLevelWidgets())
