@@ -38,6 +38,39 @@ void FloatsToValues(const float* in, std::int16_t* out, std::size_t n) {
   }
 }
 
+std::string TagText(const char* text, std::size_t n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  bool valid = true;
+  for (std::size_t i = 0; i < n && valid;) {
+    const unsigned char c = p[i];
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > n) {
+      valid = false;
+      break;
+    }
+    std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) valid = false;
+      cp = cp << 6 | (p[i + k] & 0x3F);
+    }
+    static const std::uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) valid = false;
+    i += len;
+  }
+  if (valid) return std::string(text, n);
+  std::string out;
+  out.reserve(n * 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] < 0x80) {
+      out += char(p[i]);
+    } else {
+      out += char(0xC0 | p[i] >> 6);
+      out += char(0x80 | (p[i] & 0x3F));
+    }
+  }
+  return out;
+}
+
 bool HoldsRate(std::int32_t type, std::int32_t rate) {
   static const std::int32_t kOpus[] = {8000, 12000, 16000, 24000, 48000};
   static const std::int32_t kMpeg[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
@@ -300,7 +333,11 @@ class SndfileCodec : public Codec {
       double level = info_.samplerate >= 32000 ? (320.0 - 192.0 - 0.5) / 288.0 : 0.0;
       lib_->sf_command(sf_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     }
-    if (b.comment.size() > 0) lib_->sf_set_string(sf_, SF_STR_COMMENT, b.comment);
+    // The tags hold UTF-8; libFLAC crashes on anything else, so other bytes go as Latin-1.
+    if (b.comment.size() > 0) {
+      const std::string tag = TagText(b.comment, static_cast<std::size_t>(b.comment.size()));
+      lib_->sf_set_string(sf_, SF_STR_COMMENT, tag.c_str());
+    }
     return FE_OK;
   }
 

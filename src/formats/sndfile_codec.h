@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "formats/codec.h"
 #include "sample/stream.h"
@@ -33,6 +34,9 @@ void SetParallelParts(int parts);
 // How many of the parts of the last such decode were taken as decoded (the rest were read on
 // serially).
 int PartsTaken();
+
+// A comment as tag text: itself when it is UTF-8, else its bytes taken as Latin-1.
+std::string TagText(const char* text, std::size_t n);
 
 // The rates a writable type holds (Opus and MP3 hold only their own): true for the rest.
 bool HoldsRate(std::int32_t type, std::int32_t rate);

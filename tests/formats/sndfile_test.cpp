@@ -266,6 +266,25 @@ TEST_F(Sndfile, WhatWeWriteDecodesToOurSample) {
     EXPECT_EQ(e.path().filename().string().rfind(".varnek-save", 0), std::string::npos);
 }
 
+// A comment that is not UTF-8 (the original's code page, or any bytes) reaches the tags as
+// Latin-1; libFLAC would crash on it as it is.
+TEST_F(Sndfile, CommentsThatAreNotUtf8AreWrittenAsLatin1) {
+  EXPECT_EQ(sf::TagText("abc", 3), "abc");
+  EXPECT_EQ(sf::TagText("caf\xC3\xA9", 5), "caf\xC3\xA9");          // UTF-8 stays
+  EXPECT_EQ(sf::TagText("caf\xE9", 4), "caf\xC3\xA9");               // Latin-1 é
+  EXPECT_EQ(sf::TagText("\xC3", 1), "\xC3\x83");                   // cut short
+  EXPECT_EQ(sf::TagText("\xC0\xAF", 2), "\xC3\x80\xC2\xAF");         // overlong
+  EXPECT_EQ(sf::TagText("\xED\xA0\x80", 3), "\xC3\xAD\xC2\xA0\xC2\x80");  // surrogate
+  for (const char* name : {"c.flac", "c.ogg"}) {
+    SCOPED_TRACE(name);
+    InstallSample(std::vector<std::int16_t>(4000, 300), 44100, 1, sample::STYLE_SIGNED, 16, 0,
+                  "Processe\xCC\xCC by SoX", 1);
+    ASSERT_EQ(Save(name), 0);
+    ASSERT_EQ(Load(name), 0);
+    EXPECT_EQ(CurrentComment(), "Processe\xC3\x8C\xC3\x8C by SoX");
+  }
+}
+
 TEST_F(Sndfile, OpusAndMp3RefuseRatesTheyCannotHold) {
   InstallSample(std::vector<std::int16_t>(2000, 100), 44100, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
   EXPECT_EQ(Save("o.opus"), -1);
