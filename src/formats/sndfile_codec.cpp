@@ -245,33 +245,43 @@ class SndfileCodec : public Codec {
       if (got < 0) return Fail(b, FE_HEADER);
       frames = got;
     }
-    // Past the announced length: into a second block, then one block of the real length.
-    std::vector<std::int16_t> more;
+    // Past the announced length: a small read tells whether the stream goes on; the block
+    // then grows by half through the memory tracker, so its limit holds for any file.
+    std::int64_t capacity = expect;
     if (frames == expect) {
       Decoder tail{lib_, rest, serial.path, info_.channels};
+      std::vector<std::int16_t> scratch(static_cast<std::size_t>(kBlockFrames * channels));
       for (;;) {
         if (os::StopRequested()) return Fail(b, FE_HEADER);
-        const std::int64_t have = frames - expect;
-        if (frames + kBlockFrames > maxFrames) return Fail(b, FE_MEMORY);
-        more.resize(static_cast<std::size_t>((have + kBlockFrames) * channels));
-        const std::int64_t got = tail.Into(more.data(), have, have + kBlockFrames, nullptr);
+        const std::int64_t got = tail.Into(scratch.data(), 0, kBlockFrames, nullptr);
         if (got < 0) return Fail(b, FE_HEADER);
+        if (got == 0) break;
+        if (frames + got > maxFrames) return Fail(b, FE_MEMORY);
+        if (frames + got > capacity) {
+          const std::int64_t grown = std::min(
+              maxFrames, std::max({capacity + capacity / 2, frames + got, capacity + kBlockFrames}));
+          sample::Values bigger = sample::Values::Allocate(static_cast<std::size_t>(grown * channels));
+          if (!bigger) return Fail(b, FE_MEMORY);
+          if (frames > 0)
+            std::memcpy(bigger.Mutable(), block.Mutable(), static_cast<std::size_t>(frames * channels) * 2);
+          block = std::move(bigger);
+          capacity = grown;
+        }
+        std::memcpy(block.Mutable() + frames * channels, scratch.data(),
+                    static_cast<std::size_t>(got * channels) * 2);
         frames += got;
-        more.resize(static_cast<std::size_t>((frames - expect) * channels));
         if (got < kBlockFrames) break;
       }
     }
     CloseExtra();
-    if (frames == expect) {
+    if (frames == capacity) {
       b.data = std::move(block);
     } else {
+      // The stream ended before the block was full: one block of the length it has.
       sample::Values exact = sample::Values::Allocate(static_cast<std::size_t>(frames * channels));
       if (frames > 0 && !exact) return Fail(b, FE_MEMORY);
-      if (frames > 0) {
-        const std::int64_t first = std::min(frames, expect) * channels;
-        if (first > 0) std::memcpy(exact.Mutable(), dst, static_cast<std::size_t>(first) * 2);
-        if (!more.empty()) std::memcpy(exact.Mutable() + first, more.data(), more.size() * 2);
-      }
+      if (frames > 0)
+        std::memcpy(exact.Mutable(), block.Mutable(), static_cast<std::size_t>(frames * channels) * 2);
       b.data = std::move(exact);
     }
     b.count = static_cast<std::int32_t>(frames * channels);
