@@ -93,10 +93,11 @@ void RoundTrips(const RawParams& loadRaw) {
     const std::string name = "out" + Extension(type);
     unlink((fuzz::WorkDir() + "/" + name).c_str());
     formats::FileRequest req;
-    formats::StartSave(0, 0, fuzz::WorkDir() + "/", name, type, formats::ORIGIN_REXX,
-                       loadRaw.byteOrder, req);
+    // A save refused before it starts (a rate Opus cannot hold) writes nothing.
+    const int started = formats::StartSave(0, 0, fuzz::WorkDir() + "/", name, type,
+                                           formats::ORIGIN_REXX, loadRaw.byteOrder, req);
     Check(LockFree());
-    if (req.result != formats::FE_OK) {
+    if (started != 0 || req.result != formats::FE_OK) {
       const sample::SampleBuffer kept = sample::Shared().Current();
       Check(kept.data.get() == loaded.current.data.get());
       continue;

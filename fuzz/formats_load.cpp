@@ -53,13 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sample::Stream in;
     in.OpenMemory(data, size);
     int code = formats::LoadDispatch(s, in, type, "fuzz", flags, 8000, 1, 0);
-    if (code < 0 || code > 5) std::abort();
+    if ((code < 0 || code > 5) && code != formats::FE_NO_LIBRARY && code != formats::FE_CHANNELS)
+      std::abort();
     if (type == 0 && code == formats::FE_OK) detected = s.loadedType;
     // Never more values than the input could expand to (HCOM codes are bits). VOC silence
-    // blocks are the one legitimate expansion: a few bytes announce up to 65535 frames.
+    // blocks are the one legitimate expansion of the native formats: a few bytes announce up
+    // to 65535 frames; FLAC and the lossy codecs expand as far as the memory limit lets them.
     if (s.current.count < 0) std::abort();
-    if (s.loadedType != formats::FT_VOC && std::size_t(s.current.count) > (size + 64) * 8)
-      std::abort();
+    const bool expands = s.loadedType == formats::FT_VOC || s.loadedType == formats::FT_FLAC ||
+                         s.loadedType == formats::FT_MP3 || s.loadedType == formats::FT_OGG ||
+                         s.loadedType == formats::FT_OPUS;
+    if (!expands && std::size_t(s.current.count) > (size + 64) * 8) std::abort();
     if (!written && s.current.HasData() && (type == 0 || type == picked)) {
       WriteBack(s);
       written = true;

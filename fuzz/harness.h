@@ -13,6 +13,10 @@
 #include "process/process.h"
 #include "settings/settings.h"
 
+// libsndfile 1.2 leaves its Vorbis decoder's set-up behind when it refuses a damaged Ogg
+// file: the library's leak, not one of the code these targets measure.
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+
 namespace fuzz {
 
 // A failed check names its line, so the report says which rule the input broke.

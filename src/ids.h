@@ -613,9 +613,13 @@ constexpr Id ID_TYPE_HCM = 4946;
 constexpr Id ID_TYPE_UB = 4948;
 constexpr Id ID_TYPE_IFF = 4957;
 constexpr Id ID_TYPE_UNDEFINED = 4960;
+// The types written through libsndfile: FLAC, Ogg Vorbis, Opus, MP3.
+constexpr Id ID_TYPE_FLAC = 4961;
+constexpr Id ID_TYPE_MP3 = 4964;
 constexpr Id ID_TYPE_APPLY = 16704;
 inline constexpr Run kTypeControls[] = {{ID_TYPE_AIF, ID_TYPE_HCM}, {ID_TYPE_UB, ID_TYPE_IFF},
-                                        ID_TYPE_UNDEFINED, ID_TYPE_APPLY};
+                                        ID_TYPE_UNDEFINED, {ID_TYPE_FLAC, ID_TYPE_MP3},
+                                        ID_TYPE_APPLY};
 static_assert(Disjoint(kTypeControls), "two controls of the change type page share a number");
 
 // Average (103).

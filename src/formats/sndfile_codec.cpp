@@ -3,8 +3,10 @@
 // a save still goes to the file beside the target that the save path renames.
 #include "formats/sndfile_codec.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -27,14 +29,46 @@ void IntsToValues(const std::int32_t* in, std::int16_t* out, std::size_t n) {
 }
 
 void FloatsToValues(const float* in, std::int16_t* out, std::size_t n) {
+  // Offset so that truncation is the floor; double holds every float exactly.
   for (std::size_t i = 0; i < n; ++i) {
-    const float v = in[i] * 32768.0f;
-    std::int16_t r = 0;  // NaN fails every test below and becomes silence
-    if (v >= 32767.0f) r = 32767;
-    else if (v >= -32768.0f) r = static_cast<std::int16_t>(std::floor(v + 0.5f));
-    else if (v < -32768.0f) r = -32768;
-    out[i] = r;
+    double t = double(in[i]) * 32768.0 + 32768.5;
+    t = t >= 0.0 ? t : (t < 0.0 ? 0.0 : 32768.5);  // NaN fails both: silence
+    t = t < 65535.5 ? t : 65535.5;
+    out[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(t) - 32768);
   }
+}
+
+std::string TagText(const char* text, std::size_t n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  bool valid = true;
+  for (std::size_t i = 0; i < n && valid;) {
+    const unsigned char c = p[i];
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > n) {
+      valid = false;
+      break;
+    }
+    std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) valid = false;
+      cp = cp << 6 | (p[i + k] & 0x3F);
+    }
+    static const std::uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) valid = false;
+    i += len;
+  }
+  if (valid) return std::string(text, n);
+  std::string out;
+  out.reserve(n * 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] < 0x80) {
+      out += char(p[i]);
+    } else {
+      out += char(0xC0 | p[i] >> 6);
+      out += char(0x80 | (p[i] & 0x3F));
+    }
+  }
+  return out;
 }
 
 bool HoldsRate(std::int32_t type, std::int32_t rate) {
@@ -93,11 +127,66 @@ Path PathOf(int format) {
   }
 }
 
+// Reads frames [from, to) of a handle into a block of 16-bit values, in large blocks.
+struct Decoder {
+  Decoder(const Library* l, SNDFILE* f, Path p, int c) : lib(l), sf(f), path(p), channels(c) {}
+  const Library* lib;
+  SNDFILE* sf;
+  Path path;
+  int channels;
+  std::vector<std::int32_t> ints;
+  std::vector<float> floats;
+
+  // Frames read (fewer at the end of the stream), -1 when a stop was asked for. Progress
+  // goes to the ticker when there is one; `stop` is a second reason to stop.
+  std::int64_t Into(std::int16_t* dst, std::int64_t from, std::int64_t to,
+                    process::ProgressTicker* progress, const std::atomic<bool>* stop = nullptr,
+                    std::atomic<std::int64_t>* done = nullptr) {
+    const std::size_t ch = static_cast<std::size_t>(channels);
+    if (path == Path::Ints && ints.empty()) ints.resize(kBlockFrames * ch);
+    if (path == Path::Floats && floats.empty()) floats.resize(kBlockFrames * ch);
+    std::int64_t at = from;
+    while (at < to) {
+      if ((progress && os::StopRequested()) || (stop && stop->load())) return -1;
+      const sf_count_t want = std::min<sf_count_t>(kBlockFrames, to - at);
+      std::int16_t* out = dst + at * channels;
+      sf_count_t got = 0;
+      if (path == Path::Shorts) {
+        got = lib->sf_readf_short(sf, out, want);
+      } else if (path == Path::Ints) {
+        got = lib->sf_readf_int(sf, ints.data(), want);
+        IntsToValues(ints.data(), out, static_cast<std::size_t>(std::max<sf_count_t>(got, 0)) * ch);
+      } else {
+        got = lib->sf_readf_float(sf, floats.data(), want);
+        FloatsToValues(floats.data(), out, static_cast<std::size_t>(std::max<sf_count_t>(got, 0)) * ch);
+      }
+      if (got <= 0) break;
+      at += got;
+      if (done) *done += got;
+      if (progress) progress->Update(done ? done->load() : at);
+      if (got < want) break;
+    }
+    return at - from;
+  }
+};
+
+// A long Ogg Vorbis stream is decoded in parts, each from a handle of its own that seeks to
+// its part: libvorbis alone is slower than the decoders users compare with. Each later part
+// also decodes the frames just before it, which must equal the end of the part before;
+// where they do not (a seek that landed elsewhere), the part before reads on serially.
+constexpr std::int64_t kParallelMinFrames = 1 << 21;
+constexpr std::int64_t kCheckFrames = 4096;
+std::atomic<int> g_parallelParts{0};  // 0: as many as the machine offers, up to 4
+std::atomic<int> g_partsTaken{0};
+
 class SndfileCodec : public Codec {
  public:
   // refusal: the code of a file libsndfile cannot open.
   SndfileCodec(std::int32_t type, int refusal) : type_(type), refusal_(refusal) {}
-  ~SndfileCodec() override { CloseFile(); }
+  ~SndfileCodec() override {
+    CloseExtra();
+    CloseFile();
+  }
 
   bool Check(sample::Stream& in, LoadContext&) override { return Sniff(in) == type_; }
 
@@ -132,7 +221,7 @@ class SndfileCodec : public Codec {
     return FE_OK;
   }
 
-  int ReadData(sample::Stream&, sample::SampleStore& s, LoadContext&) override {
+  int ReadData(sample::Stream& in, sample::SampleStore& s, LoadContext& ctx) override {
     sample::SampleBuffer& b = s.current;
     const std::int64_t channels = info_.channels;
     // What the header says, within what a sample holds and the file's bytes could carry;
@@ -142,55 +231,57 @@ class SndfileCodec : public Codec {
     expect = std::min({expect, maxFrames, std::max<std::int64_t>(fileBytes_, 0) * 64 / channels + 65536});
     sample::Values block = sample::Values::Allocate(static_cast<std::size_t>(expect * channels));
     if (expect > 0 && !block) return Fail(b, FE_MEMORY);
-    std::vector<std::int16_t> more;
     std::int16_t* dst = expect > 0 ? block.Mutable() : nullptr;
-    const Path path = PathOf(info_.format);
-    std::vector<std::int32_t> ints(path == Path::Ints ? kBlockFrames * channels : 0);
-    std::vector<float> floats(path == Path::Floats ? kBlockFrames * channels : 0);
-    std::vector<std::int16_t> spill;
     process::ProgressTicker progress(expect);
     progress.Update(0);
+    Decoder serial{lib_, sf_, PathOf(info_.format), info_.channels};
     std::int64_t frames = 0;
-    for (;;) {
-      if (os::StopRequested()) return Fail(b, FE_HEADER);
-      const bool inBlock = frames < expect;
-      const sf_count_t want = inBlock ? std::min<sf_count_t>(kBlockFrames, expect - frames)
-                                      : kBlockFrames;
-      if (!inBlock && frames + want > maxFrames) return Fail(b, FE_MEMORY);
-      std::int16_t* out;
-      if (inBlock) {
-        out = dst + frames * channels;
-      } else {
-        more.resize(static_cast<std::size_t>((frames - expect + want) * channels));
-        out = more.data() + (frames - expect) * channels;
-      }
-      sf_count_t got = 0;
-      if (path == Path::Shorts) {
-        got = lib_->sf_readf_short(sf_, out, want);
-      } else if (path == Path::Ints) {
-        got = lib_->sf_readf_int(sf_, ints.data(), want);
-        IntsToValues(ints.data(), out, static_cast<std::size_t>(std::max<sf_count_t>(got, 0) * channels));
-      } else {
-        got = lib_->sf_readf_float(sf_, floats.data(), want);
-        FloatsToValues(floats.data(), out, static_cast<std::size_t>(std::max<sf_count_t>(got, 0) * channels));
-      }
-      if (got <= 0) break;
-      frames += got;
-      if (!inBlock) more.resize(static_cast<std::size_t>((frames - expect) * channels));
-      progress.Update(std::min(frames, expect));
+    SNDFILE* rest = sf_;  // the handle that reads on after the block is full
+    if (ParallelFits(in, ctx, expect)) {
+      const int r = ReadParallel(ctx.path, dst, expect, progress, frames, rest);
+      if (r != FE_OK) return Fail(b, r);
+    } else {
+      const std::int64_t got = serial.Into(dst, 0, expect, &progress);
+      if (got < 0) return Fail(b, FE_HEADER);
+      frames = got;
     }
+    // Past the announced length: a small read tells whether the stream goes on; the block
+    // then grows by half through the memory tracker, so its limit holds for any file.
+    std::int64_t capacity = expect;
     if (frames == expect) {
+      Decoder tail{lib_, rest, serial.path, info_.channels};
+      std::vector<std::int16_t> scratch(static_cast<std::size_t>(kBlockFrames * channels));
+      for (;;) {
+        if (os::StopRequested()) return Fail(b, FE_HEADER);
+        const std::int64_t got = tail.Into(scratch.data(), 0, kBlockFrames, nullptr);
+        if (got < 0) return Fail(b, FE_HEADER);
+        if (got == 0) break;
+        if (frames + got > maxFrames) return Fail(b, FE_MEMORY);
+        if (frames + got > capacity) {
+          const std::int64_t grown = std::min(
+              maxFrames, std::max({capacity + capacity / 2, frames + got, capacity + kBlockFrames}));
+          sample::Values bigger = sample::Values::Allocate(static_cast<std::size_t>(grown * channels));
+          if (!bigger) return Fail(b, FE_MEMORY);
+          if (frames > 0)
+            std::memcpy(bigger.Mutable(), block.Mutable(), static_cast<std::size_t>(frames * channels) * 2);
+          block = std::move(bigger);
+          capacity = grown;
+        }
+        std::memcpy(block.Mutable() + frames * channels, scratch.data(),
+                    static_cast<std::size_t>(got * channels) * 2);
+        frames += got;
+        if (got < kBlockFrames) break;
+      }
+    }
+    CloseExtra();
+    if (frames == capacity) {
       b.data = std::move(block);
     } else {
-      // The stream ended before its announced length or ran past it: one block of the
-      // length it has.
+      // The stream ended before the block was full: one block of the length it has.
       sample::Values exact = sample::Values::Allocate(static_cast<std::size_t>(frames * channels));
       if (frames > 0 && !exact) return Fail(b, FE_MEMORY);
-      if (frames > 0) {
-        const std::int64_t first = std::min(frames, expect) * channels;
-        if (first > 0) std::memcpy(exact.Mutable(), dst, static_cast<std::size_t>(first) * 2);
-        if (!more.empty()) std::memcpy(exact.Mutable() + first, more.data(), more.size() * 2);
-      }
+      if (frames > 0)
+        std::memcpy(exact.Mutable(), block.Mutable(), static_cast<std::size_t>(frames * channels) * 2);
       b.data = std::move(exact);
     }
     b.count = static_cast<std::int32_t>(frames * channels);
@@ -200,6 +291,7 @@ class SndfileCodec : public Codec {
   }
 
   int ReadFinish(sample::Stream&, sample::SampleStore&, LoadContext&) override {
+    CloseExtra();
     CloseFile();
     return FE_OK;
   }
@@ -251,7 +343,11 @@ class SndfileCodec : public Codec {
       double level = info_.samplerate >= 32000 ? (320.0 - 192.0 - 0.5) / 288.0 : 0.0;
       lib_->sf_command(sf_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     }
-    if (b.comment.size() > 0) lib_->sf_set_string(sf_, SF_STR_COMMENT, b.comment);
+    // The tags hold UTF-8; libFLAC crashes on anything else, so other bytes go as Latin-1.
+    if (b.comment.size() > 0) {
+      const std::string tag = TagText(b.comment, static_cast<std::size_t>(b.comment.size()));
+      lib_->sf_set_string(sf_, SF_STR_COMMENT, tag.c_str());
+    }
     return FE_OK;
   }
 
@@ -301,9 +397,107 @@ class SndfileCodec : public Codec {
   int Fail(sample::SampleBuffer& b, int code) {
     b.count = 0;
     b.data = nullptr;
+    CloseExtra();
     CloseFile();
     return code;
   }
+
+  int Parts() const {
+    const int asked = g_parallelParts.load();
+    if (asked > 0) return asked;
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  }
+
+  bool ParallelFits(sample::Stream& in, const LoadContext& ctx, std::int64_t expect) const {
+    return (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS && expect == info_.frames &&
+           expect >= kParallelMinFrames && in.File() != nullptr && !ctx.path.empty() &&
+           Parts() > 1;
+  }
+
+  // One later part: its own stream and handle on the same file.
+  struct Part {
+    sample::Stream stream;
+    SNDFILE* sf = nullptr;
+    std::int64_t from = 0, to = 0, got = -1;
+    std::vector<std::int16_t> check;  // the kCheckFrames frames before `from`
+  };
+
+  int ReadParallel(const std::string& path, std::int16_t* dst, std::int64_t expect,
+                   process::ProgressTicker& progress, std::int64_t& frames, SNDFILE*& rest) {
+    const int n = Parts();
+    const int ch = info_.channels;
+    parts_.clear();
+    for (int i = 1; i < n; ++i) {
+      auto p = std::make_unique<Part>();
+      p->from = expect * i / n;
+      p->to = expect * (i + 1) / n;
+      SF_INFO other{};
+      if (p->stream.Open(path, "rb"))
+        p->sf = lib_->sf_open_virtual(&g_io, SFM_READ, &other, &p->stream);
+      if (p->sf && (other.frames != info_.frames || other.channels != ch ||
+                    other.format != info_.format)) {
+        lib_->sf_close(p->sf);
+        p->sf = nullptr;
+      }
+      parts_.push_back(std::move(p));
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> done{0};
+    std::vector<std::thread> workers;
+    for (auto& part : parts_) {
+      if (!part->sf) continue;
+      Part* p = part.get();
+      workers.emplace_back([this, p, dst, ch, &stop, &done] {
+        Decoder d{lib_, p->sf, Path::Floats, ch};
+        const std::int64_t start = p->from - kCheckFrames;
+        if (lib_->sf_seek(p->sf, start, SEEK_SET) != start) return;
+        p->check.resize(static_cast<std::size_t>(kCheckFrames * ch));
+        if (d.Into(p->check.data(), 0, kCheckFrames, nullptr, &stop) != kCheckFrames) return;
+        p->got = d.Into(dst, p->from, p->to, nullptr, &stop, &done);
+      });
+    }
+    Decoder first{lib_, sf_, Path::Floats, ch};
+    const std::int64_t head = parts_.empty() ? expect : parts_.front()->from;
+    const std::int64_t got = first.Into(dst, 0, head, &progress, &stop, &done);
+    if (got < 0) stop = true;
+    for (std::thread& w : workers) w.join();
+    if (got < 0 || os::StopRequested()) return FE_HEADER;
+    frames = got;
+    rest = sf_;
+    bool ended = got < head;
+    int taken = 1;
+    // In order: a part whose check window agrees with what came before is taken; from the
+    // first that does not, the handle before it reads on.
+    for (auto& part : parts_) {
+      if (ended) break;
+      const Part& p = *part;
+      const bool agrees =
+          frames == p.from && p.sf && p.got >= 0 &&
+          std::memcmp(p.check.data(), dst + (p.from - kCheckFrames) * ch,
+                      p.check.size() * sizeof(std::int16_t)) == 0 &&
+          (p.got == p.to - p.from || &part == &parts_.back());
+      if (!agrees) break;
+      frames = p.from + p.got;
+      rest = p.sf;
+      ended = p.got < p.to - p.from;  // the stream ended in the last part
+      ++taken;
+    }
+    g_partsTaken = taken;
+    if (!ended && frames < expect) {
+      Decoder on{lib_, rest, Path::Floats, ch};
+      const std::int64_t more = on.Into(dst, frames, expect, &progress, nullptr, &done);
+      if (more < 0) return FE_HEADER;
+      frames += more;
+    }
+    return FE_OK;
+  }
+
+  void CloseExtra() {
+    for (auto& p : parts_)
+      if (p->sf) lib_->sf_close(p->sf);
+    parts_.clear();
+  }
+
   bool CloseFile() {
     if (!sf_) return true;
     const bool ok = lib_->sf_close(sf_) == 0;
@@ -318,6 +512,7 @@ class SndfileCodec : public Codec {
   SF_INFO info_{};
   std::int64_t fileBytes_ = 0;
   sample::ForcedFormat saved_{};
+  std::vector<std::unique_ptr<Part>> parts_;
 };
 
 }  // namespace
@@ -343,3 +538,10 @@ std::unique_ptr<Codec> MakeSndfileCodec(std::int32_t type) {
 }
 
 }  // namespace formats
+
+namespace formats::sndfile {
+
+void SetParallelParts(int parts) { g_parallelParts = parts; }
+int PartsTaken() { return g_partsTaken; }
+
+}  // namespace formats::sndfile

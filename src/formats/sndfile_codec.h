@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "formats/codec.h"
 #include "sample/stream.h"
@@ -26,6 +27,16 @@ std::unique_ptr<Codec> HandOffByEncoding(std::int32_t type, int refusal);
 // integers left-aligned in 32 bits, and float full scale ±1.0, clipped beyond it.
 void IntsToValues(const std::int32_t* in, std::int16_t* out, std::size_t n);
 void FloatsToValues(const float* in, std::int16_t* out, std::size_t n);
+
+// Test hook: how many parts a long Ogg Vorbis stream is decoded in at once (0: as many as
+// the machine offers, up to 4; 1: one after the other).
+void SetParallelParts(int parts);
+// How many of the parts of the last such decode were taken as decoded (the rest were read on
+// serially).
+int PartsTaken();
+
+// A comment as tag text: itself when it is UTF-8, else its bytes taken as Latin-1.
+std::string TagText(const char* text, std::size_t n);
 
 // The rates a writable type holds (Opus and MP3 hold only their own): true for the rest.
 bool HoldsRate(std::int32_t type, std::int32_t rate);

@@ -60,6 +60,7 @@ enum : int {
   X(sf_command, int(SNDFILE*, int, void*, int))                                       \
   X(sf_get_string, const char*(SNDFILE*, int))                                        \
   X(sf_set_string, int(SNDFILE*, int, const char*))                                   \
+  X(sf_seek, sf_count_t(SNDFILE*, sf_count_t, int))                                     \
   X(sf_readf_short, sf_count_t(SNDFILE*, short*, sf_count_t))                         \
   X(sf_readf_int, sf_count_t(SNDFILE*, int*, sf_count_t))                             \
   X(sf_readf_float, sf_count_t(SNDFILE*, float*, sf_count_t))                         \

@@ -141,6 +141,31 @@ TEST_F(Sndfile, FilesOfOtherToolsLoadAsTheyDecode) {
   EXPECT_TRUE(ws.Boxes().empty());
 }
 
+// A long Ogg Vorbis stream decoded in parts at once gives the values of one decode from
+// start to end, whatever the number of parts.
+TEST_F(Sndfile, LongVorbisInPartsEqualsOneDecode) {
+  ASSERT_EQ(Sh("cd " + dir.path() + " && sox -n -r 44100 -c 2 long.ogg synth 61 sine 200-3000 "
+               "sine 500 gain -3"), 0);
+  std::vector<std::vector<std::int16_t>> loads;
+  for (int parts : {1, 4, 3}) {
+    sf::SetParallelParts(parts);
+    ASSERT_EQ(Load("long.ogg"), 0) << parts;
+    if (parts > 1) {
+      EXPECT_EQ(sf::PartsTaken(), parts);
+    }
+    loads.push_back(CurrentValues());
+  }
+  sf::SetParallelParts(0);
+  ASSERT_EQ(loads[0].size(), 61u * 44100 * 2);
+  EXPECT_TRUE(loads[1] == loads[0]);
+  EXPECT_TRUE(loads[2] == loads[0]);
+  const std::vector<std::int16_t> sox = SoxValues(dir.File("long.ogg"));
+  ASSERT_EQ(sox.size(), loads[0].size());
+  int worst = 0;
+  for (std::size_t i = 0; i < sox.size(); ++i) worst = std::max(worst, std::abs(sox[i] - loads[1][i]));
+  EXPECT_LE(worst, 1);
+}
+
 TEST(SndfileValues, RoundToNearestAndFloatClips) {
   const std::int32_t ints[] = {0, 0x7FFF, 0x8000, -0x8000, -0x8001, 0x12348000, 0x7FFF7FFF,
                                0x7FFF8000, INT32_MAX, INT32_MIN};
@@ -216,7 +241,9 @@ TEST_F(Sndfile, WhatWeWriteDecodesToOurSample) {
     EXPECT_EQ(sample::Shared().Current().format.size, c.size);  // the description stays
     const std::string file = dir.File(c.name);
     std::vector<std::int16_t> want = values;
-    if (c.size == 8) for (auto& x : want) x = to8(x);
+    if (c.size == 8) {
+      for (auto& x : want) x = to8(x);
+    }
     if (c.lossless) {
       EXPECT_EQ(SoxValues(file), want);
     } else {
@@ -240,6 +267,25 @@ TEST_F(Sndfile, WhatWeWriteDecodesToOurSample) {
   // No file is left beside the targets.
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename().string().rfind(".varnek-save", 0), std::string::npos);
+}
+
+// A comment that is not UTF-8 (the original's code page, or any bytes) reaches the tags as
+// Latin-1; libFLAC would crash on it as it is.
+TEST_F(Sndfile, CommentsThatAreNotUtf8AreWrittenAsLatin1) {
+  EXPECT_EQ(sf::TagText("abc", 3), "abc");
+  EXPECT_EQ(sf::TagText("caf\xC3\xA9", 5), "caf\xC3\xA9");          // UTF-8 stays
+  EXPECT_EQ(sf::TagText("caf\xE9", 4), "caf\xC3\xA9");               // Latin-1 é
+  EXPECT_EQ(sf::TagText("\xC3", 1), "\xC3\x83");                   // cut short
+  EXPECT_EQ(sf::TagText("\xC0\xAF", 2), "\xC3\x80\xC2\xAF");         // overlong
+  EXPECT_EQ(sf::TagText("\xED\xA0\x80", 3), "\xC3\xAD\xC2\xA0\xC2\x80");  // surrogate
+  for (const char* name : {"c.flac", "c.ogg"}) {
+    SCOPED_TRACE(name);
+    InstallSample(std::vector<std::int16_t>(4000, 300), 44100, 1, sample::STYLE_SIGNED, 16, 0,
+                  "Processe\xCC\xCC by SoX", 1);
+    ASSERT_EQ(Save(name), 0);
+    ASSERT_EQ(Load(name), 0);
+    EXPECT_EQ(CurrentComment(), "Processe\xC3\x8C\xC3\x8C by SoX");
+  }
 }
 
 TEST_F(Sndfile, OpusAndMp3RefuseRatesTheyCannotHold) {
@@ -348,6 +394,7 @@ TEST(SndfileSniff, SignaturesAndNearMisses) {
 // The command line of a batch run converts a FLAC to every type, and a run that touches no
 // such file never loads the library.
 TEST_F(Sndfile, BatchRunConvertsAndLoadsTheLibraryOnlyWhenNeeded) {
+  if (!std::filesystem::exists(ProgramPath())) GTEST_SKIP() << "the program is not built here";
   ASSERT_EQ(Sh("cd " + dir.path() + " && sox src.wav -b 16 -r 48000 in.flac && sox src.wav -b 16 "
                "small.wav trim 0 0.01"), 0);
   std::string script = "conv.cmd";

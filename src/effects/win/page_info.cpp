@@ -75,7 +75,9 @@ const TypeButton kTypes[] = {
     {4951, "RAW (.sw)", 8},                {4952, "RAW (.ul)", 9},
     {4953, "IRACAM (.sf)", 10},            {4954, "PC (.voc)", 11},
     {4955, "SmpVs (.smp)", 12},            {4956, "PC (.wav)", 13},
-    {ID_TYPE_IFF, "8SVX (.iff)", 14},      {ID_TYPE_UNDEFINED, "Undefined", 0},
+    {ID_TYPE_IFF, "8SVX (.iff)", 14},      {ID_TYPE_FLAC, "FLAC (.flac)", 16},
+    {4962, "Ogg Vorbis (.ogg)", 18},       {4963, "Opus (.opus)", 19},
+    {ID_TYPE_MP3, "MPEG (.mp3)", 17},      {ID_TYPE_UNDEFINED, "Undefined", 0},
 };
 
 struct TypePage {
@@ -119,10 +121,10 @@ const DLGTEMPLATE& TypeTemplate() {
   static const DLGTEMPLATE t = [] {
     DLGTEMPLATE d = PageTemplate(DLG_TYPE, "Change Type");
     d.items.push_back({WC_STATIC, "Save the sample as", 0, 4, 18, 148, 94, WS_VISIBLE | SS_GROUPBOX});
-    // Two columns of seven.
+    // Two columns of nine.
     for (std::size_t i = 0; i < std::size(kTypes); ++i) {
-      SHORT x = i < 7 ? 10 : 82;
-      SHORT y = static_cast<SHORT>(90 - static_cast<int>(i % 7) * 12);
+      SHORT x = i < 9 ? 10 : 82;
+      SHORT y = static_cast<SHORT>(98 - static_cast<int>(i % 9) * 10);
       ULONG style = WS_VISIBLE | WS_DISABLED | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
       d.items.push_back({WC_BUTTON, kTypes[i].text, kTypes[i].id, x, y, 68, 10, style});
     }

@@ -160,13 +160,24 @@ TEST_F(ToolsTest, TheTypePageChecksTheTypeAndApplyChangesIt) {
   EXPECT_FALSE(Enabled(page, ID_TYPE_APPLY));
   EXPECT_EQ(WinQueryDlgItemText(Page(DLG_INFO), ID_INFO_DATA_TYPE), "AIF");
 
-  const struct { std::int32_t type; ULONG checked; } shown[] = {{0, ID_TYPE_UNDEFINED}, {3, 0}, {15, 0}, {12, 4955}};
+  // The libsndfile types: those written have a button, Wave64 and CAF show Undefined.
+  const struct { std::int32_t type; ULONG checked; } shown[] = {
+      {0, ID_TYPE_UNDEFINED}, {3, 0}, {15, 0}, {12, 4955}, {16, ID_TYPE_FLAC}, {17, ID_TYPE_MP3},
+      {18, 4962}, {19, 4963}, {20, ID_TYPE_UNDEFINED}, {21, ID_TYPE_UNDEFINED}};
   for (auto s : shown) {
     sample::Shared().Update([&](sample::SampleStore& x) { x.loadedType = s.type; });
     effects::win::RefreshTools(0);
-    for (ULONG id : {4944u, 4945u, 4946u, 4948u, 4949u, 4950u, 4951u, 4952u, 4953u, 4954u, 4955u, 4956u, 4957u, 4960u})
+    for (ULONG id : {4944u, 4945u, 4946u, 4948u, 4949u, 4950u, 4951u, 4952u, 4953u, 4954u, 4955u,
+                     4956u, 4957u, 4960u, 4961u, 4962u, 4963u, 4964u})
       EXPECT_EQ(Checked(page, id), id == s.checked) << s.type << " " << id;
   }
+  // Choosing FLAC makes it the save type, with its forcing.
+  Click(page, ID_TYPE_FLAC);
+  ASSERT_TRUE(Enabled(page, ID_TYPE_APPLY));
+  WinSendMsg(page, WM_COMMAND, ID_TYPE_APPLY, 0);
+  EXPECT_EQ(sample::Shared().SaveTypeOverride(), 16);
+  EXPECT_EQ(sample::Shared().Current().format.byteOrder, sample::LITTLE_ENDIAN_ORDER);
+  EXPECT_TRUE(Checked(page, ID_TYPE_FLAC));
 }
 
 TEST_F(ToolsTest, AStartOrTypeChangeWithoutASampleSaysSoAndStartsNothing) {
