@@ -142,6 +142,41 @@ TEST_F(BatchScripts, SigtermHaltsTheScript) {
   }
 }
 
+// Every stop signal ends a batch run as SIGTERM does: status 1 and the interruption said,
+// also when it comes in the script's last clause, too late for the interpreter to halt it
+// (there it used to end with status 0 and no word); a save it cuts short leaves no
+// temporary file behind (SIGHUP used to kill the program and leave it).
+TEST_F(BatchScripts, EveryStopSignalEndsTheRunWithStatusOneAndLeavesNoTemporaryFile) {
+  testing_support::WriteFileBytes(dir_.File("big.wav"), testing_support::MonoWave16(4'000'000, 1));
+  const char* loop = "say 'started'\ndo forever\n  nop\nend\n";
+  const char* lastClause = "say 'started'\npull x\n";  // halted inside its last clause
+  const char* saving = "say 'started'\ndo forever\n  call file 'SAVE', 'out.wav'\nend\n";
+  struct Row {
+    const char* sig;
+    const char* body;
+    bool withSample;
+  } rows[] = {{"TERM", loop, false},      {"INT", loop, false},       {"HUP", loop, false},
+              {"TERM", lastClause, false}, {"INT", lastClause, false}, {"HUP", lastClause, false},
+              {"HUP", saving, true},       {"TERM", saving, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.sig) + " " + r.body);
+    std::string s = Script("stop.cmd", r.body);
+    std::string files = (r.withSample ? Q(dir_.File("big.wav")) + " " : std::string()) + s;
+    // Standard input stays open and empty; timeout hands the signal on to the program
+    // (and does not leave SIGINT ignored, as a shell does for a background job).
+    std::string runner = "cd " + Q(dir_.path()) + "\nrm -f in; mkfifo in; exec 3<>in\nenv -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" +
+                         Q(dir_.path() + "/config") + " timeout -s KILL 60 " + Q(kVarnek) + " --batch " + files +
+                         " <in >out 2>err &\np=$!\nfor i in $(seq 1200); do grep -q started out 2>/dev/null && break; "
+                         "sleep 0.05; done\nsleep 0.3\nkill -" + r.sig + " $p\nwait $p\necho $? >status\nrm -f in\n";
+    testing_support::WriteFileBytes(dir_.File("stop.sh"), runner.data(), runner.size());
+    testing_support::RunCommand("sh " + Q(dir_.File("stop.sh")));
+    EXPECT_EQ(ReadFileText(dir_.File("status")), "1\n") << Err();
+    EXPECT_NE(Err().find("Program interrupted"), std::string::npos) << Err();
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      EXPECT_EQ(e.path().filename().string().rfind(".varnek-save-", 0), std::string::npos) << e.path();
+  }
+}
+
 // Qt takes the user's locale when the windows come up; in one with a decimal comma the
 // script's "0.001" must still read as a number.
 TEST_F(BatchScripts, NumbersInScriptsKeepTheirPointInADecimalCommaLocale) {
