@@ -57,7 +57,9 @@ bool Host::Start(const std::string& path, Console* console) {
   interrupted_ = false;
   scriptRunning_ = true;
   busy_ = true;
-  if (!thread_.Start([this] { Run(); })) {
+  bool started = false;
+  StartWithScriptStack([&] { return started = thread_.Start([this] { Run(); }); });
+  if (!started) {
     busy_ = false;
     scriptRunning_ = false;
     console_ = nullptr;
@@ -82,6 +84,8 @@ void Host::Run() {
   if (!Stopping()) r = RunInterpreter(path_, text);
   InterpreterDone();
   CloseHaltTimer();
+  // "Error 5": the halt that stopped a runaway recursion was no interruption.
+  if (r == -4 && NestedTooDeep()) r = -5;
   startResult_ = r;
   if (!text.empty()) {
     text = Cut(text);

@@ -119,6 +119,9 @@ class Host {
   // The script thread's repeating halt (a POSIX timer aimed at it), under m_.
   timer_t haltTimer_{};
   bool haveHaltTimer_ = false;
+  // The script thread's own: looks at how deep its stack is used.
+  timer_t depthTimer_{};
+  bool haveDepthTimer_ = false;
   std::string path_;
   std::string scriptResult_;
   std::unique_ptr<ScriptContext> ctx_;
