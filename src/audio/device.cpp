@@ -109,6 +109,7 @@ struct AudioDevice::State {
   pm::HWND playWindow = 0;
   std::uint16_t playNumber = 0;
   int volume = 100;
+  int lastError = 0;  // errno of the failure a kNotifyError reported
 
   // Recording.
   bool recordStarted = false;
@@ -552,6 +553,10 @@ bool AudioDevice::Paused() const {
   std::lock_guard<std::mutex> lk(s_->m);
   return s_->paused && s_->mode != State::kIdle;
 }
+int AudioDevice::LastError() const {
+  std::lock_guard<std::mutex> lk(s_->m);
+  return s_->lastError;
+}
 std::uint16_t AudioDevice::PlayNumber() const {
   std::lock_guard<std::mutex> lk(s_->m);
   return s_->playNumber;
@@ -645,8 +650,9 @@ void AudioDevice::State::Play(std::unique_lock<std::mutex>& lk) {
     if (hold == kPcmHeld && lib.snd_pcm_pause(pcm.pcm, 0) < 0) halt();
     hold = kNotHeld;
     if (!running) {
-      if (lib.snd_pcm_prepare(pcm.pcm) < 0) {
+      if (int err = lib.snd_pcm_prepare(pcm.pcm); err < 0) {
         mode = kIdle;
+        lastError = -err;
         PostDone(kNotifyError, kCmdPlay);
         continue;
       }
@@ -695,6 +701,7 @@ void AudioDevice::State::Play(std::unique_lock<std::mutex>& lk) {
         if (Clock::now() - lastProgress > kStallLimit) {
           halt();
           mode = kIdle;
+          lastError = ETIMEDOUT;
           PostDone(kNotifyError, kCmdPlay);
           continue;
         }
@@ -718,6 +725,7 @@ void AudioDevice::State::Play(std::unique_lock<std::mutex>& lk) {
     if (n < 0) {
       halt();
       mode = kIdle;
+      lastError = static_cast<int>(-n);
       PostDone(kNotifyError, kCmdPlay);
       continue;
     }
@@ -725,6 +733,7 @@ void AudioDevice::State::Play(std::unique_lock<std::mutex>& lk) {
       if (Clock::now() - lastProgress > kStallLimit) {
         halt();
         mode = kIdle;
+        lastError = ETIMEDOUT;
         PostDone(kNotifyError, kCmdPlay);
       } else if (!byClock) {
         lk.unlock();
@@ -780,8 +789,9 @@ void AudioDevice::State::Record(std::unique_lock<std::mutex>& lk) {
       continue;
     }
     if (!running) {
-      if (lib.snd_pcm_prepare(pcm.pcm) < 0 || lib.snd_pcm_start(pcm.pcm) < 0) {
-        ended(kNotifyInputEnded);
+      if (int err = lib.snd_pcm_prepare(pcm.pcm); err < 0 || (err = lib.snd_pcm_start(pcm.pcm)) < 0) {
+        lastError = -err;
+        ended(kNotifyError);
         continue;
       }
       if (monitor.pcm) lib.snd_pcm_prepare(monitor.pcm);
@@ -822,7 +832,9 @@ void AudioDevice::State::Record(std::unique_lock<std::mutex>& lk) {
       continue;
     }
     if (n < 0) {
-      ended(kNotifyInputEnded);
+      // The device failed (not an input that merely stopped delivering).
+      lastError = static_cast<int>(-n);
+      ended(kNotifyError);
       continue;
     }
     if (!paceKnown) {
