@@ -1,11 +1,14 @@
 #include <cstdio>
 #include <string>
 
+#include "os/signals.h"
 #include "shell/batch_run.h"
 #include "shell/options.h"
 #include "ui_module.h"
 
 int main(int argc, char** argv) {
+  // Before any thread: every thread inherits the mask, the signal thread takes them.
+  os::BlockStopSignals();
   shell::ProgramOptions opt;
   std::string out, err;
   int status = shell::ParseOptions(argc, argv, opt, out, err);

@@ -1,6 +1,14 @@
 #include "audio/alsa.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "audio/device.h"
 #include "os/thread.h"
@@ -58,6 +66,81 @@ int SetHardware(const Library& lib, Pcm& p, const Config& cfg) {
   return err;
 }
 
+// snd_pcm_open and the first snd_pcm_hw_params can block despite SND_PCM_NONBLOCK (a file
+// plugin whose file is a FIFO nobody reads opens it blocking), and no call interrupts
+// them. So every open runs on a thread of its own and is waited for a bounded time; one
+// that does not return is left to itself (it closes what it opened when it ever returns),
+// its PCM name is refused at once until it has, and the library stays loaded for it.
+constexpr auto kOpenLimit = std::chrono::seconds(2);
+
+std::mutex g_openMutex;
+std::set<std::string> g_stuck;  // names whose open has not returned
+std::atomic<int> g_pendingOpens{0};
+
+struct PendingOpen {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  bool abandoned = false;
+  int result = 0;
+  Pcm pcm;
+};
+
+// Runs open (which fills a Pcm and returns 0 or an error) within the limit; -ETIMEDOUT
+// when it did not return in time or the name is still stuck.
+int OpenBounded(const Library& lib, const std::string& name, std::function<int(Pcm&)> open,
+                Pcm& out) {
+  out = Pcm{};
+  {
+    std::lock_guard<std::mutex> l(g_openMutex);
+    if (g_stuck.count(name)) return -ETIMEDOUT;
+  }
+  auto p = std::make_shared<PendingOpen>();
+  auto close = lib.snd_pcm_close;
+  ++g_pendingOpens;
+  try {
+    std::thread([p, close, name, open = std::move(open)] {
+      Pcm got;
+      int r = open(got);
+      std::unique_lock<std::mutex> l(p->m);
+      if (p->abandoned) {
+        l.unlock();
+        if (got.pcm) close(got.pcm);
+        std::lock_guard<std::mutex> g(g_openMutex);
+        g_stuck.erase(name);
+      } else {
+        p->result = r;
+        p->pcm = got;
+        p->done = true;
+        p->cv.notify_all();
+      }
+      --g_pendingOpens;
+    }).detach();
+  } catch (...) {
+    --g_pendingOpens;
+    return -ENOMEM;
+  }
+  std::unique_lock<std::mutex> l(p->m);
+  if (!p->cv.wait_for(l, kOpenLimit, [&] { return p->done; })) {
+    p->abandoned = true;
+    std::lock_guard<std::mutex> g(g_openMutex);
+    g_stuck.insert(name);
+    return -ETIMEDOUT;
+  }
+  out = p->pcm;
+  return p->result;
+}
+
+int OpenPcm(const Library& lib, snd_pcm_t** pcm, const std::string& name, snd_pcm_stream_t stream) {
+  Pcm got;
+  auto open = lib.snd_pcm_open;
+  int r = OpenBounded(lib, name, [open, name, stream](Pcm& p) {
+    return open(&p.pcm, name.c_str(), stream, SND_PCM_NONBLOCK);
+  }, got);
+  *pcm = got.pcm;
+  return r;
+}
+
 }  // namespace
 
 void* Load(const std::string& libraryName, Library& lib) {
@@ -82,6 +165,11 @@ void* Load(const std::string& libraryName, Library& lib) {
 
 void Unload(void* handle, Library& lib) {
   if (!handle) return;
+  // An open that never returned still runs inside the library.
+  if (g_pendingOpens.load() > 0) {
+    lib = Library{};
+    return;
+  }
   if (lib.snd_config_update_free_global) lib.snd_config_update_free_global();
   lib.snd_lib_error_set_handler(nullptr);
   os::FreeModule(handle);
@@ -90,19 +178,22 @@ void Unload(void* handle, Library& lib) {
 
 int Open(const Library& lib, const std::string& pcmName, bool capture, const Config& cfg,
          Pcm& out) {
-  out = Pcm{};
-  snd_pcm_t* pcm = nullptr;
   // Never blocks: a device another program holds answers at once.
-  int err = lib.snd_pcm_open(&pcm, pcmName.c_str(),
-                             capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
-                             SND_PCM_NONBLOCK);
-  if (err < 0) return OpenFailedBusy(err) ? kErrDeviceBusy : kErrCannotOpen;
-  out.pcm = pcm;
-  if (SetHardware(lib, out, cfg) < 0 || SetSoftware(lib, out, capture) < 0) {
-    Close(lib, out);
-    return kErrFormat;
-  }
-  return 0;
+  const auto stream = capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK;
+  int r = OpenBounded(lib, pcmName, [lib, pcmName, stream, capture, cfg](Pcm& p) -> int {
+    int err = lib.snd_pcm_open(&p.pcm, pcmName.c_str(), stream, SND_PCM_NONBLOCK);
+    if (err < 0) {
+      p.pcm = nullptr;
+      return OpenFailedBusy(err) ? static_cast<int>(kErrDeviceBusy) : static_cast<int>(kErrCannotOpen);
+    }
+    if (SetHardware(lib, p, cfg) < 0 || SetSoftware(lib, p, capture) < 0) {
+      Close(lib, p);
+      return static_cast<int>(kErrFormat);
+    }
+    return 0;
+  }, out);
+  if (r == -ETIMEDOUT || r == -ENOMEM) return kErrCannotOpen;
+  return r;
 }
 
 void Close(const Library& lib, Pcm& p) {
@@ -117,13 +208,13 @@ int Check(const Library& lib, const std::string& pcmName, int bits, int rate, in
           bool capture) {
   snd_pcm_t* pcm = nullptr;
   auto stream = capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK;
-  int err = lib.snd_pcm_open(&pcm, pcmName.c_str(), stream, SND_PCM_NONBLOCK);
+  int err = OpenPcm(lib, &pcm, pcmName, stream);
+  if (err == -ETIMEDOUT) return kFormatNoDevice;
   if (err < 0) {
     // Held by another program: nothing can be asked; Acquire will say it is busy.
     if (OpenFailedBusy(err)) return kFormatSupported;
     auto other = capture ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
-    if (lib.snd_pcm_open(&pcm, pcmName.c_str(), other, SND_PCM_NONBLOCK) < 0)
-      return kFormatNoDevice;
+    if (OpenPcm(lib, &pcm, pcmName, other) < 0) return kFormatNoDevice;
     lib.snd_pcm_close(pcm);
     return kFormatMode;
   }

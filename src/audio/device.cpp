@@ -109,6 +109,7 @@ struct AudioDevice::State {
   pm::HWND playWindow = 0;
   std::uint16_t playNumber = 0;
   int volume = 100;
+  int lastError = 0;  // errno of the failure a kNotifyError reported
 
   // Recording.
   bool recordStarted = false;
@@ -539,6 +540,10 @@ bool AudioDevice::Paused() const {
   std::lock_guard<std::mutex> lk(s_->m);
   return s_->paused && s_->mode != State::kIdle;
 }
+int AudioDevice::LastError() const {
+  std::lock_guard<std::mutex> lk(s_->m);
+  return s_->lastError;
+}
 std::uint16_t AudioDevice::PlayNumber() const {
   std::lock_guard<std::mutex> lk(s_->m);
   return s_->playNumber;
@@ -632,8 +637,9 @@ void AudioDevice::State::Play(std::unique_lock<std::mutex>& lk) {
     if (hold == kPcmHeld && lib.snd_pcm_pause(pcm.pcm, 0) < 0) halt();
     hold = kNotHeld;
     if (!running) {
-      if (lib.snd_pcm_prepare(pcm.pcm) < 0) {
+      if (int err = lib.snd_pcm_prepare(pcm.pcm); err < 0) {
         mode = kIdle;
+        lastError = -err;
         PostDone(kNotifyError, kCmdPlay);
         continue;
       }
@@ -682,6 +688,7 @@ void AudioDevice::State::Play(std::unique_lock<std::mutex>& lk) {
         if (Clock::now() - lastProgress > kStallLimit) {
           halt();
           mode = kIdle;
+          lastError = ETIMEDOUT;
           PostDone(kNotifyError, kCmdPlay);
           continue;
         }
@@ -705,6 +712,7 @@ void AudioDevice::State::Play(std::unique_lock<std::mutex>& lk) {
     if (n < 0) {
       halt();
       mode = kIdle;
+      lastError = static_cast<int>(-n);
       PostDone(kNotifyError, kCmdPlay);
       continue;
     }
@@ -712,6 +720,7 @@ void AudioDevice::State::Play(std::unique_lock<std::mutex>& lk) {
       if (Clock::now() - lastProgress > kStallLimit) {
         halt();
         mode = kIdle;
+        lastError = ETIMEDOUT;
         PostDone(kNotifyError, kCmdPlay);
       } else if (!byClock) {
         lk.unlock();
@@ -767,8 +776,9 @@ void AudioDevice::State::Record(std::unique_lock<std::mutex>& lk) {
       continue;
     }
     if (!running) {
-      if (lib.snd_pcm_prepare(pcm.pcm) < 0 || lib.snd_pcm_start(pcm.pcm) < 0) {
-        ended(kNotifyInputEnded);
+      if (int err = lib.snd_pcm_prepare(pcm.pcm); err < 0 || (err = lib.snd_pcm_start(pcm.pcm)) < 0) {
+        lastError = -err;
+        ended(kNotifyError);
         continue;
       }
       if (monitor.pcm) lib.snd_pcm_prepare(monitor.pcm);
@@ -809,7 +819,9 @@ void AudioDevice::State::Record(std::unique_lock<std::mutex>& lk) {
       continue;
     }
     if (n < 0) {
-      ended(kNotifyInputEnded);
+      // The device failed (not an input that merely stopped delivering).
+      lastError = static_cast<int>(-n);
+      ended(kNotifyError);
       continue;
     }
     if (!paceKnown) {

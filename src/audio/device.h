@@ -60,7 +60,7 @@ constexpr std::uint16_t kUserRecord = 0x2016;  // recordings
 enum Notify : std::uint16_t {
   kNotifySuccessful = 0,  // played to the end; recorded up to the limit
   kNotifyAborted = 2,     // ended by Stop
-  kNotifyError = 3,       // the device stopped taking data while playing
+  kNotifyError = 3,       // the device failed or stopped taking data while playing or recording
   kNotifyInputEnded = 5082,  // the input stopped delivering; what was recorded is kept
 };
 
@@ -209,6 +209,8 @@ class AudioDevice {
   bool Playing() const;    // a play runs (also while paused)
   bool Recording() const;  // a recording runs (also while paused)
   bool Paused() const;
+  // The system error (errno) of the last play or recording that ended with kNotifyError.
+  int LastError() const;
   // The number of the current play, in the low half of mp2 of MM_COMMAND_DONE and of mp1
   // of MM_CUE_POINT: an event whose number differs belongs to a play that is over.
   std::uint16_t PlayNumber() const;

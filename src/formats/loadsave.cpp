@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "formats/dispatch.h"
+#include "formats/replace_file.h"
 #include "ids.h"
 #include "sample/sample.h"
 #include "sample/stream.h"
@@ -92,19 +93,23 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
     }
   }
   std::string dir = path.substr(0, path.rfind('/') + 1);
-  std::string tmpl = (dir.empty() ? std::string("./") : dir) + ".varnek-save-XXXXXX";
-  int fd = mkstemp(tmpl.data());
+  if (dir.empty()) dir = "./";
+  // What saves killed before they renamed left here goes first.
+  RemoveStaleSaveTemps(dir);
+  std::string tmpl;
+  int fd = CreateSaveTemp(dir, tmpl);
   if (fd < 0) return FE_WRITE_FAILED;
   struct stat st;
+  // The rename gives the path a new file: a file with other hard links keeps its old
+  // content under those names (the save never writes into the file it replaces).
   const bool replacing = stat(path.c_str(), &st) == 0;
   if (replacing) {
-    fchmod(fd, st.st_mode & 07777);
+    CopyFileIdentity(fd, path);
   } else {
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
   }
-  close(fd);
   const std::int32_t wasModified = store.current.modified;
   sample::Stream out;
   int code = FE_WRITE_FAILED;
@@ -130,6 +135,7 @@ int WriteBeside(const std::string& linkPath, sample::SampleStore& store, SavePla
     std::remove(tmpl.c_str());
     store.current.modified = wasModified;
   }
+  close(fd);  // the lock that marks the file as being written ends here
   return code;
 }
 

@@ -374,8 +374,9 @@ BOOL WinEnableWindowUpdate(HWND hwnd, BOOL enable);
 // when no display can be opened. WinTerminate ends it (after every window is destroyed).
 bool WinInitialize(int& argc, char** argv);
 void WinTerminate();
-// SIGTERM (the session ending, kill) closes the main frame as its Close item would, so the
-// program ends through its normal exit path.
+// A stop signal the script host does not take (SIGTERM: the session ending, kill; SIGHUP:
+// the terminal closed; SIGINT with no script) closes the main frame as its Close item
+// would, so the program ends through its normal exit path.
 void WinCloseOnTerminate();
 // From now on sends and message boxes of workers no longer wait for the window thread (a
 // box answers with its default button): the exit path calls this before joining workers.

@@ -9,6 +9,7 @@
 
 #include "formats/loadsave.h"
 #include "pm/terminal_text.h"
+#include "rexx/halt.h"
 #include "rexx/host.h"
 #include "rexx/language.h"
 
@@ -78,7 +79,7 @@ void StreamConsole::RequestExit(const std::string& text) {
   if (agreed) {
     // The program is ending: the script stops here, as it would with its window.
     exitAgreed_ = true;
-    pthread_kill(pthread_self(), SIGINT);
+    HaltHere();
   }
 }
 
@@ -96,8 +97,12 @@ int FinishBatchScript() {
   Host& h = TheHost();
   if (!g_started.exchange(false)) return 0;
   h.Wait();
+  // An interrupt in the script's last clause came too late for a halt: the run was
+  // interrupted all the same.
+  const bool lateInterrupt = h.Interrupted() && h.LastStartResult() == 0;
+  if (lateInterrupt) g_console.AddLine(LineKind::Error, kInterruptedText);
   h.Release();
-  bool failed = h.scriptFailed || h.effectFailed ||
+  bool failed = h.scriptFailed || h.effectFailed || lateInterrupt ||
                 (h.LastStartResult() != 0 && !g_console.ExitAgreed());
   return failed ? 1 : 0;
 }

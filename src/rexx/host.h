@@ -19,6 +19,8 @@
 namespace rexx {
 
 constexpr const char* kHaltedText = "REXX halted due to error.";
+// What a batch run says when a stop signal ended a script the interpreter did not halt.
+constexpr const char* kInterruptedText = "Error 4: Program interrupted";
 constexpr const char* kExitText = "Attempting Exit.  The user may override this.";
 
 class Host {
@@ -85,7 +87,17 @@ class Host {
                         std::string& rc);
   unsigned long Function(const char* name, unsigned long argc, const std::string* argv,
                          std::string& value);
-  long SioExit(long subfunction, void* params);
+  // The console exit: text is what RXSIOSAY or RXSIOTRC shows; a console read (RXSIOTRD)
+  // puts its line in read.
+  long SioExit(long subfunction, const std::string& text, std::string* read);
+
+  // A stop signal's interrupt (SIGINT while a script runs, or the program being ended):
+  // halts the script once, as the old Ctrl+C did; false when no script runs. From any
+  // thread.
+  bool Interrupt();
+  // The last script was interrupted before it ended (even when the interrupt came too late
+  // for a halt, in its last clause).
+  bool Interrupted() const;
 
  private:
   void Run();
@@ -93,7 +105,7 @@ class Host {
   void CleanUp();
   void OpenHaltTimer();
   void CloseHaltTimer();
-  void ArmHaltTimer();
+  void ArmHaltTimer(bool repeat = true);
 
   mutable std::mutex m_;
   os::Thread thread_;
@@ -101,9 +113,15 @@ class Host {
   // Asked from any thread (a loader's script runner among them), unlike thread_.
   std::atomic<bool> busy_{false};
   std::atomic<bool> stopRequested_{false};
+  // Under m_ when written: the script has not ended; Interrupt reached it.
+  std::atomic<bool> scriptRunning_{false};
+  std::atomic<bool> interrupted_{false};
   // The script thread's repeating halt (a POSIX timer aimed at it), under m_.
   timer_t haltTimer_{};
   bool haveHaltTimer_ = false;
+  // The script thread's own: looks at how deep its stack is used.
+  timer_t depthTimer_{};
+  bool haveDepthTimer_ = false;
   std::string path_;
   std::string scriptResult_;
   std::unique_ptr<ScriptContext> ctx_;

@@ -12,6 +12,7 @@
 #include "effects/effects.h"
 #include "effects/selection.h"
 #include "formats/loadsave.h"
+#include "os/signals.h"
 #include "os/thread.h"
 #include "pm/api.h"
 #include "rexx/batch.h"
@@ -41,7 +42,12 @@ struct Run {
 Run* g_run = nullptr;
 std::atomic<bool> g_terminate{false};
 
-void OnTerminate(int) { g_terminate = true; }
+// On the signal thread: the run ends as closing the program does, the script halted.
+void OnTerminate(int) {
+  g_terminate = true;
+  rexx::TheHost().Interrupt();
+  if (pm::HWND f = pm::MainFrame()) pm::WinPostMsg(f, pm::WM_CLOSE, 0, 0);
+}
 
 // On a worker: asks the main thread for the windows and waits until they are up or failed.
 bool BringUp() {
@@ -158,12 +164,10 @@ int RunBatch(const ProgramOptions& opt, int argc, char** argv, BatchWindows wind
   rexx::InstallBatchScriptRunner();
   pm::SetWindowBringUp(BringUp);
 
-  // SIGTERM ends the run as closing the program does: the script is halted.
-  struct sigaction sa {};
-  sa.sa_handler = OnTerminate;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &sa, nullptr);
+  // SIGTERM, SIGHUP (the terminal went away) and SIGINT outside a script end the run as
+  // closing the program does: the script is halted, a save in progress drops its file.
+  g_terminate = false;
+  os::SetStopSignalAction(OnTerminate);
 
   r.commandLine.Start([&r] { CommandLine(r); });
   bool windowsRan = false;
@@ -197,7 +201,9 @@ int RunBatch(const ProgramOptions& opt, int argc, char** argv, BatchWindows wind
   }
   pm::SetWindowBringUp(nullptr);
   g_run = nullptr;
-  return FailedLoads() > 0 ? 1 : 0;
+  if (g_terminate && !rexx::TheHost().Interrupted())
+    std::fputs("varnek: Program interrupted\n", stderr);
+  return FailedLoads() > 0 || g_terminate ? 1 : 0;
 }
 
 }  // namespace shell

@@ -1,5 +1,7 @@
 #include "audio/alsa_home.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -37,8 +39,14 @@ AlsaHome::AlsaHome() {
         "pcm.playonly {\n"
         "  type asym\n"
         "  playback.pcm \"null\"\n"
-        "}\n";
+        "}\n"
+        // blocking: its open waits for a reader of the FIFO that never comes.
+        "pcm.blocking { type file slave.pcm \"null\" file \"" << d << "/fifo\" format \"raw\" }\n"
+        // nofolder, full: fail after the first periods, for playing and recording.
+        "pcm.nofolder { type file slave.pcm \"null\" file \"" << d << "/missing/played.raw\" format \"raw\" }\n"
+        "pcm.full { type file slave.pcm \"null\" file \"/dev/full\" infile \"" << d << "/source.raw\" format \"raw\" }\n";
   rc.close();
+  mkfifo(dir_.File("fifo").c_str(), 0600);
   testing_support::WriteFileBytes(Source(), std::vector<unsigned char>(16, 0x80));
   setenv("HOME", d.c_str(), 1);
   setenv("XDG_CONFIG_HOME", d.c_str(), 1);

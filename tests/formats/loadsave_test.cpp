@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +19,7 @@
 #include "common/format_fixture.h"
 #include "formats/filetypes.h"
 #include "formats/loadsave.h"
+#include "formats/replace_file.h"
 #include "ids.h"
 #include "settings/settings.h"
 #include "process/process.h"
@@ -324,6 +329,71 @@ TEST_F(LoadSave, SaveOverASymbolicLinkReplacesTheFileItPointsTo) {
   EXPECT_EQ(req.result, 0);
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.wav")));
   EXPECT_EQ(ReadFileBytes(dir.File("real/target.wav")), MonoWave16Of({5, 6}));
+}
+
+// The saved file replaces the old one with its owner, group, mode and extended attributes,
+// not with the saving user's (a root save over nobody's 0640 file left it unreadable to
+// nobody).
+TEST_F(LoadSave, SavingOverAFileKeepsItsOwnerModeAndAttributes) {
+  const std::string path = dir.File("owned.wav");
+  WriteFileBytes(path, Bytes{'o', 'l', 'd'});
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  const bool xattrs = setxattr(path.c_str(), "user.varnek", "kept", 4, 0) == 0;
+  InstallSample({1, 2}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
+  ws.QueueAnswer(pm::MBID_YES);
+  ASSERT_EQ(formats::StartSave(kNotify, 0, dir.path() + "/", "owned.wav", 0, 1, 0, req), 0);
+  EXPECT_EQ(req.result, 0);
+  EXPECT_EQ(ReadFileBytes(path), MonoWave16Of({1, 2}));
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+  if (xattrs) {
+    char value[16] = {};
+    EXPECT_EQ(getxattr(path.c_str(), "user.varnek", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+  }
+  EXPECT_EQ(DirEntries(), (std::vector<std::string>{"owned.wav"}));
+}
+
+// A save killed before its rename leaves its temporary file; the next save into the folder
+// removes it, and never the file of a writer that still lives or still holds its lock.
+TEST_F(LoadSave, ASaveRemovesTheTemporaryFilesOfKilledSavesOnly) {
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  pid_t live = fork();
+  if (live == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(live, 0);
+  const std::string p = std::string(formats::kSavePrefix);
+  const std::string stale = p + std::to_string(dead) + "-a1b2c3";
+  const std::string living = p + std::to_string(live) + "-d4e5f6";
+  const std::string locked = p + std::to_string(dead) + "-g7h8i9";  // a writer elsewhere
+  const std::string mine = p + std::to_string(getpid()) + "-j0k1l2";
+  const std::string unnamed = p + "m3n4o5";  // no writer in the name: not ours to judge
+  for (const auto& n : {stale, living, locked, mine, unnamed}) WriteFileBytes(dir.File(n), Bytes{'x'});
+  int held = open(dir.File(locked).c_str(), O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  InstallSample({1, 2}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
+  ASSERT_EQ(formats::StartSave(kNotify, 0, dir.path() + "/", "new.wav", 0, 1, 0, req), 0);
+  EXPECT_EQ(req.result, 0);
+  std::vector<std::string> want{living, locked, mine, unnamed, "new.wav"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(DirEntries(), want);
+  close(held);
+  kill(live, SIGKILL);
+  waitpid(live, nullptr, 0);
 }
 
 TEST_F(LoadSave, FailedSaveKeepsTheOldFileAndLeavesNoPartialFile) {

@@ -2,6 +2,8 @@
 // reaches the audio panel, and the lock wait.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <atomic>
 #include <thread>
 
@@ -381,24 +383,38 @@ TEST_F(AudioBatch, RecordSyncReadsTheInputIntoTheSample) {
   }
 }
 
+// Also a device whose open blocks (it used to hold the window thread for good, and the
+// program with it) and one that fails after its first periods (the play "succeeded" in a
+// tenth of its time, the recording with a tenth of its frames): each fails the command in
+// bounded time, with the device's reason on standard error, and the run ends.
 TEST_F(AudioBatch, WhatCannotPlayOrRecordFailsAndTheRunEnds) {
-  testing_support::WriteFileBytes(dir_.File("a.wav"), testing_support::MonoWave16Of(Ramp(800)));
+  testing_support::WriteFileBytes(dir_.File("a.wav"), testing_support::MonoWave16Of(Ramp(16000)));  // 2 s
   const std::string rec = "'AUDIO RECORD SYNC RATE 8000 CHANNELS 1 INPUT MIC QUALITY 8 COUNT 100 OVERWRITE YES'\n";
+  const std::string longRec = "'AUDIO RECORD SYNC RATE 8000 CHANNELS 1 INPUT MIC QUALITY 8 COUNT 8000 OVERWRITE YES'\n";
   struct Case {
     const char* setup;  // makes playing or recording impossible
     const char* command;
+    const char* said;   // on standard error, when the device failed mid-way
   } cases[] = {
-      {"'PROPERTIES DEVICE nosuchpcm'", "'AUDIO PLAY SYNC'"},
-      {"'PROPERTIES DEVICE nosuchpcm'", "'AUDIO PLAY ASYNC'"},
-      {"'PROPERTIES DEVICE playonly'", rec.c_str()},
-      {"'PROPERTIES ENABLE_MMPM NO'", "'AUDIO PLAY SYNC'"},
-      {"'PROPERTIES ENABLE_MMPM NO'", rec.c_str()},
+      {"'PROPERTIES DEVICE nosuchpcm'", "'AUDIO PLAY SYNC'", ""},
+      {"'PROPERTIES DEVICE nosuchpcm'", "'AUDIO PLAY ASYNC'", ""},
+      {"'PROPERTIES DEVICE playonly'", rec.c_str(), ""},
+      {"'PROPERTIES ENABLE_MMPM NO'", "'AUDIO PLAY SYNC'", ""},
+      {"'PROPERTIES ENABLE_MMPM NO'", rec.c_str(), ""},
+      {"'PROPERTIES DEVICE blocking'", "'AUDIO PLAY SYNC'", ""},
+      {"'PROPERTIES DEVICE blocking'", rec.c_str(), ""},
+      {"'PROPERTIES DEVICE nofolder'", "'AUDIO PLAY SYNC'", "The audio device failed while playing."},
+      {"'PROPERTIES DEVICE full'", "'AUDIO PLAY SYNC'", "The audio device failed while playing."},
+      {"'PROPERTIES DEVICE full'", longRec.c_str(), "The audio device failed while recording."},
   };
   for (const Case& c : cases) {
+    auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(RunScript("'VARNEK IGNORE_SYNTAX_ERRORS YES'\n" + Open("a.wav") + c.setup + "\n" +
                         c.command + "\nsay rc\n"),
               1)
         << c.setup << c.command;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30)) << c.setup << c.command;
     EXPECT_EQ(Out(), "Error:  Cannot play sample\n") << c.setup << c.command << Err();
+    EXPECT_NE(Err().find(c.said), std::string::npos) << c.setup << c.command << Err();
   }
 }

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <future>
 #include <thread>
+#include <unistd.h>
 
 #include "common/rexx_script.h"
 #include "common/scripted_ws.h"
+#include "os/signals.h"
 #include "os/thread.h"
 #include "rexx/host.h"
 #include "rexx/mmpm.h"
@@ -20,6 +22,9 @@ using testing_support::RecordingConsole;
 using Lines = std::vector<std::string>;
 
 namespace {
+
+// As the program's main does, before any thread.
+const bool g_stopSignalsBlocked = (os::BlockStopSignals(), true);
 
 class Scripts : public ::testing::Test {
  public:
@@ -276,7 +281,7 @@ TEST_F(Scripts, AnInterruptOnAnotherThreadHaltsTheScriptInsteadOfCrashing) {
   Host& h = TheHost();
   ASSERT_TRUE(h.Start(dir.File("loop.cmd"), &con));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  raise(SIGINT);
+  kill(getpid(), SIGINT);  // as a terminal sends it: to the process
   for (int i = 0; i < 3000 && h.Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(h.Running());
   h.Release();

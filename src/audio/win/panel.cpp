@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 
 #include "audio/device.h"
 #include "audio/win/transport_pictures.h"
@@ -542,20 +543,36 @@ void PlayEnded(bool again) {
   if (again && g_p.repeat) WinSendMsg(g_p.dlg, WM_COMMAND, ID_AUDIO_PLAY, 0);
 }
 
+// A device that failed mid-way: the play or recording has ended with the system's reason,
+// which is shown. It counts as a failure (before the state says stopped, so that whoever
+// waits for the end sees it).
+void DeviceFailed(const char* what) {
+  StatusText("MMPM/2 Error");
+  const int err = Device().LastError();
+  std::string text = std::string("The audio device failed while ") + what + ".";
+  if (err) text += std::string("\n\n") + std::strerror(err);
+  Box(text, DeviceName());
+}
+
 void OnCommandDone(MPARAM mp1, MPARAM mp2) {
   USHORT code = static_cast<USHORT>(SHORT1FROMMP(mp1));
   USHORT command = static_cast<USHORT>(SHORT2FROMMP(mp2));
   USHORT play = static_cast<USHORT>(SHORT1FROMMP(mp2));
   if (command == kCmdPlay && Playing() && !Paused()) {
     if (play != Device().PlayNumber()) return;  // a play that is over
+    if (code == kNotifyError) Failed();
     PlayEnded(code == kNotifySuccessful);
+    if (code == kNotifyError) DeviceFailed("playing");
   } else if (command == kCmdRecord && Recording() &&
-             (code == kNotifySuccessful || code == kNotifyAborted || code == kNotifyInputEnded)) {
+             (code == kNotifySuccessful || code == kNotifyAborted || code == kNotifyInputEnded ||
+              code == kNotifyError)) {
+    if (code == kNotifyError) Failed();
     SetState(AS_STOPPED);
     Device().Release();
     Display(Show::Stopped);
     FinishRecording(false);
     AfterRecording();
+    if (code == kNotifyError) DeviceFailed("recording");
   }
 }
 
@@ -809,7 +826,7 @@ int PlayAndWait(bool dontWait, bool& opened, const WaitLimits& limits) {
   WaitForStop();
   CloseOpened(opened);
   Progress100();
-  return 0;
+  return g_failures != failures ? 1 : 0;  // the device failed while it played
 }
 
 int RecordAndWait(bool dontWait, bool& opened, const WaitLimits& limits) {
@@ -829,7 +846,7 @@ int RecordAndWait(bool dontWait, bool& opened, const WaitLimits& limits) {
   CloseOpened(opened);
   os::Pause(kPollMs);
   Progress100();
-  return 0;
+  return g_failures != failures ? 1 : 0;  // the device failed while it recorded
 }
 
 void InstallAudioHooks() {

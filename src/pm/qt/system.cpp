@@ -21,6 +21,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "os/signals.h"
 #include "pm/qt/qtws.h"
 #include "pm/qt/widgets.h"
 #include "pm/terminal_text.h"
@@ -405,11 +406,7 @@ void WinCloseOnTerminate() {
     if (HWND f = MainFrame()) WinPostMsg(f, WM_CLOSE, 0, 0);
     else WinPostQuitMsg(0);
   });
-  struct sigaction sa {};
-  sa.sa_handler = OnTerm;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &sa, nullptr);
+  os::SetStopSignalAction(OnTerm);
 }
 bool IsHeadless() { return g_headless; }
 

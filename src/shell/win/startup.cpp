@@ -218,8 +218,8 @@ void RunBatchWindows(BatchWindowsRequest& req) {
   // fonts.
   setenv("QT_QPA_PLATFORM", "minimal", 1);
   SetHeadless(true);
+  // The run's own stop-signal action closes these windows too.
   if (!WinInitialize(req.argc, req.argv)) return;
-  WinCloseOnTerminate();
   g_batch = true;
   g_exited = false;
   SetGreetingState(1);

@@ -1,5 +1,7 @@
-// Interrupts around real scripts in the output window: SIGINT on any thread at any moment
-// must halt the script or reach the program's own handler, never crash the process.
+// Interrupts around real scripts in the output window: SIGINT at any moment, as a terminal
+// sends it to the process, must halt the script or reach the program's own action, never
+// crash the process. The stop signals are blocked in every thread (main blocks them) and
+// taken by the signal thread.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 
 #include "common/scripted_ws.h"
 #include "formats/loadsave.h"
+#include "os/signals.h"
 #include "pm/pm.h"
 #include "pm/qt/qtws.h"
 #include "rexx/host.h"
@@ -31,11 +34,10 @@ using rexx::win::OutputFrame;
 namespace {
 
 std::atomic<int> g_caught{0};
-// Interrupts caught on the calling thread: a late signal on another thread cannot touch it.
-thread_local int t_caughtHere = 0;
-void Caught(int) {
-  ++g_caught;
-  ++t_caughtHere;
+std::atomic<int> g_terms{0};  // SIGTERM and SIGHUP that reached the program
+void Caught(int sig) {
+  if (sig == SIGINT) ++g_caught;
+  else ++g_terms;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
@@ -52,23 +54,7 @@ void Pump(int ms) {
   while (std::chrono::steady_clock::now() < end) WinProcessPending(2);
 }
 
-bool SignalThread(pid_t tid, int sig = SIGINT) {
-  return syscall(SYS_tgkill, getpid(), tid, sig) == 0;
-}
-
-// Every thread of the process, the script thread among them; returns how many were sent.
-// Another thread may take its signal only much later when the machine is busy.
-int SignalEveryThread() {
-  DIR* d = opendir("/proc/self/task");
-  if (!d) return 0;
-  int sent = 0;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    if (SignalThread(static_cast<pid_t>(std::atoi(e->d_name)))) ++sent;
-  }
-  closedir(d);
-  return sent;
-}
+void Interrupt(int sig = SIGINT) { kill(getpid(), sig); }
 
 // True while any thread (or the process) still has a SIGINT waiting to be taken.
 bool InterruptPending() {
@@ -89,9 +75,26 @@ bool InterruptPending() {
   return pending;
 }
 
-// An interrupt on a thread of our own, taken before this returns.
-void RaiseOnWorker() {
-  std::thread([] { raise(SIGINT); }).join();
+// Sent and taken by the signal thread before this returns (from a thread of our own when
+// asked); the action it led to may still be running.
+void InterruptAndWait(bool onWorker = false) {
+  if (onWorker) std::thread([] { Interrupt(); }).join();
+  else Interrupt();
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (InterruptPending() && std::chrono::steady_clock::now() < end) WinProcessPending(1);
+  WinProcessPending(5);
+}
+
+// As many interrupts as the process has threads, one after another.
+int InterruptOncePerThread() {
+  DIR* d = opendir("/proc/self/task");
+  if (!d) return 0;
+  int threads = 0;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') ++threads;
+  closedir(d);
+  for (int i = 0; i < threads; ++i) InterruptAndWait();
+  return threads;
 }
 
 bool HasLine(const std::string& text) {
@@ -139,21 +142,16 @@ class Interrupts : public ::testing::Test {
   void SetUp() override {
     settings::Global().Reset();
     settings::Global().status = settings::kDefaultStatus;
-    // The program's own SIGINT handler, which must see every interrupt while no script runs.
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = Caught;
-    sa.sa_flags = SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &old_);
+    // The program's own action, which must see every interrupt while no script runs.
+    os::SetStopSignalAction(Caught);
     g_caught = 0;
+    g_terms = 0;
   }
   void TearDown() override {
     rexx::win::StopScripts();
     PumpUntil([] { return OutputFrame() == 0; }, 5);
-    // Under the old (default) disposition a late one would end the run.
+    // Without the action a late one would end the run.
     Settle();
-    sigaction(SIGINT, &old_, nullptr);
   }
   std::string Write(const std::string& name, const std::string& body) {
     std::string path = dir.File(name);
@@ -172,15 +170,14 @@ class Interrupts : public ::testing::Test {
     Pump(20);
     EXPECT_FALSE(InterruptPending());
   }
-  // No script: an interrupt on this thread reaches the program's handler.
+  // No script: an interrupt reaches the program's action.
   void ExpectProgramHandler() {
     ASSERT_FALSE(rexx::TheHost().Running());
-    int before = t_caughtHere;
-    raise(SIGINT);
-    EXPECT_EQ(t_caughtHere, before + 1);
+    int before = g_caught;
+    Interrupt();
+    EXPECT_TRUE(PumpUntil([&] { return g_caught == before + 1; }, 20));
   }
   testing_support::TempDir dir;
-  struct sigaction old_;
 };
 
 }  // namespace
@@ -189,7 +186,7 @@ TEST_F(Interrupts, AfterAScriptEndedOrWasStoppedTheNextOneIsHaltedFromAnyThread)
   struct Row {
     const char* first;   // the first script: runs to its end, or is stopped
     bool viaRunner;      // opened from a worker through the window script runner
-    const char* order;   // interrupts for the second script: m = this thread, a = every thread
+    const char* order;   // interrupts for the second script: m = one, a = one per thread
   } rows[] = {
       {"say 'done'\n", true, "m"},
       {"do forever; end\n", true, "a"},
@@ -221,12 +218,12 @@ TEST_F(Interrupts, AfterAScriptEndedOrWasStoppedTheNextOneIsHaltedFromAnyThread)
       if (*o == 'm') {
         // While the script runs, the interrupt is the script's, not the program's.
         int before = g_caught;
-        raise(SIGINT);
+        InterruptAndWait();
         if (o == r.order) {
           EXPECT_EQ(g_caught, before);
         }
       }
-      if (*o == 'a') SignalEveryThread();
+      if (*o == 'a') InterruptOncePerThread();
       Pump(20);
     }
     EXPECT_TRUE(PumpUntil(Ended, 10));
@@ -238,8 +235,8 @@ TEST_F(Interrupts, AfterAScriptEndedOrWasStoppedTheNextOneIsHaltedFromAnyThread)
 }
 
 TEST_F(Interrupts, AScriptThatTrapsTheHaltIsHaltedByTheNextInterrupt) {
-  // Each interrupt is taken before the raise returns, so each one surely meets the running
-  // script: none may reach the program's handler.
+  // Each interrupt is taken while the script surely runs: none may reach the program's
+  // action.
   struct Row {
     bool firstOnWorker, nextOnWorker;
   } rows[] = {{false, false}, {false, true}, {true, false}, {true, true}};
@@ -251,11 +248,11 @@ TEST_F(Interrupts, AScriptThatTrapsTheHaltIsHaltedByTheNextInterrupt) {
                       trapped + "'\ndo forever; end\n"));
     // The trap is set only once the interpreter has read and begun the script.
     ASSERT_TRUE(PumpUntil([&] { return HasLine(ready); }, 10));
-    r.firstOnWorker ? RaiseOnWorker() : (void)raise(SIGINT);
+    InterruptAndWait(r.firstOnWorker);
     ASSERT_TRUE(PumpUntil([&] { return HasLine(trapped); }, 10));
     Pump(50);
     ASSERT_TRUE(rexx::TheHost().Running());
-    r.nextOnWorker ? RaiseOnWorker() : (void)raise(SIGINT);
+    InterruptAndWait(r.nextOnWorker);
     EXPECT_TRUE(PumpUntil(Ended, 10));
     EXPECT_EQ(g_caught, 0);
     rexx::win::StopScripts();
@@ -275,7 +272,7 @@ TEST_F(Interrupts, StopWhileTheInterpreterStartsOrRightAsTheScriptEnds) {
       EXPECT_FALSE(rexx::TheHost().Running());
       // The script thread is gone: every one of these is the program's.
       int before = g_caught;
-      int sent = SignalEveryThread();
+      int sent = InterruptOncePerThread();
       EXPECT_TRUE(PumpUntil([&] { return g_caught >= before + sent; }, 20));
       EXPECT_EQ(g_caught, before + sent);
       ExpectProgramHandler();
@@ -291,7 +288,7 @@ TEST_F(Interrupts, OneInterruptWhileTheInterpreterStartsIsNotLost) {
     SCOPED_TRACE(delay);
     ASSERT_TRUE(Start(body));
     if (delay) Pump(delay);
-    raise(SIGINT);
+    Interrupt();
     EXPECT_TRUE(PumpUntil(Ended, 10));
     rexx::win::StopScripts();
     ASSERT_TRUE(PumpUntil([] { return OutputFrame() == 0; }));
@@ -300,13 +297,12 @@ TEST_F(Interrupts, OneInterruptWhileTheInterpreterStartsIsNotLost) {
 }
 
 TEST_F(Interrupts, AStormOfInterruptsWhileScriptsStartAndStop) {
-  // A thread that keeps interrupting this one: while a script runs every interrupt is the
-  // script's, otherwise the program's.
-  pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+  // A thread that keeps interrupting the process: while a script runs every interrupt is
+  // the script's, otherwise the program's.
   std::atomic<bool> quit{false};
   std::thread storm([&] {
     while (!quit) {
-      SignalThread(self);
+      Interrupt();
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
   });
@@ -328,36 +324,33 @@ TEST_F(Interrupts, AStormOfInterruptsWhileScriptsStartAndStop) {
   EXPECT_GT(g_caught, 0);
 }
 
-namespace {
-std::atomic<int> g_terms{0};
-void CountTerm(int) { ++g_terms; }
-}  // namespace
-
-TEST_F(Interrupts, TheInterpreterLeavesTheProgramsTerminationHandlersInPlace) {
-  struct sigaction sa, oldTerm, oldHup;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = CountTerm;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGTERM, &sa, &oldTerm);
-  sigaction(SIGHUP, &sa, &oldHup);
+// The interpreter installs handlers for the stop signals in each script thread: they never
+// run, the signals stay blocked in every thread and still reach the program's action.
+TEST_F(Interrupts, TheInterpreterLeavesTheStopSignalsToTheProgram) {
   ASSERT_TRUE(Start("say 'one'\n"));
-  Pump(20);
-  struct sigaction during;
-  sigaction(SIGTERM, nullptr, &during);
   ASSERT_TRUE(PumpUntil(Ended));
   rexx::win::StopScripts();
-  for (int sig : {SIGTERM, SIGHUP}) {
-    struct sigaction cur;
-    sigaction(sig, nullptr, &cur);
-    EXPECT_EQ(cur.sa_handler, CountTerm) << sig;
+  DIR* d = opendir("/proc/self/task");
+  ASSERT_NE(d, nullptr);
+  const unsigned long long stops = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string task = std::string("/proc/self/task/") + e->d_name;
+    // The signal thread: waiting in sigwait lets them through, to it alone.
+    if (testing_support::ReadFileText(task + "/syscall").rfind("128 ", 0) == 0) continue;
+    std::ifstream in(task + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("SigBlk:", 0) == 0) {
+        EXPECT_EQ(std::stoull(line.substr(7), nullptr, 16) & stops, stops) << task;
+      }
+    }
   }
-  EXPECT_EQ(during.sa_handler, CountTerm);
-  g_terms = 0;
-  raise(SIGTERM);
-  raise(SIGHUP);
-  EXPECT_EQ(g_terms, 2);
-  sigaction(SIGTERM, &oldTerm, nullptr);
-  sigaction(SIGHUP, &oldHup, nullptr);
+  closedir(d);
+  Interrupt(SIGTERM);
+  ASSERT_TRUE(PumpUntil([] { return g_terms == 1; }, 20));
+  Interrupt(SIGHUP);
+  EXPECT_TRUE(PumpUntil([] { return g_terms == 2; }, 20));
 }
 
 TEST(ScriptStarter, TheExitStopRemovesTheStarterAndNoScriptStartsAfterIt) {

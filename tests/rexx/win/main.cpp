@@ -2,9 +2,12 @@
 
 #include <QApplication>
 
+#include "os/signals.h"
 #include "pm/qt/qtws.h"
 
 int main(int argc, char** argv) {
+  // As the program does, before any thread.
+  os::BlockStopSignals();
   // Discovery runs this without the test environment: never need a display.
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -183,6 +183,74 @@ TEST_F(BatchScripts, SigtermHaltsTheScript) {
   }
 }
 
+// Every stop signal ends a batch run as SIGTERM does: status 1 and the interruption said,
+// also when it comes in the script's last clause, too late for the interpreter to halt it
+// (there it used to end with status 0 and no word); a save it cuts short leaves no
+// temporary file behind (SIGHUP used to kill the program and leave it).
+TEST_F(BatchScripts, EveryStopSignalEndsTheRunWithStatusOneAndLeavesNoTemporaryFile) {
+  testing_support::WriteFileBytes(dir_.File("big.wav"), testing_support::MonoWave16(4'000'000, 1));
+  const char* loop = "say 'started'\ndo forever\n  nop\nend\n";
+  const char* lastClause = "say 'started'\npull x\n";  // halted inside its last clause
+  const char* saving = "say 'started'\ndo forever\n  call file 'SAVE', 'out.wav'\nend\n";
+  struct Row {
+    const char* sig;
+    const char* body;
+    bool withSample;
+  } rows[] = {{"TERM", loop, false},      {"INT", loop, false},       {"HUP", loop, false},
+              {"TERM", lastClause, false}, {"INT", lastClause, false}, {"HUP", lastClause, false},
+              {"HUP", saving, true},       {"TERM", saving, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.sig) + " " + r.body);
+    std::string s = Script("stop.cmd", r.body);
+    std::string files = (r.withSample ? Q(dir_.File("big.wav")) + " " : std::string()) + s;
+    // Standard input stays open and empty; timeout hands the signal on to the program
+    // (and does not leave SIGINT ignored, as a shell does for a background job).
+    std::string runner = "cd " + Q(dir_.path()) + "\nrm -f in; mkfifo in; exec 3<>in\nenv -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" +
+                         Q(dir_.path() + "/config") + " timeout -s KILL 60 " + Q(kVarnek) + " --batch " + files +
+                         " <in >out 2>err &\np=$!\nfor i in $(seq 1200); do grep -q started out 2>/dev/null && break; "
+                         "sleep 0.05; done\nsleep 0.3\nkill -" + r.sig + " $p\nwait $p\necho $? >status\nrm -f in\n";
+    testing_support::WriteFileBytes(dir_.File("stop.sh"), runner.data(), runner.size());
+    testing_support::RunCommand("sh " + Q(dir_.File("stop.sh")));
+    EXPECT_EQ(ReadFileText(dir_.File("status")), "1\n") << Err();
+    EXPECT_NE(Err().find("Program interrupted"), std::string::npos) << Err();
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      EXPECT_EQ(e.path().filename().string().rfind(".varnek-save-", 0), std::string::npos) << e.path();
+  }
+}
+
+// A script that recurses without end stops with the interpreter's resources error instead
+// of taking the program down with its stack (it crashed after about 19 300 levels); deep
+// but finite recursion still runs. The interpreter's own traceback of an error in nested
+// routines writes past its buffer (a fault of the library, reported by the address
+// sanitizer whatever the depth): the run goes on past that report here.
+TEST_F(BatchScripts, EndlessRecursionStopsWithAnErrorAndTheRunEnds) {
+  struct Row {
+    const char* body;
+    int status;
+    const char* want;  // on standard error (status 1) or output (status 0)
+  } rows[] = {
+      {"say 'before'\ncall f 1\nexit\nf: procedure\n  parse arg n\n  call f n + 1\n  return\n", 1,
+       "System resources exhausted"},
+      {"say 'before'\nsay g(1)\nexit\ng: procedure\n  return g(arg(1) + 1)\n", 1, "System resources exhausted"},
+      {"call f 1\nsay 'done' result\nexit\nf: procedure\n  parse arg n\n  if n = 12000 then return n\n"
+       "  call f n + 1\n  return result\n",
+       0, "done 12000\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.body);
+    std::string s = Script("deep.cmd", r.body);
+    EXPECT_EQ(Run("--batch " + s, "ASAN_OPTIONS=halt_on_error=0"), r.status) << Err();
+    if (r.status == 0) {
+      EXPECT_EQ(Out(), r.want);
+    } else {
+      EXPECT_EQ(Out(), "before\n");
+      EXPECT_NE(Err().find("Error 5 running \"" + dir_.File("deep.cmd") + "\", line "), std::string::npos) << Err();
+      EXPECT_NE(Err().find(r.want), std::string::npos) << Err();
+      EXPECT_EQ(Err().find(" +++ "), std::string::npos);  // no line per level
+    }
+  }
+}
+
 // Qt takes the user's locale when the windows come up; in one with a decimal comma the
 // script's "0.001" must still read as a number.
 TEST_F(BatchScripts, NumbersInScriptsKeepTheirPointInADecimalCommaLocale) {
