@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "help/helpbook.h"
 #include "shell/filebrowser.h"
 #include "shell/helpfile.h"
 
@@ -27,6 +28,17 @@ void BM_ParseShippedHelp(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseShippedHelp);
+
+// The reader alone, as the installer uses it (the viewer's blocks come on top).
+void BM_ReadShippedHelpBook(benchmark::State& state) {
+  std::string text = ShippedHelp();
+  for (auto _ : state) {
+    help::Book b;
+    benchmark::DoNotOptimize(b.Parse(text));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadShippedHelpBook);
 
 // The largest file the parser takes, made of many small panels.
 void BM_ParseLargeHelp(benchmark::State& state) {

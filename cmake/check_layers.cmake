@@ -1,11 +1,12 @@
 # Refuses an include that crosses the layers upwards (cmake -P, run by every build). The
 # core folders are also held apart by their include trees; this adds the window folders,
 # which are compiled together, and keeps the core free of window code.
-#   core:    os pm settings process sample formats effects editor audio rexx shell
+#   core:    help os pm settings process sample formats effects editor audio rexx shell
 #   windows: pm/qt shell/winbase settings/win editor/win effects/win audio/win rexx/win shell/win
 # A file may include its own folder, the core folders below it (window code: every core
-# folder) and, in window code, the window folders below it.
-set(core os pm settings process sample formats effects editor audio rexx shell)
+# folder) and, in window code, the window folders below it. help/ is the lowest: the
+# installer links it too, so it includes nothing of the program.
+set(core help os pm settings process sample formats effects editor audio rexx shell)
 set(windows pm/qt shell/winbase settings/win editor/win effects/win audio/win rexx/win shell/win)
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.cpp ${SRC}/*.h)
 set(errors)

@@ -12,7 +12,7 @@ QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_c
 
 }  // namespace
 
-HelpWindow::HelpWindow(const HelpBook& book, QWidget* parent) : QDialog(parent), book_(book) {
+HelpWindow::HelpWindow(const help::Book& book, QWidget* parent) : QDialog(parent), book_(book) {
   setWindowTitle(QStringLiteral("Varnek install Help Window"));
   setModal(false);
   browser_ = new QTextBrowser(this);
@@ -28,23 +28,23 @@ HelpWindow::HelpWindow(const HelpBook& book, QWidget* parent) : QDialog(parent),
 }
 
 bool HelpWindow::showPanel(int id) {
-  const HelpPanel* panel = book_.Find(id);
+  const help::Panel* panel = book_.Find(id);
   if (!panel) return false;
   current_ = id;
   browser_->setHtml(Render(book_, *panel));
   return true;
 }
 
-QString HelpWindow::Render(const HelpBook& book, const HelpPanel& panel) {
+QString HelpWindow::Render(const help::Book& book, const help::Panel& panel) {
   QString html = QStringLiteral("<h2>") + Text(panel.title).toHtmlEscaped() + QStringLiteral("</h2>");
   bool inList = false;
-  for (const HelpBlock& block : panel.blocks) {
+  for (const help::Block& block : panel.blocks) {
     if (block.item != inList) {
       html += block.item ? QStringLiteral("<ul>") : QStringLiteral("</ul>");
       inList = block.item;
     }
     QString body;
-    for (const HelpSpan& span : block.spans) {
+    for (const help::Span& span : block.spans) {
       if (!body.isEmpty()) body += QLatin1Char(' ');
       if (span.link == 0) {
         body += Text(span.text).toHtmlEscaped();
@@ -52,7 +52,7 @@ QString HelpWindow::Render(const HelpBook& book, const HelpPanel& panel) {
       }
       QString label = Text(span.text);
       if (label.isEmpty()) {
-        const HelpPanel* target = book.Find(span.link);
+        const help::Panel* target = book.Find(span.link);
         label = target && !target->title.empty() ? Text(target->title) : QString::number(span.link);
       }
       body += QStringLiteral("<a href=\"panel:%1\">").arg(span.link) + label.toHtmlEscaped() +

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "helpreader.h"
+#include "help/helpbook.h"
 
 class QTextBrowser;
 
@@ -13,17 +13,17 @@ class HelpWindow : public QDialog {
   Q_OBJECT
 
  public:
-  HelpWindow(const HelpBook& book, QWidget* parent);
+  HelpWindow(const help::Book& book, QWidget* parent);
   // False (nothing changes) when the panel is not in the file.
   bool showPanel(int id);
   int currentPanel() const { return current_; }
   QTextBrowser* browser() const { return browser_; }
 
-  // The panel as HTML, every text escaped.
-  static QString Render(const HelpBook& book, const HelpPanel& panel);
+  // The panel as HTML, every text escaped; a link stands inside its paragraph or item.
+  static QString Render(const help::Book& book, const help::Panel& panel);
 
  private:
-  const HelpBook& book_;
+  const help::Book& book_;
   QTextBrowser* browser_ = nullptr;
   int current_ = 0;
 };

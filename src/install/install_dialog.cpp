@@ -140,7 +140,7 @@ void InstallDialog::openHelp() {
   std::vector<std::string> dirs{SourceDirectory(env_)};
   for (const auto& d : SplitList(env_.help, ":;")) dirs.push_back(d);
   for (const auto& d : dirs) {
-    auto book = std::make_unique<HelpBook>();
+    auto book = std::make_unique<help::Book>();
     if (book->Load(WithSeparator(d) + kHelpFile) && book->Find(kHelpPanel)) {
       help_ = std::move(book);
       return;

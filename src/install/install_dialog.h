@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "helpreader.h"
+#include "help/helpbook.h"
 #include "steps.h"
 
 class QCheckBox;
@@ -70,7 +70,7 @@ class InstallDialog : public QDialog {
   Environment env_;
   MessageSink sink_;
   bool initialised_ = false;
-  std::unique_ptr<HelpBook> help_;
+  std::unique_ptr<help::Book> help_;
   HelpWindow* helpWindow_ = nullptr;
   std::map<int, QWidget*> controls_;
   QLineEdit* source_ = nullptr;

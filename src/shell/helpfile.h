@@ -1,32 +1,25 @@
-// The help file: panels keyed by the ids the windows ask for.
-//
-// Format (UTF-8 text):
-//   VARNEK HELP 1                 first line, exactly
-//   :panel <decimal id> <title>   starts a panel
-//   <body lines>                  plain text; a blank line ends a paragraph;
-//                                 a line starting "- " is a list item of its own
-//   :link <id> <text>             a link to another panel
-// Anything before the first panel is ignored. The parser takes any bytes: it never trusts
-// the input, and what it cannot use it drops.
+// The help file as varnek's help viewer lays it out: each paragraph, list item and link a
+// block of its own. The file is read by help::Book (help/helpbook.h, the format is there);
+// this turns its panels into the viewer's blocks.
 #pragma once
 #include <cstddef>
-#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "help/helpbook.h"
+
 namespace shell {
 
-constexpr const char* kHelpMagic = "VARNEK HELP 1";
 constexpr const char* kHelpFileName = "varnek.hlp";
 constexpr const char* kSmallHelpFileName = "smallhlp.hlp";
 
-// Limits that keep a hostile file from eating the program.
-constexpr std::size_t kHelpMaxFileBytes = 8u << 20;
-constexpr std::size_t kHelpMaxPanels = 4096;
-constexpr std::size_t kHelpMaxTitle = 200;
-constexpr std::size_t kHelpMaxBlocksPerPanel = 4096;
+constexpr std::size_t kHelpMaxFileBytes = help::kMaxFileBytes;
+constexpr std::size_t kHelpMaxPanels = help::kMaxPanels;
+constexpr std::size_t kHelpMaxTitle = help::kMaxTitle;
+// Each span of the file's panel becomes one block.
+constexpr std::size_t kHelpMaxBlocksPerPanel = help::kMaxSpansPerPanel;
 
 struct HelpBlock {
   enum Kind { Paragraph, Item, Link };
@@ -54,14 +47,17 @@ class HelpFile {
   bool Empty() const { return panels_.empty(); }
 
  private:
+  void Keep(help::Book& book);
+
   std::map<int, HelpPanel> panels_;
 };
 
-// Parses a panel id: 1 to 9 decimal digits, value 1..999999999. 0 when invalid.
-int ParseHelpId(std::string_view s);
+// The viewer's blocks of a panel of the file: text after a link starts a paragraph, and
+// a link without text is called "Panel <id>".
+HelpPanel ViewerBlocks(help::Panel p);
 
-// Returns text as valid UTF-8: bad sequences become U+FFFD, control characters blanks.
-std::string CleanHelpText(std::string_view s);
+inline int ParseHelpId(std::string_view s) { return help::ParseId(s); }
+inline std::string CleanHelpText(std::string_view s) { return help::CleanText(s); }
 
 // Where the help file `name` is looked for, in order: each directory of $HELP
 // (separated by ':' or ';'), the program's own directory, the installed share

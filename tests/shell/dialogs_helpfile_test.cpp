@@ -100,6 +100,33 @@ TEST(HelpFileParse, HostileDirectivesAreDropped) {
   }
 }
 
+// The viewer gives every paragraph, item and link a block of its own, whichever way the
+// file runs them together.
+TEST(HelpFileParse, LinksAreBlocksOfTheirOwn) {
+  const struct {
+    const char* body;
+    const char* blocks;
+  } cases[] = {
+      {"a\n:link 2 x\nb\n", "P:a L2:x P:b"},
+      {"a\nb\n\nc\n", "P:a b P:c"},
+      {"- i\n:link 2\nc\n- j\n", "I:i L2:Panel 2 P:c I:j"},
+      {"a\n:link abc x\nb\n", "P:a P:b"},  // a broken link still ends the paragraph
+      {"  :link 2 x\n", "P::link 2 x"},
+  };
+  for (const auto& c : cases) {
+    HelpFile h;
+    ASSERT_TRUE(h.Parse(std::string("VARNEK HELP 1\n:panel 1 T\n") + c.body)) << c.body;
+    std::string got;
+    for (const auto& b : h.Find(1)->blocks) {
+      if (!got.empty()) got += ' ';
+      got += b.kind == HelpBlock::Link ? "L" + std::to_string(b.target)
+                                       : b.kind == HelpBlock::Item ? "I" : "P";
+      got += ":" + b.text;
+    }
+    EXPECT_EQ(got, c.blocks) << c.body;
+  }
+}
+
 TEST(HelpFileParse, LinkWithoutTextGetsAName) {
   HelpFile h;
   ASSERT_TRUE(h.Parse("VARNEK HELP 1\n:panel 1 A\n:link 2\n"));
