@@ -10,10 +10,12 @@
 #include "rexx/language.h"
 #include "settings/settings.h"
 #include "shell/winbase/placement.h"
+#include "shell/winbase/styles.h"
 
 namespace audio::win {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 namespace {
@@ -246,41 +248,35 @@ const DLGTEMPLATE& RecordOptionsTemplate() {
     d.title = "Recording Options";
     d.cx = 260;
     d.cy = 168;
-    constexpr ULONG kRadio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
-    constexpr ULONG kFirst = kRadio | WS_GROUP;
-    constexpr ULONG kGroup = WS_VISIBLE | SS_GROUPBOX;
-    constexpr ULONG kEntry = WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MARGIN;
-    constexpr ULONG kCheck = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX;
-    constexpr ULONG kPush = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON;
     d.items = {
-        {WC_STATIC, "Rate", ID_REC_RATE_GROUP, 6, 88, 84, 76, kGroup},
-        {WC_BUTTON, "~11025", ID_REC_11025, 12, 142, 72, 10, kFirst},
-        {WC_BUTTON, "~22050", ID_REC_22050, 12, 131, 72, 10, kRadio},
-        {WC_BUTTON, "~44100", ID_REC_44100, 12, 120, 72, 10, kRadio},
-        {WC_BUTTON, "~Other", ID_REC_OTHER, 12, 109, 72, 10, kRadio},
-        {WC_ENTRYFIELD, "", ID_REC_RATE_ENTRY, 14, 94, 68, 11, kEntry},
-        {WC_STATIC, "Channels", ID_REC_CHANNELS_GROUP, 94, 130, 76, 34, kGroup},
-        {WC_BUTTON, "(1) ~Mono", ID_REC_MONO, 100, 145, 66, 10, kFirst},
-        {WC_BUTTON, "(2) ~Stereo", ID_REC_STEREO, 100, 134, 66, 10, kRadio},
-        {WC_STATIC, "Quality", ID_REC_QUALITY_GROUP, 94, 88, 76, 36, kGroup},
-        {WC_BUTTON, "~8 bit", ID_REC_8BIT, 100, 105, 66, 10, kFirst},
-        {WC_BUTTON, "1~6 bit", ID_REC_16BIT, 100, 94, 66, 10, kRadio},
-        {WC_STATIC, "Input", ID_REC_INPUT_GROUP, 174, 88, 80, 76, kGroup},
-        {WC_BUTTON, "~Mic", ID_REC_MIC, 180, 142, 68, 10, kFirst},
-        {WC_BUTTON, "~Line", ID_REC_LINE, 180, 131, 68, 10, kRadio},
-        {WC_BUTTON, "~CD", ID_REC_CD, 180, 120, 68, 10, kRadio},
-        {WC_STATIC, "Limit", ID_REC_LIMIT_GROUP, 6, 38, 248, 46, kGroup},
-        {WC_BUTTON, "~Time", ID_REC_TIME, 12, 66, 90, 10, kFirst},
-        {WC_BUTTON, "~Sample Count", ID_REC_COUNT, 12, 55, 90, 10, kRadio},
-        {WC_BUTTON, "~Memory (bytes)", ID_REC_MEMORY, 12, 44, 90, 10, kRadio},
-        {WC_ENTRYFIELD, "", ID_REC_TIME_ENTRY, 108, 65, 80, 11, kEntry},
-        {WC_ENTRYFIELD, "", ID_REC_COUNT_ENTRY, 108, 54, 80, 11, kEntry},
-        {WC_ENTRYFIELD, "", ID_REC_MEMORY_ENTRY, 108, 43, 80, 11, kEntry},
-        {WC_BUTTON, "Monitor ~Input", ID_REC_MONITOR, 8, 24, 90, 10, kCheck},
-        {WC_BUTTON, "~Overwrite", ID_REC_OVERWRITE, 104, 24, 90, 10, kCheck},
-        {WC_BUTTON, "~Apply", ID_REC_APPLY, 6, 6, 50, 14, kPush | BS_DEFAULT},
-        {WC_BUTTON, "~Reset", ID_REC_RESET, 60, 6, 50, 14, kPush},
-        {WC_BUTTON, "~Help", CMD_HELP, 114, 6, 50, 14, kPush},
+        {WC_STATIC, "Rate", ID_REC_RATE_GROUP, 6, 88, 84, 76, kGroupBox},
+        {WC_BUTTON, "~11025", ID_REC_11025, 12, 142, 72, 10, kRadioTabFirst},
+        {WC_BUTTON, "~22050", ID_REC_22050, 12, 131, 72, 10, kRadioTab},
+        {WC_BUTTON, "~44100", ID_REC_44100, 12, 120, 72, 10, kRadioTab},
+        {WC_BUTTON, "~Other", ID_REC_OTHER, 12, 109, 72, 10, kRadioTab},
+        {WC_ENTRYFIELD, "", ID_REC_RATE_ENTRY, 14, 94, 68, 11, kEntryFirst},
+        {WC_STATIC, "Channels", ID_REC_CHANNELS_GROUP, 94, 130, 76, 34, kGroupBox},
+        {WC_BUTTON, "(1) ~Mono", ID_REC_MONO, 100, 145, 66, 10, kRadioTabFirst},
+        {WC_BUTTON, "(2) ~Stereo", ID_REC_STEREO, 100, 134, 66, 10, kRadioTab},
+        {WC_STATIC, "Quality", ID_REC_QUALITY_GROUP, 94, 88, 76, 36, kGroupBox},
+        {WC_BUTTON, "~8 bit", ID_REC_8BIT, 100, 105, 66, 10, kRadioTabFirst},
+        {WC_BUTTON, "1~6 bit", ID_REC_16BIT, 100, 94, 66, 10, kRadioTab},
+        {WC_STATIC, "Input", ID_REC_INPUT_GROUP, 174, 88, 80, 76, kGroupBox},
+        {WC_BUTTON, "~Mic", ID_REC_MIC, 180, 142, 68, 10, kRadioTabFirst},
+        {WC_BUTTON, "~Line", ID_REC_LINE, 180, 131, 68, 10, kRadioTab},
+        {WC_BUTTON, "~CD", ID_REC_CD, 180, 120, 68, 10, kRadioTab},
+        {WC_STATIC, "Limit", ID_REC_LIMIT_GROUP, 6, 38, 248, 46, kGroupBox},
+        {WC_BUTTON, "~Time", ID_REC_TIME, 12, 66, 90, 10, kRadioTabFirst},
+        {WC_BUTTON, "~Sample Count", ID_REC_COUNT, 12, 55, 90, 10, kRadioTab},
+        {WC_BUTTON, "~Memory (bytes)", ID_REC_MEMORY, 12, 44, 90, 10, kRadioTab},
+        {WC_ENTRYFIELD, "", ID_REC_TIME_ENTRY, 108, 65, 80, 11, kEntryFirst},
+        {WC_ENTRYFIELD, "", ID_REC_COUNT_ENTRY, 108, 54, 80, 11, kEntryFirst},
+        {WC_ENTRYFIELD, "", ID_REC_MEMORY_ENTRY, 108, 43, 80, 11, kEntryFirst},
+        {WC_BUTTON, "Monitor ~Input", ID_REC_MONITOR, 8, 24, 90, 10, kCheckTabFirst},
+        {WC_BUTTON, "~Overwrite", ID_REC_OVERWRITE, 104, 24, 90, 10, kCheckTabFirst},
+        {WC_BUTTON, "~Apply", ID_REC_APPLY, 6, 6, 50, 14, kPushFirst | BS_DEFAULT},
+        {WC_BUTTON, "~Reset", ID_REC_RESET, 60, 6, 50, 14, kPushFirst},
+        {WC_BUTTON, "~Help", CMD_HELP, 114, 6, 50, 14, kPushFirst},
     };
     return d;
   }();
@@ -294,15 +290,13 @@ const DLGTEMPLATE& PlaybackSettingsTemplate() {
     d.title = "Playback Settings";
     d.cx = 176;
     d.cy = 70;
-    constexpr ULONG kCheck = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX;
-    constexpr ULONG kPush = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON;
     d.items = {
-        {WC_BUTTON, "Use Channel Selection", ID_PLAY_CHANNEL, 8, 52, 160, 10, kCheck},
-        {WC_BUTTON, "Use Range Selection", ID_PLAY_RANGE, 8, 40, 160, 10, kCheck},
-        {WC_BUTTON, "Repeat", ID_PLAY_REPEAT, 8, 28, 160, 10, kCheck},
-        {WC_BUTTON, "~Apply", ID_PLAY_APPLY, 6, 6, 50, 14, kPush | BS_DEFAULT},
-        {WC_BUTTON, "~Reset", ID_PLAY_RESET, 62, 6, 50, 14, kPush},
-        {WC_BUTTON, "~Help", CMD_HELP, 118, 6, 50, 14, kPush},
+        {WC_BUTTON, "Use Channel Selection", ID_PLAY_CHANNEL, 8, 52, 160, 10, kCheckTabFirst},
+        {WC_BUTTON, "Use Range Selection", ID_PLAY_RANGE, 8, 40, 160, 10, kCheckTabFirst},
+        {WC_BUTTON, "Repeat", ID_PLAY_REPEAT, 8, 28, 160, 10, kCheckTabFirst},
+        {WC_BUTTON, "~Apply", ID_PLAY_APPLY, 6, 6, 50, 14, kPushFirst | BS_DEFAULT},
+        {WC_BUTTON, "~Reset", ID_PLAY_RESET, 62, 6, 50, 14, kPushFirst},
+        {WC_BUTTON, "~Help", CMD_HELP, 118, 6, 50, 14, kPushFirst},
     };
     return d;
   }();

@@ -49,7 +49,6 @@ struct View {
   os::Worker builder;  // one thread for every summary this control builds
   long buildNo = 0;
   LONG width = 0, height = 0;
-  LONG zoomX = 0, timeX = 0, cursorX = 0;
   std::int64_t first = 0;
   std::int32_t rate = 0, zoom = 1, channels = 1, count = 0, channelShown = 1;
   std::int32_t minimum = 0, maximum = 0;
@@ -120,9 +119,6 @@ void Layout(View& v) {
   v.width = r.xRight;
   v.height = r.yTop;
   v.waveRect = {0, v.fontHeight + kScrollHeight, v.width, v.height + 1};
-  v.zoomX = 2 * v.width / 3;
-  v.timeX = 0;
-  v.cursorX = v.width / 3;
   if (v.scroll) WinSetWindowPos(v.scroll, 0, 0, 0, v.width, kScrollHeight, SWP_MOVE | SWP_SIZE);
 }
 
@@ -364,6 +360,31 @@ void ComputeColumns(View& v, std::int64_t visible) {
   }
 }
 
+// Where the picture's parts go and what the labels say, for Paint and for the state the
+// tests read.
+struct Picture {
+  LONG base = 0, half = 0;  // the waveform area's bottom and half its height
+  struct Label {
+    POINTL at{};
+    std::string text;  // empty: not drawn
+  };
+  // The time of the first visible frame, of the frame under the mouse, and the zoom.
+  Label time, cursor, zoom;
+};
+
+Picture PictureOf(const View& v) {
+  Picture p;
+  p.base = kScrollHeight + v.fontHeight;
+  p.half = (v.height - v.fontHeight - kScrollHeight) / 2;
+  const LONG y = v.descender + kScrollHeight;
+  p.zoom = {{2 * v.width / 3, y}, ZoomLabel(v.zoom)};
+  if (v.hasSample) {
+    p.time = {{0, y}, TimeText(v.first, v.rate).substr(0, 12)};
+    p.cursor = {{v.width / 3, y}, TimeText(FrameAt(v, v.mouseX), v.rate).substr(0, 12)};
+  }
+  return p;
+}
+
 void ColumnLine(HPS hps, LONG x, LONG y0, LONG y1, LONG color) {
   GpiSetColor(hps, color);
   POINTL a{x, y0}, b{x, y1};
@@ -377,8 +398,8 @@ void Paint(View& v) {
   if (!hps) return;
   RECTL all{0, 0, v.width, v.height};
   WinFillRect(hps, &all, CLR_BACKGROUND);
-  LONG base = kScrollHeight + v.fontHeight;
-  LONG half = (v.height - v.fontHeight - kScrollHeight) / 2;
+  const Picture picture = PictureOf(v);
+  const LONG base = picture.base, half = picture.half;
   // The base line under the waveform.
   GpiSetColor(hps, CLR_DEFAULT);
   POINTL l0{0, v.fontHeight + 15}, l1{v.width - 1, v.fontHeight + 15};
@@ -466,15 +487,9 @@ void Paint(View& v) {
   if (v.drag && v.cursor >= 0 && (selecting || MarkAt(v, v.cursor) < 0))
     ColumnLine(hps, v.cursor, base, v.height - 1, CLR_CYAN);
 
-  // Labels: time of the first visible frame, of the frame under the mouse, and the zoom.
   GpiSetColor(hps, CLR_DEFAULT);
-  POINTL zp{v.zoomX, v.descender + kScrollHeight}, tp{v.timeX, v.descender + kScrollHeight},
-      cp{v.cursorX, v.descender + kScrollHeight};
-  GpiCharStringAt(hps, &zp, ZoomLabel(v.zoom));
-  if (v.hasSample) {
-    GpiCharStringAt(hps, &tp, TimeText(v.first, v.rate).substr(0, 12));
-    GpiCharStringAt(hps, &cp, TimeText(FrameAt(v, v.mouseX), v.rate).substr(0, 12));
-  }
+  for (const Picture::Label* l : {&picture.zoom, &picture.time, &picture.cursor})
+    if (!l->text.empty()) GpiCharStringAt(hps, &l->at, l->text);
   v.paintFlags = 0;
   WinEndPaint(hps);
 }
@@ -684,9 +699,10 @@ bool QueryWaveformState(HWND hwnd, WaveformState* s) {
   s->paintFlags = v.paintFlags;
   s->summaryReady = v.summary && v.summary->Complete();
   s->markSlots = v.slots;
-  s->zoomLabel = ZoomLabel(v.zoom);
-  s->timeLabel = v.hasSample ? TimeText(v.first, v.rate).substr(0, 12) : "";
-  s->cursorLabel = v.hasSample ? TimeText(FrameAt(v, v.mouseX), v.rate).substr(0, 12) : "";
+  const Picture p = PictureOf(v);
+  s->zoomLabel = p.zoom.text;
+  s->timeLabel = p.time.text;
+  s->cursorLabel = p.cursor.text;
   s->waveformBottom = v.waveRect.yBottom;
   return true;
 }

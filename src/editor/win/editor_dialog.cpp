@@ -19,19 +19,15 @@
 #include "shell/winbase/hooks.h"
 #include "shell/winbase/services.h"
 #include "shell/winbase/placement.h"
+#include "shell/winbase/styles.h"
 
 namespace editor::win {
 namespace {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
-constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
-constexpr ULONG kGroup = WS_VISIBLE | WS_GROUP | SS_GROUPBOX;
-constexpr ULONG kRadio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
-constexpr ULONG kFirstRadio = kRadio | WS_GROUP;
-constexpr ULONG kPush = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-constexpr ULONG kEntry = WS_VISIBLE | WS_TABSTOP | ES_MARGIN;
 constexpr const char* kPasteText = "~Paste";
 constexpr const char* kMergeText = "~Merge";
 
@@ -48,31 +44,31 @@ const DLGTEMPLATE& Template() {
         {kEditDisplayClass, "", ID_EDIT_DISPLAY, 6, 106, 414, 140, WS_VISIBLE | WS_TABSTOP},
         {WC_SCROLLBAR, "", ID_EDIT_ZOOM, 424, 114, 10, 132, WS_VISIBLE | SBS_VERT},
 
-        {WC_STATIC, "Channel Displayed", ID_EDIT_SHOWN_GROUP, 6, 54, 88, 48, kGroup},
-        {WC_BUTTON, "~1", ID_EDIT_SHOWN_1, 16, 76, 32, 10, kFirstRadio},
-        {WC_BUTTON, "~2", ID_EDIT_SHOWN_1 + 1, 54, 76, 32, 10, kRadio},
-        {WC_BUTTON, "~3", ID_EDIT_SHOWN_1 + 2, 16, 62, 32, 10, kRadio},
-        {WC_BUTTON, "~4", ID_EDIT_SHOWN_4, 54, 62, 32, 10, kRadio},
+        {WC_STATIC, "Channel Displayed", ID_EDIT_SHOWN_GROUP, 6, 54, 88, 48, kGroupBoxFirst},
+        {WC_BUTTON, "~1", ID_EDIT_SHOWN_1, 16, 76, 32, 10, kRadioTabFirst},
+        {WC_BUTTON, "~2", ID_EDIT_SHOWN_1 + 1, 54, 76, 32, 10, kRadioTab},
+        {WC_BUTTON, "~3", ID_EDIT_SHOWN_1 + 2, 16, 62, 32, 10, kRadioTab},
+        {WC_BUTTON, "~4", ID_EDIT_SHOWN_4, 54, 62, 32, 10, kRadioTab},
 
-        {WC_STATIC, "Area", ID_EDIT_AREA_GROUP, 6, 4, 88, 46, kGroup},
-        {WC_BUTTON, "Entire Sample", ID_EDIT_ENTIRE, 14, 26, 78, 10, kFirstRadio},
-        {WC_BUTTON, "Select Part", ID_EDIT_PART, 14, 12, 78, 10, kRadio},
+        {WC_STATIC, "Area", ID_EDIT_AREA_GROUP, 6, 4, 88, 46, kGroupBoxFirst},
+        {WC_BUTTON, "Entire Sample", ID_EDIT_ENTIRE, 14, 26, 78, 10, kRadioTabFirst},
+        {WC_BUTTON, "Select Part", ID_EDIT_PART, 14, 12, 78, 10, kRadioTab},
 
-        {WC_STATIC, "Selection", ID_EDIT_SELECTION_GROUP, 98, 54, 136, 48, kGroup},
+        {WC_STATIC, "Selection", ID_EDIT_SELECTION_GROUP, 98, 54, 136, 48, kGroupBoxFirst},
         {WC_STATIC, "Start", ID_EDIT_START_LABEL, 106, 76, 24, 10, kLabel},
         {WC_ENTRYFIELD, "", ID_EDIT_START, 132, 76, 94, 10, kEntry},
         {WC_STATIC, "End", ID_EDIT_END_LABEL, 106, 62, 24, 10, kLabel},
         {WC_ENTRYFIELD, "", ID_EDIT_END, 132, 62, 94, 10, kEntry},
 
-        {WC_STATIC, "Manipulate", ID_EDIT_MANIPULATE_GROUP, 98, 4, 136, 46, kGroup},
-        {WC_BUTTON, "~All Channels", ID_EDIT_ALL_CHANNELS, 106, 26, 78, 10, kFirstRadio},
-        {WC_BUTTON, "~Select Channel", ID_EDIT_SELECT_CHANNEL, 106, 12, 78, 10, kRadio},
-        {WC_BUTTON, "1", ID_EDIT_CHANNEL_1, 184, 26, 22, 10, kFirstRadio},
-        {WC_BUTTON, "2", ID_EDIT_CHANNEL_1 + 1, 208, 26, 22, 10, kRadio},
-        {WC_BUTTON, "3", ID_EDIT_CHANNEL_1 + 2, 184, 12, 22, 10, kRadio},
-        {WC_BUTTON, "4", ID_EDIT_CHANNEL_4, 208, 12, 22, 10, kRadio},
+        {WC_STATIC, "Manipulate", ID_EDIT_MANIPULATE_GROUP, 98, 4, 136, 46, kGroupBoxFirst},
+        {WC_BUTTON, "~All Channels", ID_EDIT_ALL_CHANNELS, 106, 26, 78, 10, kRadioTabFirst},
+        {WC_BUTTON, "~Select Channel", ID_EDIT_SELECT_CHANNEL, 106, 12, 78, 10, kRadioTab},
+        {WC_BUTTON, "1", ID_EDIT_CHANNEL_1, 184, 26, 22, 10, kRadioTabFirst},
+        {WC_BUTTON, "2", ID_EDIT_CHANNEL_1 + 1, 208, 26, 22, 10, kRadioTab},
+        {WC_BUTTON, "3", ID_EDIT_CHANNEL_1 + 2, 184, 12, 22, 10, kRadioTab},
+        {WC_BUTTON, "4", ID_EDIT_CHANNEL_4, 208, 12, 22, 10, kRadioTab},
 
-        {WC_STATIC, "Operation", ID_EDIT_OPERATION_GROUP, 238, 4, 196, 98, kGroup},
+        {WC_STATIC, "Operation", ID_EDIT_OPERATION_GROUP, 238, 4, 196, 98, kGroupBoxFirst},
         {WC_BUTTON, "Cu~t", ID_EDIT_CUT, 246, 72, 58, 15, kPush | WS_GROUP},
         {WC_BUTTON, "~Copy", ID_EDIT_COPY, 308, 72, 58, 15, kPush},
         {WC_BUTTON, kPasteText, ID_EDIT_PASTE, 370, 72, 58, 15, kPush},

@@ -1,18 +1,15 @@
 // The average, duplicate and balance channel pages.
 #include "effects/win/pages.h"
+#include "shell/winbase/styles.h"
 
 namespace effects::win {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 namespace {
 
-constexpr ULONG kApply = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | WS_DISABLED;
-constexpr ULONG kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
-constexpr ULONG kCheck = WS_VISIBLE | BS_AUTOCHECKBOX;
-constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
-constexpr ULONG kCentred = WS_VISIBLE | SS_TEXT | DT_CENTER | DT_VCENTER;
 const char* const kInputs[] = {"Front Left", "Front Right", "Rear Left", "Rear Right"};
 
 // ---- average -------------------------------------------------------------------------
@@ -99,15 +96,15 @@ const DLGTEMPLATE& AverageTemplate() {
   static const DLGTEMPLATE t = [] {
     DLGTEMPLATE d = PageTemplate(DLG_AVERAGE, "Average Channels");
     d.items = {
-        {WC_STATIC, "2 Channels to 1", 0, 6, 86, 144, 26, WS_VISIBLE | SS_GROUPBOX},
+        {WC_STATIC, "2 Channels to 1", 0, 6, 86, 144, 26, kGroupBox},
         {WC_BUTTON, "Left", ID_AVG_LEFT, 12, 90, 42, 10, kRadio | WS_GROUP | WS_TABSTOP},
         {WC_BUTTON, "Center", ID_AVG_CENTER, 58, 90, 42, 10, kRadio},
         {WC_BUTTON, "Right", ID_AVG_RIGHT, 104, 90, 42, 10, kRadio},
-        {WC_STATIC, "4 Channel Source", 0, 6, 14, 144, 70, WS_VISIBLE | SS_GROUPBOX},
+        {WC_STATIC, "4 Channel Source", 0, 6, 14, 144, 70, kGroupBox},
         {WC_BUTTON, "4 to 2 Channels", ID_AVG_4TO2, 12, 65, 100, 9, kRadio | WS_GROUP | WS_TABSTOP},
         {WC_BUTTON, "4 to 1 Channels", ID_AVG_4TO1, 12, 56, 100, 9, kRadio},
-        {WC_STATIC, "L", 0, 84, 48, 14, 8, kCentred},
-        {WC_STATIC, "R", 0, 108, 48, 14, 8, kCentred},
+        {WC_STATIC, "L", 0, 84, 48, 14, 8, kLabelCentred},
+        {WC_STATIC, "R", 0, 108, 48, 14, 8, kLabelCentred},
     };
     for (ULONG i = 0; i < 4; ++i) {
       const SHORT y = static_cast<SHORT>(40 - 8 * static_cast<int>(i));
@@ -115,7 +112,7 @@ const DLGTEMPLATE& AverageTemplate() {
       d.items.push_back({WC_BUTTON, "", ID_AVG_L_FIRST + i, 86, y, 12, 8, kCheck | (i == 0 ? WS_GROUP | WS_TABSTOP : 0)});
       d.items.push_back({WC_BUTTON, "", ID_AVG_R_FIRST + i, 110, y, 12, 8, kCheck});
     }
-    d.items.push_back({WC_BUTTON, "~Apply", ID_AVG_APPLY, 98, 0, 52, 13, kApply});
+    d.items.push_back({WC_BUTTON, "~Apply", ID_AVG_APPLY, 98, 0, 52, 13, kPushFirstDisabled});
     return d;
   }();
   return t;
@@ -192,17 +189,17 @@ const DLGTEMPLATE& DuplicateTemplate() {
   static const DLGTEMPLATE t = [] {
     DLGTEMPLATE d = PageTemplate(DLG_DUPLICATE, "Duplicate Channels");
     d.items = {
-        {WC_STATIC, "1 Channel", 0, 6, 86, 144, 26, WS_VISIBLE | SS_GROUPBOX},
+        {WC_STATIC, "1 Channel", 0, 6, 86, 144, 26, kGroupBox},
         {WC_BUTTON, "to 2", ID_DUPE_TO2, 12, 92, 50, 10, kRadio | WS_GROUP | WS_TABSTOP},
         {WC_BUTTON, "to 4", ID_DUPE_TO4, 70, 92, 50, 10, kRadio},
-        {WC_STATIC, "2 Channels", 0, 6, 18, 144, 66, WS_VISIBLE | SS_GROUPBOX},
+        {WC_STATIC, "2 Channels", 0, 6, 18, 144, 66, kGroupBox},
         {WC_STATIC, "Output", 0, 12, 64, 36, 9, kLabel},
-        {WC_STATIC, "Front", 0, 50, 64, 46, 9, kCentred},
-        {WC_STATIC, "Rear", 0, 100, 64, 46, 9, kCentred},
-        {WC_STATIC, "Left", 0, 50, 54, 23, 9, kCentred},
-        {WC_STATIC, "Right", 0, 73, 54, 23, 9, kCentred},
-        {WC_STATIC, "Left", 0, 100, 54, 23, 9, kCentred},
-        {WC_STATIC, "Right", 0, 123, 54, 23, 9, kCentred},
+        {WC_STATIC, "Front", 0, 50, 64, 46, 9, kLabelCentred},
+        {WC_STATIC, "Rear", 0, 100, 64, 46, 9, kLabelCentred},
+        {WC_STATIC, "Left", 0, 50, 54, 23, 9, kLabelCentred},
+        {WC_STATIC, "Right", 0, 73, 54, 23, 9, kLabelCentred},
+        {WC_STATIC, "Left", 0, 100, 54, 23, 9, kLabelCentred},
+        {WC_STATIC, "Right", 0, 123, 54, 23, 9, kLabelCentred},
         {WC_STATIC, "Input L", 0, 12, 42, 36, 10, kLabel},
         {WC_STATIC, "Input R", 0, 12, 28, 36, 10, kLabel},
     };
@@ -212,7 +209,7 @@ const DLGTEMPLATE& DuplicateTemplate() {
                          kRadio | WS_GROUP | (out == 0 ? WS_TABSTOP : 0)});
       d.items.push_back({WC_BUTTON, "", GridButton(out, true), xs[out], 28, 12, 10, kRadio});
     }
-    d.items.push_back({WC_BUTTON, "~Apply", ID_DUPE_APPLY, 98, 2, 52, 14, kApply});
+    d.items.push_back({WC_BUTTON, "~Apply", ID_DUPE_APPLY, 98, 2, 52, 14, kPushFirstDisabled});
     return d;
   }();
   return t;
@@ -283,14 +280,14 @@ const DLGTEMPLATE& BalanceTemplate() {
     for (int i = 0; i < 6; ++i) {
       d.items.push_back({WC_STATIC, labels[i], kBalLabelFirst + static_cast<ULONG>(i), xs[i], ys[i], 18, 10, kLabel});
       d.items.push_back({WC_ENTRYFIELD, "100", kBalFields[i], static_cast<SHORT>(xs[i] + 19), ys[i], 24, 10,
-                         WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_RIGHT});
+                         kEntryRight});
     }
     const ULONG off = WS_DISABLED;
     for (const DLGITEM& it : std::vector<DLGITEM>{
-             {WC_STATIC, "Dir", 0, 100, 76, 50, 36, WS_VISIBLE | SS_GROUPBOX},
+             {WC_STATIC, "Dir", 0, 100, 76, 50, 36, kGroupBox},
              {WC_BUTTON, "~In", ID_BAL_IN, 106, 92, 40, 10, kRadio | off | WS_GROUP | WS_TABSTOP},
              {WC_BUTTON, "~Out", ID_BAL_OUT, 106, 80, 40, 10, kRadio | off},
-             {WC_STATIC, "Method", 0, 6, 20, 144, 54, WS_VISIBLE | SS_GROUPBOX},
+             {WC_STATIC, "Method", 0, 6, 20, 144, 54, kGroupBox},
              {WC_BUTTON, "~Line", ID_BAL_LINE, 12, 52, 36, 10, kRadio | off | WS_GROUP | WS_TABSTOP},
              {"BalanceBitmapWindow1", "", ID_BAL_PICTURE_LINE, 48, 46, 26, 20, WS_VISIBLE},
              {WC_BUTTON, "~Fast", ID_BAL_FAST, 12, 28, 36, 10, kRadio | off},
@@ -299,8 +296,8 @@ const DLGTEMPLATE& BalanceTemplate() {
              {"BalanceBitmapWindow2", "", ID_BAL_PICTURE_SLOW, 118, 46, 26, 20, WS_VISIBLE},
              {WC_BUTTON, "S~tep", ID_BAL_STEP, 82, 28, 36, 10, kRadio | off},
              {"BalanceBitmapWindow4", "", ID_BAL_PICTURE_STEP, 118, 24, 26, 20, WS_VISIBLE},
-             {WC_BUTTON, "Global Range", ID_GLOBAL_RANGE, 6, 4, 80, 10, WS_VISIBLE | WS_DISABLED | BS_AUTOCHECKBOX | WS_GROUP},
-             {WC_BUTTON, "~Apply", ID_BAL_APPLY, 98, 2, 52, 14, kApply},
+             {WC_BUTTON, "Global Range", ID_GLOBAL_RANGE, 6, 4, 80, 10, kCheckDisabled | WS_GROUP},
+             {WC_BUTTON, "~Apply", ID_BAL_APPLY, 98, 2, 52, 14, kPushFirstDisabled},
          })
       d.items.push_back(it);
     return d;

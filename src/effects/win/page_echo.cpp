@@ -5,16 +5,15 @@
 
 #include "editor/win/display.h"
 #include "effects/win/pages.h"
+#include "shell/winbase/styles.h"
 
 namespace effects::win {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 namespace {
-
-constexpr ULONG kApply = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | WS_DISABLED;
-constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
 
 // The mark list lives as long as the program.
 struct EchoMarkList {
@@ -209,11 +208,11 @@ const DLGTEMPLATE& EchoTemplate() {
         {WC_SCROLLBAR, "", ID_ECHO_ZOOM, 141, 46, 10, 66, WS_VISIBLE | SBS_VERT | WS_DISABLED},
         {WC_STATIC, "Time Mark", 16819, 2, 32, 44, 10, kLabel},
         {WC_COMBOBOX, "", ID_ECHO_MARKS, 46, 31, 62, 13, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN},
-        {WC_BUTTON, "Add", ID_ECHO_ADD, 111, 31, 40, 13, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+        {WC_BUTTON, "Add", ID_ECHO_ADD, 111, 31, 40, 13, kPush},
         {WC_STATIC, "Volume", 16821, 4, 18, 40, 10, kLabel},
-        {WC_ENTRYFIELD, "", ID_ECHO_VOLUME, 46, 18, 62, 10, WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_RIGHT},
-        {WC_BUTTON, "Del", ID_ECHO_DEL, 111, 16, 40, 13, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED},
-        {WC_BUTTON, "~Apply", ID_ECHO_APPLY, 99, 1, 52, 14, kApply},
+        {WC_ENTRYFIELD, "", ID_ECHO_VOLUME, 46, 18, 62, 10, kEntryRight},
+        {WC_BUTTON, "Del", ID_ECHO_DEL, 111, 16, 40, 13, kPush | WS_DISABLED},
+        {WC_BUTTON, "~Apply", ID_ECHO_APPLY, 99, 1, 52, 14, kPushFirstDisabled},
     };
     return d;
   }();

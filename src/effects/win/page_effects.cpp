@@ -1,16 +1,14 @@
 // The invert, reverse and vibro pages.
 #include "effects/win/pages.h"
+#include "shell/winbase/styles.h"
 
 namespace effects::win {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 namespace {
-
-constexpr ULONG kApply = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | WS_DISABLED;
-constexpr ULONG kTicked = WS_VISIBLE | WS_DISABLED | BS_AUTOCHECKBOX;
-constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
 
 DLGTEMPLATE RangePageTemplate(ULONG id, const char* title, ULONG apply) {
   DLGTEMPLATE d = PageTemplate(id, title);
@@ -22,9 +20,9 @@ DLGTEMPLATE RangePageTemplate(ULONG id, const char* title, ULONG apply) {
     d.items.push_back({WC_STATIC, icons[i], 0, 2, static_cast<SHORT>(y - 5), 22, 19, WS_VISIBLE | SS_ICON});
     d.items.push_back({WC_STATIC, lines[i], 0, 26, y, 128, 10, kLabel});
   }
-  d.items.push_back({WC_BUTTON, "Global Channel", ID_GLOBAL_CHANNEL, 8, 26, 90, 10, kTicked});
-  d.items.push_back({WC_BUTTON, "Global Range", ID_GLOBAL_RANGE, 8, 14, 90, 10, kTicked});
-  d.items.push_back({WC_BUTTON, "~Apply", apply, 98, 2, 52, 14, kApply});
+  d.items.push_back({WC_BUTTON, "Global Channel", ID_GLOBAL_CHANNEL, 8, 26, 90, 10, kCheckDisabled});
+  d.items.push_back({WC_BUTTON, "Global Range", ID_GLOBAL_RANGE, 8, 14, 90, 10, kCheckDisabled});
+  d.items.push_back({WC_BUTTON, "~Apply", apply, 98, 2, 52, 14, kPushFirstDisabled});
   return d;
 }
 
@@ -98,8 +96,8 @@ const DLGTEMPLATE& VibroTemplate() {
         {WC_SLIDER, "", ID_VIBRO_SPEED, 36, 84, 113, 24, slider},
         {WC_STATIC, "Depth", 0, 6, 62, 30, 10, kLabel},
         {WC_SLIDER, "", ID_VIBRO_DEPTH, 36, 50, 113, 24, slider},
-        {WC_BUTTON, "Global Channel", ID_GLOBAL_CHANNEL, 8, 20, 90, 10, kTicked},
-        {WC_BUTTON, "~Apply", ID_VIBRO_APPLY, 98, 2, 52, 14, kApply},
+        {WC_BUTTON, "Global Channel", ID_GLOBAL_CHANNEL, 8, 20, 90, 10, kCheckDisabled},
+        {WC_BUTTON, "~Apply", ID_VIBRO_APPLY, 98, 2, 52, 14, kPushFirstDisabled},
     };
     return d;
   }();

@@ -1,18 +1,15 @@
 // The low-pass and band-pass filter pages.
 #include "effects/win/filter_display.h"
 #include "effects/win/pages.h"
+#include "shell/winbase/styles.h"
 
 namespace effects::win {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 namespace {
-
-constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
-constexpr ULONG kEntry = WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_RIGHT;
-constexpr ULONG kApply = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | WS_DISABLED;
-constexpr ULONG kTicked = WS_VISIBLE | WS_DISABLED | BS_AUTOCHECKBOX;
 
 // ---- low-pass ------------------------------------------------------------------------
 struct LowPage {
@@ -142,11 +139,11 @@ const DLGTEMPLATE& LowpassTemplate() {
     d.items = {
         {kLowpassDisplayClass, "", ID_LOW_DISPLAY, 6, 56, 143, 54, WS_VISIBLE},
         {WC_STATIC, "Center of Low Pass(Hz)", 16803, 4, 42, 98, 10, kLabel},
-        {WC_ENTRYFIELD, "", ID_LOW_CENTER, 104, 42, 46, 10, kEntry},
+        {WC_ENTRYFIELD, "", ID_LOW_CENTER, 104, 42, 46, 10, kEntryRight},
         {WC_STATIC, "Gain", 16804, 6, 28, 24, 10, kLabel},
         {WC_SLIDER, "", ID_LOW_GAIN, 32, 18, 117, 22, WS_VISIBLE | WS_TABSTOP | SLS_HORIZONTAL},
-        {WC_BUTTON, "Global Channel", ID_GLOBAL_CHANNEL, 6, 4, 80, 10, kTicked},
-        {WC_BUTTON, "~Apply", ID_LOW_APPLY, 98, 2, 52, 14, kApply},
+        {WC_BUTTON, "Global Channel", ID_GLOBAL_CHANNEL, 6, 4, 80, 10, kCheckDisabled},
+        {WC_BUTTON, "~Apply", ID_LOW_APPLY, 98, 2, 52, 14, kPushFirstDisabled},
     };
     return d;
   }();
@@ -219,12 +216,12 @@ const DLGTEMPLATE& BandpassTemplate() {
     };
     for (const auto& r : rows) {
       d.items.push_back({WC_STATIC, r.label, r.labelId, 4, r.y, 98, 10, kLabel});
-      d.items.push_back({WC_ENTRYFIELD, "", r.entryId, 104, r.y, 46, 10, kEntry | WS_DISABLED});
+      d.items.push_back({WC_ENTRYFIELD, "", r.entryId, 104, r.y, 46, 10, kEntryRight | WS_DISABLED});
     }
     d.items.push_back({WC_BUTTON, "Add filter noise", ID_BAND_NOISE, 6, 10, 84, 10,
-                       WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX});
-    d.items.push_back({WC_BUTTON, "Global Channel", ID_GLOBAL_CHANNEL, 6, 0, 84, 10, kTicked});
-    d.items.push_back({WC_BUTTON, "~Apply", ID_BAND_APPLY, 98, 2, 52, 14, kApply});
+                       kCheckTab});
+    d.items.push_back({WC_BUTTON, "Global Channel", ID_GLOBAL_CHANNEL, 6, 0, 84, 10, kCheckDisabled});
+    d.items.push_back({WC_BUTTON, "~Apply", ID_BAND_APPLY, 98, 2, 52, 14, kPushFirstDisabled});
     return d;
   }();
   return t;

@@ -3,16 +3,15 @@
 
 #include "effects/win/pages.h"
 #include "formats/filetypes.h"
+#include "shell/winbase/styles.h"
 
 namespace effects::win {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 namespace {
-
-constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
-constexpr ULONG kReadOnly = WS_VISIBLE | ES_READONLY | ES_MARGIN;
 
 struct InfoRow {
   const char* label;
@@ -100,7 +99,7 @@ const DLGTEMPLATE& InfoTemplate() {
     SHORT y = 100;
     for (const InfoRow& r : kInfoRows) {
       d.items.push_back({WC_STATIC, r.label, 0, 4, y, 64, 10, kLabel});
-      d.items.push_back({WC_ENTRYFIELD, "", r.id, 70, y, 82, 10, kReadOnly});
+      d.items.push_back({WC_ENTRYFIELD, "", r.id, 70, y, 82, 10, kEntryReadOnly});
       y = static_cast<SHORT>(y - 11);
     }
     return d;
@@ -120,16 +119,16 @@ MRESULT EXPENTRY INFODLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 const DLGTEMPLATE& TypeTemplate() {
   static const DLGTEMPLATE t = [] {
     DLGTEMPLATE d = PageTemplate(DLG_TYPE, "Change Type");
-    d.items.push_back({WC_STATIC, "Save the sample as", 0, 4, 18, 148, 94, WS_VISIBLE | SS_GROUPBOX});
+    d.items.push_back({WC_STATIC, "Save the sample as", 0, 4, 18, 148, 94, kGroupBox});
     // Two columns of nine.
     for (std::size_t i = 0; i < std::size(kTypes); ++i) {
       SHORT x = i < 9 ? 10 : 82;
       SHORT y = static_cast<SHORT>(98 - static_cast<int>(i % 9) * 10);
-      ULONG style = WS_VISIBLE | WS_DISABLED | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
+      ULONG style = kRadioDisabled | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
       d.items.push_back({WC_BUTTON, kTypes[i].text, kTypes[i].id, x, y, 68, 10, style});
     }
     d.items.push_back({WC_BUTTON, "~Apply", ID_TYPE_APPLY, 98, 2, 52, 14,
-                       WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | WS_DISABLED});
+                       kPushFirstDisabled});
     return d;
   }();
   return t;
@@ -196,7 +195,7 @@ const DLGTEMPLATE& SectionTemplate(ULONG id) {
       DLGTEMPLATE d = PageTemplate(s.id, s.title);
       SHORT y = 76;
       for (const char* line : s.lines) {
-        d.items.push_back({WC_STATIC, line, 0, 8, y, 140, 10, WS_VISIBLE | SS_TEXT | DT_CENTER | DT_VCENTER});
+        d.items.push_back({WC_STATIC, line, 0, 8, y, 140, 10, kLabelCentred});
         y = static_cast<SHORT>(y - 11);
       }
       v.push_back(d);

@@ -1,15 +1,15 @@
 // The rate change and speed change pages.
 #include "effects/win/pages.h"
+#include "shell/winbase/styles.h"
 
 namespace effects::win {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 namespace {
 
-constexpr ULONG kRadio = WS_VISIBLE | WS_DISABLED | BS_AUTORADIOBUTTON;
-constexpr ULONG kApply = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | WS_DISABLED;
 constexpr int kStandardRates[] = {8000, 11025, 22050, 44100};
 
 struct RatePage {
@@ -37,10 +37,10 @@ void EnableNonStandard(HWND hwnd, bool on) { EnableAll(hwnd, {ID_RATE_SCROLL, ID
 // The group of the four standard rates, as both pages show it (the first four buttons).
 void StandardRates(DLGTEMPLATE& d, const char* group, SHORT x, const ULONG* buttons) {
   static const char* const kTexts[] = {"~8000 Hz", "~11025 Hz", "~22050 Hz", "~44100 Hz"};
-  d.items.push_back({WC_STATIC, group, 0, x, 44, 70, 66, WS_VISIBLE | SS_GROUPBOX});
+  d.items.push_back({WC_STATIC, group, 0, x, 44, 70, 66, kGroupBox});
   for (int i = 0; i < 4; ++i)
     d.items.push_back({WC_BUTTON, kTexts[i], buttons[i], static_cast<SHORT>(x + 6), static_cast<SHORT>(88 - 12 * i),
-                       60, 10, kRadio | (i == 0 ? WS_GROUP | WS_TABSTOP : 0)});
+                       60, 10, kRadioDisabled | (i == 0 ? WS_GROUP | WS_TABSTOP : 0)});
 }
 
 const ULONG kRateButtons[] = {ID_RATE_8000, 16658, 16659, 16660};
@@ -64,11 +64,11 @@ const DLGTEMPLATE& RateTemplate() {
     DLGTEMPLATE d = PageTemplate(DLG_RATE, "Change Rate");
     StandardRates(d, "Standard Rates", 4, kRateButtons);
     for (const DLGITEM& it : std::vector<DLGITEM>{
-        {WC_BUTTON, "~Non-Standard", ID_RATE_NONSTANDARD, 80, 88, 74, 10, kRadio},
+        {WC_BUTTON, "~Non-Standard", ID_RATE_NONSTANDARD, 80, 88, 74, 10, kRadioDisabled},
         {WC_SCROLLBAR, "", ID_RATE_SCROLL, 80, 74, 70, 9, WS_VISIBLE | WS_GROUP | SBS_HORZ | WS_DISABLED},
         {WC_ENTRYFIELD, "", ID_RATE_TARGET, 80, 60, 70, 10,
-         WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_RIGHT | WS_DISABLED},
-        {WC_BUTTON, "~Apply", ID_RATE_APPLY, 98, 2, 52, 14, kApply},
+         kEntryRight | WS_DISABLED},
+        {WC_BUTTON, "~Apply", ID_RATE_APPLY, 98, 2, 52, 14, kPushFirstDisabled},
     })
       d.items.push_back(it);
     return d;
@@ -148,14 +148,14 @@ const DLGTEMPLATE& SpeedTemplate() {
     DLGTEMPLATE d = PageTemplate(DLG_SPEED, "Change playback speed");
     StandardRates(d, "Standard", 6, kSpeedButtons);
     for (const DLGITEM& it : std::vector<DLGITEM>{
-        {WC_STATIC, "Non-Standard", 0, 80, 44, 70, 66, WS_VISIBLE | SS_GROUPBOX},
-        {WC_BUTTON, "x 2", ID_SPEED_X2, 86, 88, 60, 10, kRadio},
-        {WC_BUTTON, "x 1/2", ID_SPEED_HALF, 86, 76, 60, 10, kRadio},
-        {WC_BUTTON, "~User", ID_SPEED_USER, 86, 64, 60, 10, kRadio},
+        {WC_STATIC, "Non-Standard", 0, 80, 44, 70, 66, kGroupBox},
+        {WC_BUTTON, "x 2", ID_SPEED_X2, 86, 88, 60, 10, kRadioDisabled},
+        {WC_BUTTON, "x 1/2", ID_SPEED_HALF, 86, 76, 60, 10, kRadioDisabled},
+        {WC_BUTTON, "~User", ID_SPEED_USER, 86, 64, 60, 10, kRadioDisabled},
         {WC_ENTRYFIELD, "", ID_SPEED_ENTRY, 86, 50, 42, 10,
-         WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MARGIN | ES_RIGHT | WS_DISABLED},
-        {WC_STATIC, "Hz", 0, 131, 50, 14, 10, WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER},
-        {WC_BUTTON, "~Apply", ID_SPEED_APPLY, 98, 2, 52, 14, kApply},
+         kEntryRight | WS_GROUP | WS_DISABLED},
+        {WC_STATIC, "Hz", 0, 131, 50, 14, 10, kLabel},
+        {WC_BUTTON, "~Apply", ID_SPEED_APPLY, 98, 2, 52, 14, kPushFirstDisabled},
     })
       d.items.push_back(it);
     return d;

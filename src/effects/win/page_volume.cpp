@@ -1,16 +1,14 @@
 // The fade and limit pages.
 #include "effects/win/pages.h"
+#include "shell/winbase/styles.h"
 
 namespace effects::win {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 namespace {
-
-constexpr ULONG kApply = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | WS_DISABLED;
-constexpr ULONG kTicked = WS_VISIBLE | WS_DISABLED | BS_AUTOCHECKBOX;
-constexpr ULONG kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
 
 // ---- fade ----------------------------------------------------------------------------
 struct FadePage {
@@ -61,19 +59,19 @@ const DLGTEMPLATE& FadeTemplate() {
     DLGTEMPLATE d = PageTemplate(DLG_FADE, "Fade samples");
     const ULONG off = WS_DISABLED;
     d.items = {
-        {WC_STATIC, "Direction", 0, 4, 62, 60, 48, WS_VISIBLE | SS_GROUPBOX},
+        {WC_STATIC, "Direction", 0, 4, 62, 60, 48, kGroupBox},
         {WC_BUTTON, "Fade ~IN", ID_FADE_IN, 8, 86, 54, 10, kRadio | off | WS_GROUP | WS_TABSTOP},
         {WC_BUTTON, "Fade ~OUT", ID_FADE_OUT, 8, 70, 54, 10, kRadio | off},
-        {WC_STATIC, "Method", 0, 68, 28, 84, 82, WS_VISIBLE | SS_GROUPBOX},
+        {WC_STATIC, "Method", 0, 68, 28, 84, 82, kGroupBox},
         {WC_BUTTON, "~Linear", ID_FADE_LINEAR, 72, 86, 44, 10, kRadio | off | WS_GROUP | WS_TABSTOP},
         {WC_BUTTON, "~Slow", ID_FADE_SLOW, 72, 62, 44, 10, kRadio | off},
         {WC_BUTTON, "~Fast", ID_FADE_FAST, 72, 38, 44, 10, kRadio | off},
         {"FadeBitmapWindow1", "", ID_FADE_PICTURE_FIRST, 120, 80, 28, 20, WS_VISIBLE},
         {"FadeBitmapWindow2", "", ID_FADE_PICTURE_FIRST + 1, 120, 56, 28, 20, WS_VISIBLE},
         {"FadeBitmapWindow3", "", ID_FADE_PICTURE_FIRST + 2, 120, 32, 28, 20, WS_VISIBLE},
-        {WC_BUTTON, "Global Channel", ID_GLOBAL_CHANNEL, 4, 16, 90, 10, kTicked | WS_GROUP},
-        {WC_BUTTON, "Global Range", ID_GLOBAL_RANGE, 4, 4, 90, 10, kTicked},
-        {WC_BUTTON, "~Apply", ID_FADE_APPLY, 98, 2, 52, 14, kApply},
+        {WC_BUTTON, "Global Channel", ID_GLOBAL_CHANNEL, 4, 16, 90, 10, kCheckDisabled | WS_GROUP},
+        {WC_BUTTON, "Global Range", ID_GLOBAL_RANGE, 4, 4, 90, 10, kCheckDisabled},
+        {WC_BUTTON, "~Apply", ID_FADE_APPLY, 98, 2, 52, 14, kPushFirstDisabled},
     };
     return d;
   }();
@@ -140,8 +138,8 @@ const DLGTEMPLATE& LimitTemplate() {
         {WC_BUTTON, "Fixed Multiple", ID_LIMIT_FIXED, 6, 60, 100, 10, kRadio},
         {WC_SLIDER, "", ID_LIMIT_MAX_SLIDER, 16, 72, 133, 24, slider | WS_GROUP},
         {WC_SLIDER, "", ID_LIMIT_FIXED_SLIDER, 16, 34, 133, 24, slider},
-        {WC_BUTTON, "Allow Clipping", ID_LIMIT_CLIPPING, 6, 20, 90, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
-        {WC_BUTTON, "~Apply", ID_LIMIT_APPLY, 98, 2, 52, 14, kApply},
+        {WC_BUTTON, "Allow Clipping", ID_LIMIT_CLIPPING, 6, 20, 90, 10, kCheckTab},
+        {WC_BUTTON, "~Apply", ID_LIMIT_APPLY, 98, 2, 52, 14, kPushFirstDisabled},
     };
     return d;
   }();

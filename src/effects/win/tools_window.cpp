@@ -13,10 +13,12 @@
 #include "shell/winbase/hooks.h"
 #include "shell/winbase/services.h"
 #include "shell/winbase/placement.h"
+#include "shell/winbase/styles.h"
 
 namespace effects::win {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 namespace {
@@ -284,12 +286,11 @@ const DLGTEMPLATE& ToolsTemplate() {
     d.cx = 300;
     d.cy = 194;
     d.flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER | FCF_MINBUTTON;
-    const ULONG push = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
     d.items = {
         {WC_NOTEBOOK, "", ID_TOOLS_NOTEBOOK, 4, 22, 292, 168,
          WS_VISIBLE | BKS_SPIRALBIND | BKS_MAJORTABRIGHT | BKS_BACKPAGESBR},
-        {WC_BUTTON, "~Abort", ID_TOOLS_ABORT, 188, 4, 52, 14, push | WS_DISABLED},
-        {WC_BUTTON, "~Help", ID_TOOLS_HELP, 244, 4, 52, 14, push},
+        {WC_BUTTON, "~Abort", ID_TOOLS_ABORT, 188, 4, 52, 14, kPush | WS_DISABLED},
+        {WC_BUTTON, "~Help", ID_TOOLS_HELP, 244, 4, 52, 14, kPush},
     };
     return d;
   }();

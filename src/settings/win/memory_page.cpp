@@ -3,15 +3,15 @@
 #include "settings/properties.h"
 #include "settings/settings.h"
 #include "settings/win/pages.h"
+#include "shell/winbase/styles.h"
 
 namespace settings::win {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 namespace {
-
-constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
 
 HWND Spin(HWND page) { return WinWindowFromID(page, ID_PROP_PAGES); }
 
@@ -48,7 +48,7 @@ const DLGTEMPLATE& MemoryPageTemplate() {
     d.flags = 0;
     d.items = {
         {WC_BUTTON, "~Auto", ID_PROP_AUTO, 12, 98, 120, 10,
-         WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX},
+         kCheckTabFirst},
         {WC_STATIC, "4K Pages", 0, 12, 78, 50, 12, kLabel},
         {WC_SPINBUTTON, "", ID_PROP_PAGES, 66, 78, 70, 12,
          WS_VISIBLE | WS_TABSTOP | SPBS_NUMERICONLY},

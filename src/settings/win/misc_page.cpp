@@ -4,16 +4,15 @@
 #include "settings/properties.h"
 #include "settings/settings.h"
 #include "settings/win/pages.h"
+#include "shell/winbase/styles.h"
 
 namespace settings::win {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 namespace {
-
-constexpr ULONG kBox = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
-constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
 
 const FlagBox kBoxes[] = {
     {ID_PROP_UNDO, SF_UNDO},
@@ -59,13 +58,13 @@ const DLGTEMPLATE& MiscPageTemplate() {
     d.cy = 124;
     d.flags = 0;
     d.items = {
-        {WC_BUTTON, "Enable ~UNDO", ID_PROP_UNDO, 12, 98, 200, 10, kBox | WS_GROUP},
-        {WC_BUTTON, "~Ignore unknown header blocks", ID_PROP_IGNORE_BLOCKS, 12, 84, 200, 10, kBox},
-        {WC_BUTTON, "~Require header in .au files", ID_PROP_REQUIRE_AU_HEADER, 12, 70, 200, 10, kBox},
+        {WC_BUTTON, "Enable ~UNDO", ID_PROP_UNDO, 12, 98, 200, 10, kCheckTabFirst},
+        {WC_BUTTON, "~Ignore unknown header blocks", ID_PROP_IGNORE_BLOCKS, 12, 84, 200, 10, kCheckTab},
+        {WC_BUTTON, "~Require header in .au files", ID_PROP_REQUIRE_AU_HEADER, 12, 70, 200, 10, kCheckTab},
         {WC_BUTTON, "~Force all .au to ULaw", ID_PROP_FORCE_ULAW, 12, 56, 200, 10,
          WS_VISIBLE | WS_TABSTOP | BS_AUTO3STATE},
         {WC_STATIC, "Location of .INI", 0, 12, 32, 200, 10, kLabel},
-        {WC_ENTRYFIELD, "", ID_PROP_INI_PATH, 12, 18, 212, 12, WS_VISIBLE | WS_TABSTOP | ES_MARGIN},
+        {WC_ENTRYFIELD, "", ID_PROP_INI_PATH, 12, 18, 212, 12, kEntry},
     };
     return d;
   }();

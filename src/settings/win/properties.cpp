@@ -6,10 +6,12 @@
 #include "shell/winbase/hooks.h"
 #include "shell/winbase/services.h"
 #include "shell/winbase/placement.h"
+#include "shell/winbase/styles.h"
 
 namespace settings::win {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 namespace {
@@ -94,9 +96,9 @@ const DLGTEMPLATE& PropertiesTemplate() {
         {WC_NOTEBOOK, "", ID_PROP_NOTEBOOK, 4, 24, 256, 156,
          WS_VISIBLE | WS_TABSTOP | BKS_SPIRALBIND | BKS_MAJORTABRIGHT | BKS_BACKPAGESBR},
         {WC_BUTTON, "~Apply", ID_PROP_APPLY, 6, 5, 52, 14,
-         WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT},
-        {WC_BUTTON, "~Reset", ID_PROP_RESET, 62, 5, 52, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
-        {WC_BUTTON, "~Help", ID_PROP_HELP, 118, 5, 52, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+         kPushFirst | BS_DEFAULT},
+        {WC_BUTTON, "~Reset", ID_PROP_RESET, 62, 5, 52, 14, kPush},
+        {WC_BUTTON, "~Help", ID_PROP_HELP, 118, 5, 52, 14, kPush},
     };
     return d;
   }();

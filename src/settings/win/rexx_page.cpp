@@ -6,15 +6,15 @@
 #include "settings/properties.h"
 #include "settings/settings.h"
 #include "settings/win/pages.h"
+#include "shell/winbase/styles.h"
 
 namespace settings::win {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 namespace {
-
-constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
 
 struct ColourSpin {
   ULONG control;
@@ -65,19 +65,18 @@ const DLGTEMPLATE& RexxPageTemplate() {
     d.cx = 236;
     d.cy = 124;
     d.flags = 0;
-    constexpr ULONG kSpin = WS_VISIBLE | WS_TABSTOP | SPBS_READONLY;
     d.items = {
         {WC_STATIC, "REXX display history", 0, 12, 94, 110, 12, kLabel},
         {WC_ENTRYFIELD, "", ID_PROP_HISTORY, 126, 94, 50, 12,
-         WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MARGIN | ES_RIGHT},
+         kEntryRight | WS_GROUP},
         {WC_STATIC, "STDIN Color", 0, 12, 72, 110, 12, kLabel},
-        {WC_SPINBUTTON, "", ID_PROP_STDIN_COLOR, 126, 72, 80, 13, kSpin},
+        {WC_SPINBUTTON, "", ID_PROP_STDIN_COLOR, 126, 72, 80, 13, kSpinReadOnly},
         {WC_STATIC, "STDOUT Color", 0, 12, 56, 110, 12, kLabel},
-        {WC_SPINBUTTON, "", ID_PROP_STDOUT_COLOR, 126, 56, 80, 13, kSpin},
+        {WC_SPINBUTTON, "", ID_PROP_STDOUT_COLOR, 126, 56, 80, 13, kSpinReadOnly},
         {WC_STATIC, "STDERR Color", 0, 12, 40, 110, 12, kLabel},
-        {WC_SPINBUTTON, "", ID_PROP_STDERR_COLOR, 126, 40, 80, 13, kSpin},
+        {WC_SPINBUTTON, "", ID_PROP_STDERR_COLOR, 126, 40, 80, 13, kSpinReadOnly},
         {WC_STATIC, "COMMAND Color", 0, 12, 24, 110, 12, kLabel},
-        {WC_SPINBUTTON, "", ID_PROP_COMMAND_COLOR, 126, 24, 80, 13, kSpin},
+        {WC_SPINBUTTON, "", ID_PROP_COMMAND_COLOR, 126, 24, 80, 13, kSpinReadOnly},
     };
     return d;
   }();

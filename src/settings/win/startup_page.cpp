@@ -1,15 +1,15 @@
 // Startup page (dialog 85): what the program keeps between runs and shows at the start.
 #include "settings/settings.h"
 #include "settings/win/pages.h"
+#include "shell/winbase/styles.h"
 
 namespace settings::win {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 namespace {
-
-constexpr ULONG kBox = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
 
 const FlagBox kBoxes[] = {
     {ID_PROP_FOOTNOTE, SF_FOOTNOTE},
@@ -30,10 +30,10 @@ const DLGTEMPLATE& StartupPageTemplate() {
     d.cy = 124;
     d.flags = 0;
     d.items = {
-        {WC_BUTTON, "Show ~Footnote display", ID_PROP_FOOTNOTE, 12, 92, 200, 10, kBox | WS_GROUP},
-        {WC_BUTTON, "Save ~Window positions", ID_PROP_SAVE_POSITIONS, 12, 78, 200, 10, kBox},
-        {WC_BUTTON, "Save file ~Open paths", ID_PROP_SAVE_OPEN_PATHS, 12, 64, 200, 10, kBox},
-        {WC_BUTTON, "Save file ~Save paths", ID_PROP_SAVE_SAVE_PATHS, 12, 50, 200, 10, kBox},
+        {WC_BUTTON, "Show ~Footnote display", ID_PROP_FOOTNOTE, 12, 92, 200, 10, kCheckTabFirst},
+        {WC_BUTTON, "Save ~Window positions", ID_PROP_SAVE_POSITIONS, 12, 78, 200, 10, kCheckTab},
+        {WC_BUTTON, "Save file ~Open paths", ID_PROP_SAVE_OPEN_PATHS, 12, 64, 200, 10, kCheckTab},
+        {WC_BUTTON, "Save file ~Save paths", ID_PROP_SAVE_SAVE_PATHS, 12, 50, 200, 10, kCheckTab},
     };
     return d;
   }();

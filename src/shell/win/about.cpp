@@ -4,19 +4,19 @@
 #include "shell/win/dialogs.h"
 #include "shell/winbase/hooks.h"
 #include "shell/winbase/placement.h"
+#include "shell/winbase/styles.h"
 
 namespace shell {
 namespace {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 struct AboutParams {
   bool withButtons = true;
 };
 AboutParams g_params;
-
-constexpr ULONG kTextStyle = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
 
 const DLGTEMPLATE& AboutTemplate() {
   static const DLGTEMPLATE t = [] {
@@ -27,12 +27,12 @@ const DLGTEMPLATE& AboutTemplate() {
     d.cy = 150;
     d.items = {
         {WC_STATIC, "#1", 0, 10, 118, 24, 24, WS_VISIBLE | SS_ICON},
-        {WC_STATIC, "Varnek " VARNEK_VERSION, ID_ABOUT_VERSION, 42, 128, 180, 12, kTextStyle},
-        {WC_STATIC, "Sound sample editor and converter", ID_ABOUT_SUBTITLE, 42, 118, 180, 10, kTextStyle},
+        {WC_STATIC, "Varnek " VARNEK_VERSION, ID_ABOUT_VERSION, 42, 128, 180, 12, kLabel},
+        {WC_STATIC, "Sound sample editor and converter", ID_ABOUT_SUBTITLE, 42, 118, 180, 10, kLabel},
         {WC_STATIC, "#2", ID_ABOUT_PICTURE, 10, 28, 212, 84, WS_VISIBLE | SS_BITMAP},
-        {WC_BUTTON, "~Help", ID_ABOUT_HELP, 116, 6, 52, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+        {WC_BUTTON, "~Help", ID_ABOUT_HELP, 116, 6, 52, 14, kPush},
         {WC_BUTTON, "~Cancel", ID_ABOUT_CANCEL, 172, 6, 52, 14,
-         WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT},
+         kPush | BS_DEFAULT},
     };
     return d;
   }();
@@ -61,9 +61,9 @@ const DLGTEMPLATE& WelcomeTemplate() {
     d.cy = 176;
     d.items = {
         {WC_STATIC, "#1", 0, 10, 144, 24, 24, WS_VISIBLE | SS_ICON},
-        {WC_STATIC, "Varnek " VARNEK_VERSION, ID_ABOUT_VERSION, 42, 154, 180, 12, kTextStyle},
-        {WC_STATIC, "Sound sample editor and converter", ID_ABOUT_SUBTITLE, 42, 144, 180, 10, kTextStyle},
-        {WC_STATIC, "Highlights", ID_WELCOME_HIGHLIGHTS, 10, 26, 212, 112, WS_VISIBLE | SS_GROUPBOX},
+        {WC_STATIC, "Varnek " VARNEK_VERSION, ID_ABOUT_VERSION, 42, 154, 180, 12, kLabel},
+        {WC_STATIC, "Sound sample editor and converter", ID_ABOUT_SUBTITLE, 42, 144, 180, 10, kLabel},
+        {WC_STATIC, "Highlights", ID_WELCOME_HIGHLIGHTS, 10, 26, 212, 112, kGroupBox},
     };
     static const char* const kLines[] = {
         "Convenient user interface",          "Read and write popular formats",
@@ -72,9 +72,9 @@ const DLGTEMPLATE& WelcomeTemplate() {
         "Drag and Drop capability",            "REXX command script support"};
     for (int i = 0; i < 8; ++i)
       d.items.push_back({WC_STATIC, kLines[i], ID_WELCOME_LINE_FIRST + i, 20,
-                         static_cast<SHORT>(114 - i * 11), 196, 10, kTextStyle});
+                         static_cast<SHORT>(114 - i * 11), 196, 10, kLabel});
     d.items.push_back({WC_BUTTON, "~Cancel", ID_ABOUT_CANCEL, 172, 6, 52, 14,
-                       WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT});
+                       kPush | BS_DEFAULT});
     return d;
   }();
   return t;

@@ -10,10 +10,12 @@
 #include "shell/winbase/hooks.h"
 #include "shell/win/mainwindow.h"
 #include "shell/winbase/placement.h"
+#include "shell/winbase/styles.h"
 
 namespace shell {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 
 namespace {
@@ -47,8 +49,6 @@ std::vector<std::string> HistoryOf(int kind) {
   return v;
 }
 
-constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
-
 const DLGTEMPLATE& Template() {
   static const DLGTEMPLATE t = [] {
     DLGTEMPLATE d;
@@ -74,12 +74,12 @@ const DLGTEMPLATE& Template() {
         {WC_STATIC, "File:", 0, 136, 119, 100, 9, kLabel},
         {WC_LISTBOX, "", ID_FILE_FILES, 136, 30, 176, 88, WS_VISIBLE | WS_TABSTOP | LS_HORZSCROLL},
         {WC_BUTTON, "Auto Dismiss", ID_FILE_AUTODISMISS, 8, 8, 80, 12,
-         WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+         kCheckTab},
         {WC_BUTTON, "~OK", ID_FILE_OK, 96, 6, 50, 14,
-         WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT},
-        {WC_BUTTON, "~Abort", ID_FILE_ABORT, 150, 6, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
-        {WC_BUTTON, "~Refresh", ID_FILE_REFRESH, 204, 6, 52, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
-        {WC_BUTTON, "~Help", ID_FILE_HELP, 260, 6, 52, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+         kPushFirst | BS_DEFAULT},
+        {WC_BUTTON, "~Abort", ID_FILE_ABORT, 150, 6, 50, 14, kPush},
+        {WC_BUTTON, "~Refresh", ID_FILE_REFRESH, 204, 6, 52, 14, kPush},
+        {WC_BUTTON, "~Help", ID_FILE_HELP, 260, 6, 52, 14, kPush},
     };
     return d;
   }();

@@ -2,19 +2,17 @@
 #include "shell/prompts.h"
 #include "shell/win/dialogs.h"
 #include "shell/winbase/placement.h"
+#include "shell/winbase/styles.h"
 
 namespace shell {
 
 using namespace pm;
+using namespace shell::styles;
 using namespace ids;
 using formats::RatePrompt;
 using formats::SwapPrompt;
 
 namespace {
-
-constexpr ULONG kRadio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
-constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
-constexpr ULONG kExplain = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_TOP | DT_WORDBREAK;
 
 // The prompts stand alone on the desktop, so they carry the program's icon.
 void ShowProgramIcon(HWND dlg) {
@@ -70,19 +68,19 @@ const DLGTEMPLATE& RateDialogTemplate() {
     d.cx = 224;
     d.cy = 136;
     d.items = {
-        {WC_STATIC, "", ID_PROMPT_TEXT, 8, 100, 208, 30, kExplain},
+        {WC_STATIC, "", ID_PROMPT_TEXT, 8, 100, 208, 30, kLabelWrapped},
         {WC_STATIC, "Sampling Rate:", ID_RATE_LABEL, 8, 84, 64, 12, kLabel},
-        {WC_ENTRYFIELD, "0", ID_RATE_ENTRY, 74, 84, 64, 12, WS_VISIBLE | WS_TABSTOP | ES_MARGIN},
-        {WC_STATIC, "Channels", ID_CHANNELS_GROUP, 8, 26, 84, 52, WS_VISIBLE | SS_GROUPBOX},
-        {WC_BUTTON, "1", ID_CHANNELS_1, 16, 56, 60, 10, kRadio | WS_GROUP},
-        {WC_BUTTON, "2", ID_CHANNELS_2, 16, 44, 60, 10, kRadio},
-        {WC_BUTTON, "4", ID_CHANNELS_4, 16, 32, 60, 10, kRadio},
-        {WC_STATIC, "Byte Order (Endian)", ID_ORDER_GROUP, 100, 26, 116, 52, WS_VISIBLE | SS_GROUPBOX},
-        {WC_BUTTON, "Little", ID_ORDER_LITTLE, 108, 56, 90, 10, kRadio | WS_GROUP},
-        {WC_BUTTON, "Big", ID_ORDER_BIG, 108, 44, 90, 10, kRadio},
+        {WC_ENTRYFIELD, "0", ID_RATE_ENTRY, 74, 84, 64, 12, kEntry},
+        {WC_STATIC, "Channels", ID_CHANNELS_GROUP, 8, 26, 84, 52, kGroupBox},
+        {WC_BUTTON, "1", ID_CHANNELS_1, 16, 56, 60, 10, kRadioTabFirst},
+        {WC_BUTTON, "2", ID_CHANNELS_2, 16, 44, 60, 10, kRadioTab},
+        {WC_BUTTON, "4", ID_CHANNELS_4, 16, 32, 60, 10, kRadioTab},
+        {WC_STATIC, "Byte Order (Endian)", ID_ORDER_GROUP, 100, 26, 116, 52, kGroupBox},
+        {WC_BUTTON, "Little", ID_ORDER_LITTLE, 108, 56, 90, 10, kRadioTabFirst},
+        {WC_BUTTON, "Big", ID_ORDER_BIG, 108, 44, 90, 10, kRadioTab},
         {WC_BUTTON, "~OK", ID_PROMPT_OK, 108, 6, 52, 14,
-         WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT},
-        {WC_BUTTON, "~Cancel", ID_PROMPT_CANCEL, 164, 6, 52, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+         kPushFirst | BS_DEFAULT},
+        {WC_BUTTON, "~Cancel", ID_PROMPT_CANCEL, 164, 6, 52, 14, kPush},
     };
     return d;
   }();
@@ -97,13 +95,13 @@ const DLGTEMPLATE& SwapDialogTemplate() {
     d.cx = 224;
     d.cy = 108;
     d.items = {
-        {WC_STATIC, "", ID_PROMPT_TEXT, 8, 70, 208, 32, kExplain},
-        {WC_STATIC, "Byte Order (Endian)", ID_ORDER_GROUP, 8, 26, 208, 40, WS_VISIBLE | SS_GROUPBOX},
-        {WC_BUTTON, "Little", ID_ORDER_LITTLE, 16, 44, 90, 10, kRadio | WS_GROUP},
-        {WC_BUTTON, "Big", ID_ORDER_BIG, 16, 32, 90, 10, kRadio},
+        {WC_STATIC, "", ID_PROMPT_TEXT, 8, 70, 208, 32, kLabelWrapped},
+        {WC_STATIC, "Byte Order (Endian)", ID_ORDER_GROUP, 8, 26, 208, 40, kGroupBox},
+        {WC_BUTTON, "Little", ID_ORDER_LITTLE, 16, 44, 90, 10, kRadioTabFirst},
+        {WC_BUTTON, "Big", ID_ORDER_BIG, 16, 32, 90, 10, kRadioTab},
         {WC_BUTTON, "~OK", ID_PROMPT_OK, 108, 6, 52, 14,
-         WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT},
-        {WC_BUTTON, "~Cancel", ID_PROMPT_CANCEL, 164, 6, 52, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+         kPushFirst | BS_DEFAULT},
+        {WC_BUTTON, "~Cancel", ID_PROMPT_CANCEL, 164, 6, 52, 14, kPush},
     };
     return d;
   }();
