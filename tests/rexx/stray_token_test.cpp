@@ -94,15 +94,15 @@ class StrayToken : public ::testing::Test {
     TheHost().testMode = false;
     pm::SetMainWindows(0, 0);
   }
-  void Install(int frames, std::int16_t step) {
+  void Install(int frames, std::int16_t step, std::int16_t channels = 2) {
     std::vector<std::int16_t> v;
-    for (int i = 0; i < 2 * frames; ++i) v.push_back(static_cast<std::int16_t>(i * step));
+    for (int i = 0; i < channels * frames; ++i) v.push_back(static_cast<std::int16_t>(i * step));
     sample::SampleFormat f;
-    f.channels = 2;
+    f.channels = channels;
     f.rate = 8000;
     f.size = 16;
     f.style = sample::STYLE_SIGNED;
-    sample::Shared().Replace(f, 2 * frames, sample::Comment(), testing_support::MakeValues(v));
+    sample::Shared().Replace(f, channels * frames, sample::Comment(), testing_support::MakeValues(v));
   }
   int Command(const std::string& cmd, std::string& result) {
     return DispatchCommand(ctx, cmd.data(), static_cast<long>(cmd.size()), result);
@@ -272,6 +272,70 @@ TEST_F(StrayToken, NoCommandActsBeforeItsWholeArgumentListIsChecked) {
     EXPECT_EQ(Windows(), std::vector<std::string>{}) << what;
   }
   EXPECT_NE(access(dir.File("b.wav").c_str(), F_OK), 0);
+}
+
+// Every tool's complete form, on a sample it applies to: with a stray word nothing runs and
+// nothing reaches a window; without it the same command runs and refreshes the main window.
+TEST_F(StrayToken, EveryToolChecksItsWholeFormBeforeItActs) {
+  struct Row {
+    std::int16_t channels;
+    std::string command;
+    int code;
+    std::string message;
+  };
+  // Where the form is a list of keyword pairs, the word is read as a keyword it lacks.
+  const std::string notTaken = "Error:  Keyword x does not apply to this command";
+  const std::vector<Row> rows = {
+      {2, "TOOLS FORMAT AU", 12, kExtraX},
+      {2, "TOOLS AVERAGE 2_TO_1 FROM CENTER", 12, kExtraX},
+      {4, "TOOLS AVERAGE 4_TO_1 FROM FL FROM RR", 1284, notTaken},
+      {4, "TOOLS AVERAGE 4_TO_2 FROM FL TO L FROM FR TO R", 1284, notTaken},
+      {1, "TOOLS DUPE 1_TO_2", 12, kExtraX},
+      {1, "TOOLS DUPE 1_TO_4", 12, kExtraX},
+      {2, "TOOLS DUPE 2_TO_4 FROM L TO FL FROM R TO FR FROM L TO RL FROM R TO RR", 1284, notTaken},
+      {2, "TOOLS RATE 11025", 12, kExtraX},
+      {2, "TOOLS SPEED 4000", 12, kExtraX},
+      {2, "TOOLS SPEED DOUBLE", 12, kExtraX},
+      {2, "TOOLS SPEED HALF", 12, kExtraX},
+      {2, "TOOLS FILTER LOWPASS CENTER 1000 GAIN 0.5", 1284, notTaken},
+      {2, "TOOLS FILTER BANDPASS START 100 CUTOFF 2000", 1540, notTaken},
+      {2, "TOOLS FILTER BANDPASS CENTER 1000 WIDTH 400 ADD_NOISE YES", 1540, notTaken},
+      {2, "TOOLS EFFECT ECHO MARK 0.001 VOLUME 0.5", 1284, notTaken},
+      {2, "TOOLS EFFECT INVERT", 12, kExtraX},
+      {2, "TOOLS EFFECT REVERSE", 12, kExtraX},
+      {2, "TOOLS EFFECT VIBRO SPEED 2 DEPTH 0.5", 1284, notTaken},
+      {2, "TOOLS EFFECT FADE DIRECTION IN METHOD LINEAR", 1284, notTaken},
+      {2, "TOOLS EFFECT LIMIT MAX 50", 12, kExtraX},
+      {2, "TOOLS EFFECT LIMIT MULTIPLE 1.5", 12, kExtraX},
+      {2, "TOOLS EFFECT BALANCE2 L 50 R 100 METHOD LINEAR DIRECTION IN", 1284, notTaken},
+      {4, "TOOLS EFFECT BALANCE4 FL 50 FR 100 RL 100 RR 25 METHOD STEP DIRECTION OUT", 1284,
+       notTaken},
+  };
+  const effects::Selection selection = effects::GetSelection();
+  for (const Row& r : rows) {
+    // A sample of the row's shape with an undo copy, and the fixture's selection.
+    Install(50, 1, r.channels);
+    Install(100, 2, r.channels);
+    effects::SetSelection(selection);
+    const std::int32_t type = sample::Shared().LoadedType();
+    Windows();
+    const State before = Now();
+    std::string result = "stale";
+    EXPECT_EQ(Command(r.command + " x", result), r.code) << r.command;
+    EXPECT_EQ(result, r.message) << r.command;
+    ExpectSame(before, Now(), r.command);
+    EXPECT_EQ(sample::Shared().LoadedType(), type) << r.command;
+    EXPECT_EQ(Windows(), std::vector<std::string>{}) << r.command;
+
+    TheHost().effectFailed = false;
+    EXPECT_EQ(Command(r.command, result), 0) << r.command << ": " << result;
+    EXPECT_FALSE(TheHost().effectFailed) << r.command;
+    const std::vector<std::string> w = Windows();
+    EXPECT_NE(std::find(w.begin(), w.end(), "message " + std::to_string(ids::UM_REFRESH)), w.end())
+        << r.command;
+    for (const std::string& s : w) EXPECT_EQ(s.rfind("box", 0), std::string::npos) << r.command << s;
+  }
+  TheHost().effectFailed = false;
 }
 
 // The one described exception: DISPLAY EDITOR YES opens the editor before it reads what
