@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/filetypes.h"
+#include "formats/riff.h"
 #include "formats/sndfile_lib.h"
 #include "os/thread.h"
 #include "process/process.h"
@@ -344,8 +345,10 @@ class SndfileCodec : public Codec {
       lib_->sf_command(sf_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     }
     // The tags hold UTF-8; libFLAC crashes on anything else, so other bytes go as Latin-1.
-    if (b.comment.size() > 0) {
-      const std::string tag = TagText(b.comment, static_cast<std::size_t>(b.comment.size()));
+    // A WAVE file's INFO list gives its comment item, not the list's bytes.
+    const std::string comment = riff::CommentTextOf(b.comment);
+    if (!comment.empty()) {
+      const std::string tag = TagText(comment.data(), comment.size());
       lib_->sf_set_string(sf_, SF_STR_COMMENT, tag.c_str());
     }
     return FE_OK;
