@@ -22,8 +22,8 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/varnek.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# The manual pages name the help folder of the prefix they are installed with.
-set(SHARE_DIR "${CMAKE_INSTALL_FULL_DATADIR}/varnek")
+# The manual pages carry the version; they name the help folder relative to the program,
+# since a package is installed under another prefix than the build was configured for.
 foreach(page varnek.1 varnek-install.1)
   configure_file(${PROJECT_SOURCE_DIR}/data/man/${page} ${PROJECT_BINARY_DIR}/data/${page} @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/data/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
