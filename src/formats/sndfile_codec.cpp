@@ -298,8 +298,10 @@ class SndfileCodec : public Codec {
   }
 
   bool CanHold(const sample::SampleBuffer& b) const override {
+    // MPEG audio has mono and stereo modes only.
+    const int most = type_ == FT_MP3 ? 2 : 4;
     return Get() != nullptr && HoldsRate(type_, b.format.rate) && b.format.channels >= 1 &&
-           b.format.channels <= 4;
+           b.format.channels <= most;
   }
   int CannotHoldCode(const sample::SampleBuffer& b) const override {
     if (!Get()) return FE_NO_LIBRARY;

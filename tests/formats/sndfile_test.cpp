@@ -309,6 +309,23 @@ TEST_F(Sndfile, AWaveInfoListGivesItsCommentItemAsTheTag) {
   }
 }
 
+// MPEG audio holds one or two channels: a four-channel save is refused with a box before
+// the file is touched, not left to fail inside the library without a word.
+TEST_F(Sndfile, Mp3RefusesMoreThanTwoChannelsBeforeTheFileIsTouched) {
+  for (std::int16_t channels : {3, 4}) {
+    SCOPED_TRACE(channels);
+    InstallSample(std::vector<std::int16_t>(std::size_t(channels) * 2000, 100), 44100, channels,
+                  sample::STYLE_SIGNED, 16, 0, "", 1);
+    ws.ClearRecords();
+    EXPECT_EQ(Save("o.mp3"), -1);
+    ASSERT_EQ(ws.Boxes().size(), 1u);
+    EXPECT_EQ(ws.Boxes()[0].caption, "Save File");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("o.mp3")));
+  }
+  InstallSample(std::vector<std::int16_t>(4000, 100), 44100, 2, sample::STYLE_SIGNED, 16, 0, "", 1);
+  EXPECT_EQ(Save("o.mp3"), 0);
+}
+
 TEST_F(Sndfile, OpusAndMp3RefuseRatesTheyCannotHold) {
   InstallSample(std::vector<std::int16_t>(2000, 100), 44100, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
   EXPECT_EQ(Save("o.opus"), -1);
