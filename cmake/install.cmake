@@ -22,8 +22,8 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/varnek.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# The manual pages name the help folder of the prefix they are installed with.
-set(SHARE_DIR "${CMAKE_INSTALL_FULL_DATADIR}/varnek")
+# The manual pages carry the version; they name the help folder relative to the program,
+# since a package is installed under another prefix than the build was configured for.
 foreach(page varnek.1 varnek-install.1)
   configure_file(${PROJECT_SOURCE_DIR}/data/man/${page} ${PROJECT_BINARY_DIR}/data/${page} @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/data/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -39,15 +39,16 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://varnek.example.org/")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "sound sample editor and converter
- Varnek holds one sound sample in memory, shows it in a waveform editor,
- applies effects (echo, filters, channel mixing, volume, fade, reverse, rate
- and speed change), plays and records it, and loads and saves AU, WAV, AIFF,
- 8SVX, VOC, IRCAM, Sample Vision, HCOM, raw sample data and AVI audio; with
- libsndfile it also reads and writes FLAC, MP3, Ogg Vorbis and Opus.
- .
- Everything can be driven by REXX scripts, in a window or unattended with
- --batch, which makes it a converter for batches of files.")
+# CPack puts the summary first and indents each line of the body by one space itself; a
+# line indented further would be shown verbatim, and an empty line becomes " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Varnek holds one sound sample in memory, shows it in a waveform editor,
+applies effects (echo, filters, channel mixing, volume, fade, reverse, rate
+and speed change), plays and records it, and loads and saves AU, WAV, AIFF,
+8SVX, VOC, IRCAM, Sample Vision, HCOM, raw sample data and AVI audio; with
+libsndfile it also reads and writes FLAC, MP3, Ogg Vorbis and Opus.
+
+Everything can be driven by REXX scripts, in a window or unattended with
+the --batch option, which makes it a converter for batches of files.")
 # The window code (Qt) travels inside the program and is loaded at first use, so its
 # libraries are stated here rather than found by dpkg-shlibdeps. ALSA and libsndfile are
 # bound at run time: without them the program runs without sound or the extra types.

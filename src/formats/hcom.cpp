@@ -166,10 +166,14 @@ class HcomCodec : public ForcingCodec {
     return n < announced_ ? FE_HEADER : FE_OK;
   }
 
+  // One channel at 22050 Hz divided by 1 to 4; the save is refused before the file is
+  // touched, so a script's save shows the box the Save window shows.
+  bool CanHold(const sample::SampleBuffer& b) const override { return Holds(b.format); }
+  int CannotHoldCode(const sample::SampleBuffer&) const override { return FE_HEADER; }
+
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {
     auto& f = s.current.format;
-    if (f.channels != 1) return FE_HEADER;
-    if (f.rate != 5512 && f.rate != 7350 && f.rate != 11025 && f.rate != 22050) return FE_HEADER;
+    if (!Holds(f)) return FE_HEADER;
     saved_ = sample::SaveFormat(f);
     ApplyForcing(f, FT_HCOM);
     std::array<std::uint8_t, 132> head{};
@@ -207,6 +211,10 @@ class HcomCodec : public ForcingCodec {
   }
 
  private:
+  static bool Holds(const sample::SampleFormat& f) {
+    return f.channels == 1 &&
+           (f.rate == 5512 || f.rate == 7350 || f.rate == 11025 || f.rate == 22050);
+  }
   static int High(const std::int16_t* data, std::int64_t i) { return data[i] >> 8; }
   static int Diff(const std::int16_t* data, std::int64_t i) {
     return (High(data, i) - High(data, i - 1)) & 0xFF;

@@ -1,6 +1,8 @@
 #include "formats/riff.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "formats/codec.h"
 #include "formats/dispatch.h"
@@ -106,6 +108,29 @@ std::string InfoListOf(const sample::Comment& c) {
   const std::size_t n = static_cast<std::size_t>(c.size());
   if (IsInfoList(text, n)) return std::string(text, n);
   return CommentList(text, n);
+}
+
+std::string CommentTextOf(const sample::Comment& c) {
+  if (!c || c.size() == 0) return {};
+  const std::string* body = c.ListBody();
+  if (!body || !IsInfoList(body->data(), body->size()))
+    return std::string(static_cast<const char*>(c), static_cast<std::size_t>(c.size()));
+  for (const char* want : {"ICMT", "INAM"}) {
+    std::size_t at = 4;
+    while (body->size() - at >= 8) {
+      const std::uint64_t len = Le32(body->data() + at + 4);
+      const std::size_t start = at + 8;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(len, body->size() - start));
+      if (body->compare(at, 4, want) == 0) {
+        std::string text = body->substr(start, n);
+        text.resize(std::strlen(text.c_str()));  // the item's NUL and what follows it
+        if (!text.empty()) return text;
+      }
+      if (len + (len & 1) > body->size() - start) break;
+      at = start + static_cast<std::size_t>(len + (len & 1));
+    }
+  }
+  return {};
 }
 
 int ReadListComment(sample::Stream& in, sample::SampleBuffer& b, std::uint32_t length) {

@@ -28,6 +28,9 @@ std::string ListBodyOf(const sample::SampleBuffer& b);
 // The comment as an INFO list other programs read: a body that is an INFO list stays as it
 // is, any other text becomes one ICMT item. Empty for none.
 std::string InfoListOf(const sample::Comment& c);
+// The text another format's comment tag takes: a comment kept as an INFO list gives its
+// ICMT item (else its INAM item, else nothing); any other comment gives its text.
+std::string CommentTextOf(const sample::Comment& c);
 // Reads a LIST body of `length` bytes at the stream's position as b's comment. A list of
 // another kind than INFO (cue labels and the like) is read past and leaves the comment as
 // it was. 0, 1 when the stream does not hold it, 5 when there is no memory.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/filetypes.h"
+#include "formats/riff.h"
 #include "formats/sndfile_lib.h"
 #include "os/thread.h"
 #include "process/process.h"
@@ -297,8 +298,10 @@ class SndfileCodec : public Codec {
   }
 
   bool CanHold(const sample::SampleBuffer& b) const override {
+    // MPEG audio has mono and stereo modes only.
+    const int most = type_ == FT_MP3 ? 2 : 4;
     return Get() != nullptr && HoldsRate(type_, b.format.rate) && b.format.channels >= 1 &&
-           b.format.channels <= 4;
+           b.format.channels <= most;
   }
   int CannotHoldCode(const sample::SampleBuffer& b) const override {
     if (!Get()) return FE_NO_LIBRARY;
@@ -344,8 +347,10 @@ class SndfileCodec : public Codec {
       lib_->sf_command(sf_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     }
     // The tags hold UTF-8; libFLAC crashes on anything else, so other bytes go as Latin-1.
-    if (b.comment.size() > 0) {
-      const std::string tag = TagText(b.comment, static_cast<std::size_t>(b.comment.size()));
+    // A WAVE file's INFO list gives its comment item, not the list's bytes.
+    const std::string comment = riff::CommentTextOf(b.comment);
+    if (!comment.empty()) {
+      const std::string tag = TagText(comment.data(), comment.size());
       lib_->sf_set_string(sf_, SF_STR_COMMENT, tag.c_str());
     }
     return FE_OK;

@@ -133,12 +133,18 @@ class VocCodec : public Codec {
     return FE_OK;
   }
 
-  // The sound block's one-byte time constant (1 to 255) bounds the rates a file can give.
+  // The sound block's one-byte time constant (1 to 255) bounds the rates a file can give;
+  // the extended block's mode says mono or stereo only.
   bool CanHold(const sample::SampleBuffer& b) const override {
+    if (b.format.channels != 1 && b.format.channels != 2) return false;
     const std::int32_t rate = b.format.rate;
     if (rate <= 0) return true;  // the header step refuses it
     const std::int64_t period = 1000000 / rate;
     return period >= 1 && period <= 255;
+  }
+  // A channel count the header cannot say fails as the header step always failed it.
+  int CannotHoldCode(const sample::SampleBuffer& b) const override {
+    return b.format.channels != 1 && b.format.channels != 2 ? FE_HEADER : FE_WRITE_FAILED;
   }
 
   int WriteHeader(sample::Stream& out, sample::SampleStore& s, SaveContext&) override {

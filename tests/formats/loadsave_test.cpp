@@ -504,6 +504,40 @@ TEST_F(LoadSave, ValuesAFormatCannotHoldAreRefusedBeforeTheFileIsTouched) {
   }
 }
 
+// HCOM holds one channel at four rates and VOC one or two channels; any other sample is
+// refused with the header text before the file is touched, so a script's save says why, as
+// the Save window always did.
+TEST_F(LoadSave, HcomAndVocRefuseWhatTheirHeadersCannotSayWithTheirMessage) {
+  struct Case { std::int32_t type; std::int32_t rate; std::int16_t channels; bool refused; } cases[] = {
+      {formats::FT_HCOM, 44100, 1, true}, {formats::FT_HCOM, 22050, 2, true},
+      {formats::FT_HCOM, 8000, 1, true},  {formats::FT_HCOM, 22050, 1, false},
+      {formats::FT_HCOM, 5512, 1, false}, {formats::FT_VOC, 22050, 4, true},
+      {formats::FT_VOC, 22050, 3, true},  {formats::FT_VOC, 22050, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.rate) + " " +
+                 std::to_string(c.channels));
+    WriteFileBytes(dir.File("t.out"), Bytes{'o', 'l', 'd'});
+    InstallSample(std::vector<std::int16_t>(std::size_t(c.channels) * 3, 256), c.rate,
+                  c.channels, sample::STYLE_SIGNED, 16, 0, "", 1);
+    ws.ClearRecords();
+    ws.QueueAnswer(pm::MBID_YES);  // the overwrite question, when it comes
+    int r = formats::StartSave(0, 0, dir.path() + "/", "t.out", c.type, formats::ORIGIN_REXX, 0,
+                               req);
+    if (c.refused) {
+      EXPECT_EQ(r, 1);
+      ASSERT_EQ(ws.Boxes().size(), 1u);
+      EXPECT_EQ(ws.Boxes()[0].text, formats::FileErrorMessage(formats::FE_HEADER, dir.File("t.out")));
+      EXPECT_EQ(ws.Boxes()[0].caption, "Save File");
+      EXPECT_EQ(ReadFileBytes(dir.File("t.out")), (Bytes{'o', 'l', 'd'}));
+    } else {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(req.result, 0);
+      EXPECT_GT(ReadFileBytes(dir.File("t.out")).size(), 3u);
+    }
+  }
+}
+
 TEST_F(LoadSave, SaveTypeOverrideAndUnwritableDirectory) {
   InstallSample({0x0102}, 8000, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
   sample::Shared().Update([](sample::SampleStore& s) { formats::SetTargetType(s, formats::FT_AU); });

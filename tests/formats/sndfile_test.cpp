@@ -288,6 +288,44 @@ TEST_F(Sndfile, CommentsThatAreNotUtf8AreWrittenAsLatin1) {
   }
 }
 
+// A WAVE comment is kept as the file's INFO list (ICMT beside ISFT and the like); the tag of
+// a new type holds its comment item, not the list's bytes.
+TEST_F(Sndfile, AWaveInfoListGivesItsCommentItemAsTheTag) {
+  ASSERT_EQ(Sh("cd " + dir.path() + " && ffmpeg -nostdin -y -i src.wav -c:a pcm_s16le "
+               "-metadata comment='from the desk' -metadata title='Take 2' info.wav"), 0);
+  for (const char* name : {"i.flac", "i.ogg", "i.mp3"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Load("info.wav"), 0);
+    ASSERT_NE(sample::Shared().Current().comment.ListBody(), nullptr);
+    ASSERT_EQ(Save(name), 0);
+    const std::string info = dir.File(name) + ".info";
+    ASSERT_EQ(RunCommand("ffprobe -v error -show_entries stream_tags:format_tags -of default=nw=1 " +
+                         dir.File(name) + " > " + info + " 2>&1"), 0);
+    const std::string text = ReadFileText(info);
+    EXPECT_NE(text.find("from the desk"), std::string::npos) << text;
+    EXPECT_EQ(text.find("INFO"), std::string::npos) << text;
+    ASSERT_EQ(Load(name), 0);
+    EXPECT_EQ(CurrentComment(), "from the desk");
+  }
+}
+
+// MPEG audio holds one or two channels: a four-channel save is refused with a box before
+// the file is touched, not left to fail inside the library without a word.
+TEST_F(Sndfile, Mp3RefusesMoreThanTwoChannelsBeforeTheFileIsTouched) {
+  for (std::int16_t channels : {3, 4}) {
+    SCOPED_TRACE(channels);
+    InstallSample(std::vector<std::int16_t>(std::size_t(channels) * 2000, 100), 44100, channels,
+                  sample::STYLE_SIGNED, 16, 0, "", 1);
+    ws.ClearRecords();
+    EXPECT_EQ(Save("o.mp3"), -1);
+    ASSERT_EQ(ws.Boxes().size(), 1u);
+    EXPECT_EQ(ws.Boxes()[0].caption, "Save File");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("o.mp3")));
+  }
+  InstallSample(std::vector<std::int16_t>(4000, 100), 44100, 2, sample::STYLE_SIGNED, 16, 0, "", 1);
+  EXPECT_EQ(Save("o.mp3"), 0);
+}
+
 TEST_F(Sndfile, OpusAndMp3RefuseRatesTheyCannotHold) {
   InstallSample(std::vector<std::int16_t>(2000, 100), 44100, 1, sample::STYLE_SIGNED, 16, 0, "", 1);
   EXPECT_EQ(Save("o.opus"), -1);

@@ -44,6 +44,11 @@ for page in varnek varnek-install; do
   echo "$text" | grep -q "SYNOPSIS" || fail "man $page has no synopsis"
 done
 man -l "$work/prefix/share/man/man1/varnek.1" | grep -q -- "--batch" || fail "man varnek lacks --batch"
+# The page names no help folder of the prefix the build was configured for: the package
+# and this install put it elsewhere (the package's own folder may be given as an example).
+for named in $(MANWIDTH=200 man -l "$work/prefix/share/man/man1/varnek.1" | grep -oE '/[^ ,]*share/varnek' || true); do
+  [[ $named == "$work/prefix/"* || $named == /usr/share/varnek ]] || fail "man varnek names $named"
+done
 
 # A moved prefix still works: nothing points back into the build.
 mv "$work/prefix" "$work/moved"
