@@ -30,7 +30,7 @@ DragOffer OfferOf(const DRAGINFO& info) {
     o.container = item.container.substr(0, 260);
     // Data without a file of its own is written to a file by the window system when it is
     // dropped; until then it stands in the root, as a rendered item always did.
-    if (o.container.empty() && item.rendered) o.container = "/";
+    if (o.container.empty() && item.rendered) o.container.assign(1, '/');  // not = "/": GCC 12 -O3 warns wrongly
     o.canCopy = (item.supportedOps & DO_COPYABLE) != 0;
   }
   return o;
