@@ -49,7 +49,10 @@ QWidget* Create(Win* w, const std::string& text, QWidget* parent) {
 
 void SetText(Win* w, const std::string& text) {
   auto* e = static_cast<QLineEdit*>(w->widget.data());
-  if (e->text() != QString::fromStdString(text)) e->setText(QString::fromStdString(text));
+  if (e->text() == QString::fromStdString(text)) return;
+  e->setText(QString::fromStdString(text));
+  // A field the user cannot type in shows where its text begins, not where it ends.
+  if (e->isReadOnly()) e->setCursorPosition(0);
 }
 
 std::string Text(Win* w) { return static_cast<QLineEdit*>(w->widget.data())->text().toStdString(); }

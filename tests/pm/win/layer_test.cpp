@@ -440,7 +440,7 @@ TEST_F(Layer, LeavingAClientIsItsLastMouseMoveAndTheMenuButtonIsTheSystemMenuWin
 enum : ULONG {
   ID_OK = 1, ID_CANCEL = 2, ID_CHECK = 10, ID_TRI = 11, ID_R1 = 20, ID_R2 = 21, ID_R3 = 22,
   ID_S1 = 30, ID_S2 = 31, ID_ENTRY = 40, ID_LIST = 50, ID_COMBO = 60, ID_DDLIST = 61,
-  ID_SPIN = 70, ID_SPINLIST = 71, ID_SLIDER = 80, ID_BOOK = 90, ID_PLAIN = 12,
+  ID_SPIN = 70, ID_SPINLIST = 71, ID_SLIDER = 80, ID_BOOK = 90, ID_PLAIN = 12, ID_SHOWN = 41,
 };
 
 DLGTEMPLATE TestTemplate() {
@@ -461,6 +461,7 @@ DLGTEMPLATE TestTemplate() {
       {WC_BUTTON, "A", ID_S1, 130, 25, 40, 10, WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP},
       {WC_BUTTON, "B", ID_S2, 130, 35, 40, 10, WS_VISIBLE | BS_AUTORADIOBUTTON},
       {WC_ENTRYFIELD, "", ID_ENTRY, 5, 60, 100, 10, WS_VISIBLE | WS_GROUP},
+      {WC_ENTRYFIELD, "", ID_SHOWN, 110, 60, 60, 10, WS_VISIBLE | ES_READONLY},
       {WC_LISTBOX, "", ID_LIST, 5, 75, 80, 50, WS_VISIBLE},
       {WC_COMBOBOX, "", ID_COMBO, 90, 75, 80, 50, WS_VISIBLE | CBS_DROPDOWN},
       {WC_COMBOBOX, "", ID_DDLIST, 175, 75, 80, 50, WS_VISIBLE | CBS_DROPDOWNLIST},
@@ -614,6 +615,21 @@ TEST_F(Dialog, EntryFieldsTakeThirtyTwoCharactersUntilTheLimitIsSet) {
   EXPECT_FALSE(WinQueryDlgItemShort(dlg_, ID_ENTRY, &v, FALSE));
   WinSetDlgItemText(dlg_, ID_ENTRY, "70000");
   EXPECT_FALSE(WinQueryDlgItemShort(dlg_, ID_ENTRY, &v, TRUE));
+}
+
+// A read-only field (the Info page's comment) shows the beginning of a text too long for
+// it; a field the user types in keeps the cursor after what was set.
+TEST_F(Dialog, ReadOnlyEntryFieldsShowTheStartOfTheirText) {
+  const std::string text = "from the desk: a comment much longer than the field is wide";
+  for (ULONG id : {ID_SHOWN, ID_ENTRY}) {
+    WinSetEntryTextLimit(WinWindowFromID(dlg_, id), 260);
+    WinSetDlgItemText(dlg_, id, text);
+    LONG first = -1, last = -1;
+    ASSERT_TRUE(WinQueryEntrySelection(WinWindowFromID(dlg_, id), &first, &last));
+    const LONG want = id == ID_SHOWN ? 0 : static_cast<LONG>(text.size());
+    EXPECT_EQ(first, want) << id;
+    EXPECT_EQ(last, want) << id;
+  }
 }
 
 TEST_F(Dialog, ListBoxesInsertSortedSelectAndNotify) {
