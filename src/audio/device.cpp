@@ -115,6 +115,7 @@ struct AudioDevice::State {
   std::uint16_t playNumber = 0;
   int volume = 100;
   int lastError = 0;  // errno of the failure a kNotifyError reported
+  int openError = 0;  // errno of the last open that failed
 
   // Recording.
   bool recordStarted = false;
@@ -235,7 +236,13 @@ int AudioDevice::CheckFormat(const std::string& deviceName, int bits, int rate, 
     if (!s_->library) return kFormatNoDevice;
     lib = s_->lib;
   }
-  return alsa::Check(lib, PcmName(deviceName), bits, rate, channels, record);
+  int err = 0;
+  int r = alsa::Check(lib, PcmName(deviceName), bits, rate, channels, record, &err);
+  if (r == kFormatNoDevice) {
+    std::lock_guard<std::mutex> lk(s_->m);
+    s_->openError = err;
+  }
+  return r;
 }
 
 // ---- Playback ---------------------------------------------------------------------------
@@ -293,8 +300,12 @@ int AudioDevice::OpenForPlayback(pm::HWND callback, const std::string& deviceNam
   std::string name = PcmName(deviceName);
   alsa::Pcm probe;
   int r = alsa::Open(s_->lib, name, false, cfg, probe);
+  const int err = probe.error;
   alsa::Close(s_->lib, probe);
-  if (r != 0 && r != kErrDeviceBusy) return r;
+  if (r != 0 && r != kErrDeviceBusy) {
+    s_->openError = err;
+    return r;
+  }
   s_->pcmName = name;
   s_->cfg = cfg;
   s_->id = ++s_->lastId ? s_->lastId : ++s_->lastId;
@@ -314,7 +325,11 @@ int AudioDevice::State::AcquireLocked(std::unique_lock<std::mutex>& lk) {
   }
   JoinEnded(lk);
   int r = alsa::Open(lib, pcmName, mode == kRecord, cfg, pcm);
-  if (r != 0) return r;
+  if (r != 0) {
+    openError = pcm.error;
+    pcm = alsa::Pcm{};
+    return r;
+  }
   quit = false;
   threadAlive = true;
   acquired = true;
@@ -517,6 +532,19 @@ bool AudioDevice::Recording() const {
 bool AudioDevice::Paused() const {
   std::lock_guard<std::mutex> lk(s_->m);
   return s_->paused && s_->mode != State::kIdle;
+}
+int AudioDevice::OpenError() const {
+  std::lock_guard<std::mutex> lk(s_->m);
+  return s_->openError;
+}
+std::vector<std::string> AudioDevice::PcmNames() const {
+  alsa::Library lib;
+  {
+    std::lock_guard<std::mutex> lk(s_->m);
+    if (!s_->library) return {};
+    lib = s_->lib;
+  }
+  return alsa::PcmNames(lib);
 }
 int AudioDevice::LastError() const {
   std::lock_guard<std::mutex> lk(s_->m);

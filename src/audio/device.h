@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "os/thread.h"
 #include "pm/api.h"
@@ -216,6 +217,12 @@ class AudioDevice {
   bool Paused() const;
   // The system error (errno) of the last play or recording that ended with kNotifyError.
   int LastError() const;
+  // The system error (errno) of the last open that failed (CheckFormat answering 99,
+  // OpenForPlayback, Acquire); 0 when the library gave none.
+  int OpenError() const;
+  // The PCMs this machine's ALSA configuration lists, each once (about a millisecond with
+  // no card; empty while unbound or when the library has no device list).
+  std::vector<std::string> PcmNames() const;
   // The number of the current play, in the low half of mp2 of MM_COMMAND_DONE and of mp1
   // of MM_CUE_POINT: an event whose number differs belongs to a play that is over.
   std::uint16_t PlayNumber() const;

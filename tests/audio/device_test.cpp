@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -500,6 +501,23 @@ TEST_F(AudioTest, ADeviceThatDoesNotExistCannotBeOpenedNorPlayed) {
   // A PCM that takes no mono sample refuses the format.
   EXPECT_EQ(dev.OpenForPlayback(kPanel, "twochannels", false), audio::kErrFormat);
   EXPECT_TRUE(Events(ws, kPanel).empty());
+}
+
+TEST_F(AudioTest, TheDeviceListHoldsTheConfiguredPcmsAndAFailedOpenKeepsItsReason) {
+  auto names = dev.PcmNames();
+  for (const char* want : {"null", "default", "twochannels", "playonly"})
+    EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());  // each once
+  EXPECT_EQ(dev.CheckFormat("varnek-no-such-pcm", 16, 8000, 1, false), audio::kFormatNoDevice);
+  EXPECT_EQ(dev.OpenError(), ENOENT);
+  auto s = MakeSample(1, 16, 8000, Sweep(100));
+  ASSERT_EQ(dev.Prepare(s, 0, 100, 0, false), 0);
+  EXPECT_EQ(dev.OpenForPlayback(kPanel, "twochannels", false), audio::kErrFormat);
+  EXPECT_NE(dev.OpenError(), 0);
+  EXPECT_NE(dev.OpenError(), ENOENT);
+  audio::AudioDevice unbound;
+  EXPECT_TRUE(unbound.PcmNames().empty());
 }
 
 TEST_F(AudioTest, PrepareRefusesWhatCannotBePlayed) {

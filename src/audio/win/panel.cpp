@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -153,6 +154,17 @@ const char* WarningText(int result) {
       return "Your audio device does not support sample playback.\n\nPress YES to disable this warning";
     default: return nullptr;
   }
+}
+
+// The box of a device that cannot be opened: which one (the name given and the ALSA PCM it
+// stands for) and the system's reason.
+void CannotOpen(const std::string& name) {
+  std::string text = "The audio device cannot be opened.  Cannot load MMPM/2 support.\n\n\"" + name + "\"";
+  if (PcmName(name) != name) text += " (ALSA PCM \"" + PcmName(name) + "\")";
+  const int err = Device().OpenError();
+  text += err == ETIMEDOUT ? ": it did not answer within 2 seconds."
+          : err ? std::string(": ") + std::strerror(err) + "." : ": no reason was given.";
+  Box(text, name);
 }
 
 void Warn(int result, bool& switchOff) {
@@ -347,7 +359,8 @@ void OnNewSample(MPARAM mp1, MPARAM mp2) {
     Display(Show::NoSample, true);
     StatusText("MMPM/2 Error");
     Failed();
-    Warn(r, g_playWarningOff);
+    if (r == kFormatNoDevice) CannotOpen(DeviceName());
+    else Warn(r, g_playWarningOff);
     return;
   }
   g_p.enable |= kCanPlay;
@@ -380,7 +393,7 @@ void OnTransferDone(MPARAM mp1, MPARAM mp2) {
   }
   std::string name = DeviceName();
   if (Device().OpenForPlayback(g_p.dlg, name, Share()) != 0) {
-    Box("The audio device cannot be opened.  Cannot load MMPM/2 support.", name);
+    CannotOpen(name);
     Device().FreeBuffer();
     g_p.autoPlay = 0;
     Progress100();

@@ -3,6 +3,9 @@
 // playing and recording from other threads without ever hanging.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -347,10 +350,17 @@ TEST_F(Panel, ADeviceThatDoesNotExist) {
   WinSendMsg(frame_, WM_COMMAND, CMD_OPEN_AUDIO, 0);
   panel_ = QueryPanel().window;
   ASSERT_NE(panel_, 0u);
-  // The capability check cannot open it: an error in the status line, no warning.
+  // The capability check cannot open it: an error in the status line, no format warning,
+  // and a box that names the device and tells why.
+  const std::string kNoSuchPcm =
+      "The audio device cannot be opened.  Cannot load MMPM/2 support.\n\n\"nosuchpcm\": " +
+      std::string(std::strerror(ENOENT)) + ".";
   EXPECT_EQ(Status(), "MMPM/2 Error");
   EXPECT_TRUE(Boxes("MMPM Load").empty());
+  ASSERT_EQ(Boxes("nosuchpcm").size(), 1u);
+  EXPECT_EQ(Boxes("nosuchpcm")[0].text, kNoSuchPcm);
   EXPECT_EQ(Transport(), (Buttons{false, false, false, false, 0, 0}));
+  qt::ClearShownBoxes();
   // A device that goes away between the check and the open gets the box, named by its name.
   Device("Waveaudio01");
   ASSERT_TRUE(process::Lock().TryAcquire());  // holds the transfer
@@ -360,7 +370,7 @@ TEST_F(Panel, ADeviceThatDoesNotExist) {
   Device("nosuchpcm");
   process::Lock().Release();
   ASSERT_TRUE(PumpUntil([this] { return !Boxes("nosuchpcm").empty(); }));
-  EXPECT_EQ(Boxes("nosuchpcm")[0].text, "The audio device cannot be opened.  Cannot load MMPM/2 support.");
+  EXPECT_EQ(Boxes("nosuchpcm")[0].text, kNoSuchPcm);
   EXPECT_EQ(Boxes("nosuchpcm")[0].style & MB_ICONMASK, MB_ERROR);
   EXPECT_EQ(Status(), "No Sample");
   EXPECT_FALSE(QueryPanel().ready);
