@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "audio/device.h"
@@ -51,6 +52,9 @@ struct Panel {
   bool holdsLock = false;  // the SampleLock is the panel's while it records
   bool emptyRange = false;  // the range to play holds no frame: the transfer cannot succeed
   sample::SampleFormat recordFormat;
+  std::int32_t playStart = 0;  // the frame of the sample the range to play starts at
+  std::int64_t playFrame = -1;  // the frame being heard while playing, -1 = none
+  std::string position;         // its time, drawn in the status line
 };
 Panel g_p;
 // The transfer thread: converts the sample for the device under the SampleLock and posts
@@ -110,12 +114,58 @@ void StatusText(const char* text) {
   WinInvalidateRect(WinWindowFromID(g_p.dlg, ID_AUDIO_STATUS), nullptr, FALSE);
 }
 
+// ---- The play position: read from the device by a timer while a play runs ---------------
+
+constexpr ULONG kPositionTimer = 0x51;
+constexpr ULONG kPositionMs = 50;
+
+std::string PositionText(std::int64_t frame, std::int32_t rate) {
+  if (rate <= 0 || frame < 0) return {};
+  const std::int64_t tenths = frame * 10 / rate;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
+                static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+  return buf;
+}
+
+void ShowPosition(std::int64_t frame) {
+  std::string text = PositionText(frame, g_p.source.format.rate);
+  if (frame != g_p.playFrame) editor::win::ShowPlayPosition(frame);
+  g_p.playFrame = frame;
+  if (text != g_p.position) {
+    g_p.position = text;
+    WinInvalidateRect(WinWindowFromID(g_p.dlg, ID_AUDIO_STATUS), nullptr, FALSE);
+  }
+}
+
+void OnPositionTimer() {
+  std::int64_t played = Device().FramesPlayed();
+  if (played < 0) {
+    WinStopTimer(g_p.dlg, kPositionTimer);
+    ShowPosition(-1);
+    return;
+  }
+  ShowPosition(g_p.playStart + played);
+}
+
+// A play runs (also paused): the timer follows it; else the position goes.
+void FollowPlay(bool playing) {
+  if (playing) {
+    WinStartTimer(g_p.dlg, kPositionTimer, kPositionMs);
+    OnPositionTimer();
+  } else {
+    WinStopTimer(g_p.dlg, kPositionTimer);
+    ShowPosition(-1);
+  }
+}
+
 // The display states: status text, the enabled buttons and the animated (latched) one.
 void Display(Show s, bool recordToo = false) {
   static const char* const kTexts[] = {"No Sample", "Stopped", "Playing", "Recording", "Paused"};
   HWND d = g_p.dlg;
   if (!d) return;
   StatusText(kTexts[static_cast<int>(s)]);
+  FollowPlay(s == Show::Playing || s == Show::Paused);
   bool rec = false, play = false, stop = false, pause = false;
   ULONG lit = 0;
   switch (s) {
@@ -262,6 +312,7 @@ MRESULT EXPENTRY STATUSWNDPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
   GpiSetFont(hps, 0, TRUE);
   RECTL t{r.xLeft + h, r.yBottom, r.xRight - h / 2, r.yTop};
+  if (!g_p.position.empty() && (text == "Playing" || text == "Paused")) text += "  " + g_p.position;
   WinDrawText(hps, text, &t, ink, 0, DT_CENTER | DT_VCENTER);
   WinEndPaint(hps);
   return 0;
@@ -369,6 +420,7 @@ void OnNewSample(MPARAM mp1, MPARAM mp2) {
     start = sel.start;
     end = sel.end;
   }
+  g_p.playStart = start;
   g_p.emptyRange = S().TestFlag(settings::SF_RANGE_SELECTION) && start >= end;
   Display(Show::NoSample);
   StatusText("Loading Data");
@@ -601,6 +653,7 @@ void OnVolume(MPARAM mp2) {
 }
 
 void TearDown(HWND hwnd) {
+  FollowPlay(false);
   if (g_p.settingsDlg && WinIsWindow(g_p.settingsDlg)) WinDestroyWindow(g_p.settingsDlg);
   g_p.settingsDlg = 0;
   StopTransfer();
@@ -634,6 +687,9 @@ MRESULT EXPENTRY MMPMDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_TRANSFER_DONE: OnTransferDone(mp1, mp2); return 0;
     case MM_COMMAND_DONE: OnCommandDone(mp1, mp2); return 0;
     case MM_CUE_POINT: OnCuePoint(mp1); return 0;
+    case WM_TIMER:
+      if (static_cast<ULONG>(mp1) == kPositionTimer) OnPositionTimer();
+      return 0;
     case WM_CONTROL:
       if (static_cast<ULONG>(SHORT1FROMMP(mp1)) == ID_AUDIO_VOLUME &&
           (SHORT2FROMMP(mp1) == CSN_CHANGED || SHORT2FROMMP(mp1) == CSN_TRACKING))
@@ -748,6 +804,8 @@ PanelInfo QueryPanel() {
   i.repeat = g_p.repeat;
   i.status = g_p.dlg ? WinQueryDlgItemText(g_p.dlg, ID_AUDIO_STATUS) : "";
   i.playbackSettings = g_p.settingsDlg && WinIsWindow(g_p.settingsDlg) ? g_p.settingsDlg : 0;
+  i.playFrame = g_p.playFrame;
+  i.position = g_p.position;
   return i;
 }
 
