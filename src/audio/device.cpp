@@ -294,7 +294,7 @@ int AudioDevice::OpenForPlayback(pm::HWND callback, const std::string& deviceNam
   std::unique_lock<std::mutex> lk(s_->m);
   if (s_->id) s_->CloseLocked(lk);
   if (!s_->library) return kErrNotBound;
-  if (!s_->hasSource || s_->mode == State::kRecord) return 1;
+  if (!s_->hasSource || !s_->source.HasData()) return 1;  // nothing to play (or a recording)
   alsa::Config cfg{s_->header.bitsPerSample, s_->header.channels,
                    static_cast<int>(s_->header.samplesPerSec)};
   std::string name = PcmName(deviceName);

@@ -237,7 +237,7 @@ class AudioDevice {
 // The program's one device.
 AudioDevice& Device();
 
-// The panel's transfer: converts the sample for the device on a thread of its own.
+// The panel's transfer: hands the sample to the device (Prepare) on a thread of its own.
 // The thread takes the SampleLock, runs Prepare, releases the lock and posts doneMsg to
 // the window with mp2 = 0 (done) or 1 (failed). Stopped before it ends, it unwinds: the
 // lock is released by the thread that holds it and nothing is posted.

@@ -57,7 +57,7 @@ struct Panel {
   std::string position;         // its time, drawn in the status line
 };
 Panel g_p;
-// The transfer thread: converts the sample for the device under the SampleLock and posts
+// The transfer thread: hands the sample to the device under the SampleLock and posts
 // UM_TRANSFER_DONE (mp1 = its number, mp2 = 1 failed, 0 done); a stopped one posts nothing,
 // and the end of one stopped too late is known by its number.
 os::Thread g_transfer;
