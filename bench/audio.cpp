@@ -4,8 +4,12 @@
 //  - PlayToFirstPeriod: from Acquire + Play from start to the first period written (ms).
 //  - DeviceThreadCpu: CPU time of the device thread while it plays 44.1 kHz stereo in real
 //    time, as a percentage of one core (counter cpu_percent).
-//  - Prepare of a one-hour 44.1 kHz stereo sample (the transfer's conversion) beside a
-//    memcpy of the same bytes into a fresh tracked block.
+//  - Prepare of a one-hour 44.1 kHz stereo sample (it copies nothing: the device converts
+//    period by period) beside a memcpy of the same bytes into a fresh tracked block, what a
+//    copy up front would cost.
+//  - PlayOneHour: Prepare + open + Acquire + Play of a one-hour stereo sample to the first
+//    period written (ms), and the memory while it plays as a multiple of the sample
+//    (counters tracked_x: tracked bytes; rss_x: the process's resident size).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -112,6 +116,41 @@ void BM_DeviceThreadCpu(benchmark::State& state) {
 BENCHMARK(BM_DeviceThreadCpu)->Arg(100)->Arg(80)->Iterations(1)->Unit(benchmark::kSecond);
 
 constexpr std::int32_t kHourFrames = 44100 * 3600;
+
+long ResidentBytes() {
+  std::ifstream f("/proc/self/statm");
+  long pages = 0, resident = 0;
+  f >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+void BM_PlayOneHour(benchmark::State& state) {
+  TheHome();
+  audio::AudioDevice dev;
+  if (dev.Bind() != 0) return state.SkipWithError("no libasound");
+  auto s = Stereo(kHourFrames);
+  const double sampleBytes = static_cast<double>(s.count) * 2;
+  double tracked = 0, rss = 0;
+  for (auto _ : state) {
+    const long rss0 = ResidentBytes();
+    auto t0 = Clock::now();
+    if (dev.Prepare(s, 0, s.Frames(), 0, false) != 0) return state.SkipWithError("prepare");
+    if (dev.OpenForPlayback(1, "", false) != 0) return state.SkipWithError("no default PCM");
+    dev.Acquire(false);
+    dev.PlayFromStart(1, 100);
+    if (!Until([&] { return dev.Position() > 0; })) return state.SkipWithError("nothing played");
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tracked = static_cast<double>(process::Memory().OutstandingBytes()) / sampleBytes;
+    // The sample was resident before the play began (it was just filled).
+    rss = static_cast<double>(ResidentBytes()) / static_cast<double>(rss0);
+    dev.Close();
+    dev.FreeBuffer();
+  }
+  state.counters["tracked_x"] = tracked;
+  state.counters["rss_x"] = rss;
+}
+BENCHMARK(BM_PlayOneHour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Prepare's variants: all channels 16 bit, one channel, 16 as 8.
 void BM_PrepareOneHour(benchmark::State& state) {

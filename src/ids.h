@@ -80,6 +80,8 @@ constexpr Id UM_DISPLAY_EMPTY = 17953;      // show the empty state
 constexpr Id UM_DISPLAY_SUMMARY = 0x7F10;
 // To the editor: its edit job ended (mp1 = the job's number).
 constexpr Id UM_EDIT_DONE = 0x7F11;
+// To a waveform control: the play line at mp2 = the frame being played (-1 = none).
+constexpr Id UM_DISPLAY_PLAY_LINE = 0x7F12;
 
 inline constexpr Run kMessages[] = {UM_LOAD_FILE,     UM_SAVE_FILE,    UM_REFRESH,
                                     UM_LOAD_ARGUMENT, UM_START_SCRIPT, UM_CONSOLE_CALL,
@@ -87,7 +89,7 @@ inline constexpr Run kMessages[] = {UM_LOAD_FILE,     UM_SAVE_FILE,    UM_REFRES
                                     UM_STORE_PAGE,
                                     UM_DISPLAY_NOTIFY, {UM_DISPLAY_SAMPLE, UM_DISPLAY_WIDTH},
                                     UM_DISPLAY_CENTER, {UM_DISPLAY_BUTTON1, UM_DISPLAY_EMPTY},
-                                    {UM_DISPLAY_SUMMARY, UM_EDIT_DONE}, UM_TRANSFER_DONE,
+                                    {UM_DISPLAY_SUMMARY, UM_DISPLAY_PLAY_LINE}, UM_TRANSFER_DONE,
                                     5120 /* UM_TYPE_INIT, below */, {0x7F20, 0x7F21} /* UM_PEAK_READY, UM_TOOLS_TURN_TO */};
 static_assert(Disjoint(kMessages), "two window messages share a number");
 static_assert(AllAtLeast(kMessages, 0x1000), "the program's messages start at WM_USER");

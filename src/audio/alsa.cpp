@@ -1,9 +1,11 @@
 #include "audio/alsa.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -159,6 +161,12 @@ void* Load(const std::string& libraryName, Library& lib) {
   }
   lib.snd_config_update_free_global = reinterpret_cast<decltype(lib.snd_config_update_free_global)>(
       os::QueryProcAddr(handle, "snd_config_update_free_global"));
+#define VARNEK_ALSA_OPTIONAL(name) \
+  lib.name = reinterpret_cast<decltype(lib.name)>(os::QueryProcAddr(handle, #name));
+  VARNEK_ALSA_OPTIONAL(snd_device_name_hint)
+  VARNEK_ALSA_OPTIONAL(snd_device_name_get_hint)
+  VARNEK_ALSA_OPTIONAL(snd_device_name_free_hint)
+#undef VARNEK_ALSA_OPTIONAL
   lib.snd_lib_error_set_handler(&Quiet);
   return handle;
 }
@@ -184,15 +192,20 @@ int Open(const Library& lib, const std::string& pcmName, bool capture, const Con
     int err = lib.snd_pcm_open(&p.pcm, pcmName.c_str(), stream, SND_PCM_NONBLOCK);
     if (err < 0) {
       p.pcm = nullptr;
+      p.error = -err;
       return OpenFailedBusy(err) ? static_cast<int>(kErrDeviceBusy) : static_cast<int>(kErrCannotOpen);
     }
-    if (SetHardware(lib, p, cfg) < 0 || SetSoftware(lib, p, capture) < 0) {
+    if (int e = SetHardware(lib, p, cfg); e < 0 || (e = SetSoftware(lib, p, capture)) < 0) {
       Close(lib, p);
+      p.error = -e;
       return static_cast<int>(kErrFormat);
     }
     return 0;
   }, out);
-  if (r == -ETIMEDOUT || r == -ENOMEM) return kErrCannotOpen;
+  if (r == -ETIMEDOUT || r == -ENOMEM) {
+    out.error = -r;
+    return kErrCannotOpen;
+  }
   return r;
 }
 
@@ -205,10 +218,11 @@ void Close(const Library& lib, Pcm& p) {
 }
 
 int Check(const Library& lib, const std::string& pcmName, int bits, int rate, int channels,
-          bool capture) {
+          bool capture, int* sysError) {
   snd_pcm_t* pcm = nullptr;
   auto stream = capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK;
   int err = OpenPcm(lib, &pcm, pcmName, stream);
+  if (err < 0 && sysError) *sysError = -err;
   if (err == -ETIMEDOUT) return kFormatNoDevice;
   if (err < 0) {
     // Held by another program: nothing can be asked; Acquire will say it is busy.
@@ -239,6 +253,22 @@ int Check(const Library& lib, const std::string& pcmName, int bits, int rate, in
   }
   lib.snd_pcm_close(pcm);
   return result;
+}
+
+std::vector<std::string> PcmNames(const Library& lib) {
+  std::vector<std::string> names;
+  if (!lib.snd_device_name_hint || !lib.snd_device_name_get_hint || !lib.snd_device_name_free_hint)
+    return names;
+  void** hints = nullptr;
+  if (lib.snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints) return names;
+  for (void** h = hints; *h; ++h) {
+    char* name = lib.snd_device_name_get_hint(*h, "NAME");
+    if (name && *name && std::find(names.begin(), names.end(), name) == names.end())
+      names.emplace_back(name);
+    std::free(name);
+  }
+  lib.snd_device_name_free_hint(hints);
+  return names;
 }
 
 }  // namespace audio::alsa

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace audio::alsa {
 
@@ -33,6 +34,10 @@ struct Library {
 #undef VARNEK_ALSA_FIELD
   // Optional: frees the library's configuration cache before the library goes.
   decltype(&::snd_config_update_free_global) snd_config_update_free_global = nullptr;
+  // Optional: the device list.
+  decltype(&::snd_device_name_hint) snd_device_name_hint = nullptr;
+  decltype(&::snd_device_name_get_hint) snd_device_name_get_hint = nullptr;
+  decltype(&::snd_device_name_free_hint) snd_device_name_free_hint = nullptr;
 };
 
 // Loads the library and looks up every entry; nullptr when the library or an entry is
@@ -53,6 +58,7 @@ struct Pcm {
   snd_pcm_t* pcm = nullptr;
   snd_pcm_uframes_t periodFrames = 0;
   snd_pcm_uframes_t bufferFrames = 0;
+  int error = 0;  // after a failed Open: the system's reason (errno), 0 when none is known
 };
 
 // Opens the named PCM without blocking and configures it for the layout. 0 or one of the
@@ -61,8 +67,13 @@ int Open(const Library& lib, const std::string& pcmName, bool capture, const Con
          Pcm& out);
 void Close(const Library& lib, Pcm& p);
 
-// The capability check on the named PCM (see AudioDevice::CheckFormat).
+// The capability check on the named PCM (see AudioDevice::CheckFormat). When the PCM cannot
+// be opened, sysError (when given) receives the system's reason (errno).
 int Check(const Library& lib, const std::string& pcmName, int bits, int rate, int channels,
-          bool capture);
+          bool capture, int* sysError = nullptr);
+
+// The PCM names the configuration lists (snd_device_name_hint), each once, in its order;
+// none without the entry points.
+std::vector<std::string> PcmNames(const Library& lib);
 
 }  // namespace audio::alsa

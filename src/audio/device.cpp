@@ -79,9 +79,13 @@ struct AudioDevice::State {
   void* library = nullptr;
   alsa::Library lib;
 
-  // The device buffer and what it holds.
-  std::uint8_t* buffer = nullptr;
-  std::size_t bufferBytes = 0;
+  // What plays: frames of the source from sourceStart, converted one period at a time
+  // (the source's handle keeps its block); or the recording's own buffer.
+  sample::SampleBuffer source;
+  std::int32_t sourceStart = 0;
+  int sourceChannel = 0;  // 0 all channels, else that one alone
+  std::uint8_t* buffer = nullptr;  // recording only
+  std::size_t bufferBytes = 0;     // the bytes to play or the recording's room
   bool hasSource = false;
   AudioHeader header{};
 
@@ -106,10 +110,12 @@ struct AudioDevice::State {
   bool restart = false;  // drop what is queued and go on from pos
   bool cueDone = false;
   std::uint32_t pos = 0;  // the next byte of the buffer to play or to record into
+  std::int64_t heardFrames = 0;  // of the play: frames that have left the PCM
   pm::HWND playWindow = 0;
   std::uint16_t playNumber = 0;
   int volume = 100;
   int lastError = 0;  // errno of the failure a kNotifyError reported
+  int openError = 0;  // errno of the last open that failed
 
   // Recording.
   bool recordStarted = false;
@@ -161,12 +167,14 @@ struct AudioDevice::State {
     if (threadAlive) CloseLocked(lk);
     if (buffer) process::Memory().Free(buffer, bufferBytes);
     buffer = nullptr;
+    source = sample::SampleBuffer{};
     bufferBytes = 0;
     hasSource = false;
     recordStarted = false;
     header = AudioHeader{};
   }
   int AcquireLocked(std::unique_lock<std::mutex>& lk);
+  void Convert(std::size_t firstFrame, std::size_t frames, std::uint8_t* out) const;
   void Run();
   void Play(std::unique_lock<std::mutex>& lk);
   void Record(std::unique_lock<std::mutex>& lk);
@@ -228,21 +236,24 @@ int AudioDevice::CheckFormat(const std::string& deviceName, int bits, int rate, 
     if (!s_->library) return kFormatNoDevice;
     lib = s_->lib;
   }
-  return alsa::Check(lib, PcmName(deviceName), bits, rate, channels, record);
+  int err = 0;
+  int r = alsa::Check(lib, PcmName(deviceName), bits, rate, channels, record, &err);
+  if (r == kFormatNoDevice) {
+    std::lock_guard<std::mutex> lk(s_->m);
+    s_->openError = err;
+  }
+  return r;
 }
 
 // ---- Playback ---------------------------------------------------------------------------
 
 int AudioDevice::Prepare(const sample::SampleBuffer& source, std::int32_t start,
                          std::int32_t end, int channel, bool play16as8) {
-  {
-    std::unique_lock<std::mutex> lk(s_->m);
-    s_->FreeLocked(lk);
-  }
-  const std::int16_t* data = source.data;
+  std::unique_lock<std::mutex> lk(s_->m);
+  s_->FreeLocked(lk);
   const int size = source.format.size;
   const int channels = source.format.channels;
-  if (!data || source.count <= 0 || (size != 8 && size != 16) || channels < 1) return 1;
+  if (!source.HasData() || source.count <= 0 || (size != 8 && size != 16) || channels < 1) return 1;
   if (channel < 0 || channel > channels) return 1;
   if (channel == 0 && channels != 1 && channels != 2 && channels != 4) return 1;
   if (start < 0 || end > source.Frames() || start >= end) return 1;
@@ -250,43 +261,8 @@ int AudioDevice::Prepare(const sample::SampleBuffer& source, std::int32_t start,
   const int bits = (size == 8 || play16as8) ? 8 : 16;
   const int outChannels = channel ? 1 : channels;
   const std::size_t frames = static_cast<std::size_t>(end - start);
-  const std::size_t values = frames * outChannels;
-  const std::size_t bytes = values * (bits / 8);
-  auto* out = static_cast<std::uint8_t*>(process::Memory().Allocate(bytes));
-  if (!out) return 1;
-
-  // In blocks: a stop request of the transfer is seen within one, and progress comes in
-  // tenths.
-  const std::int16_t* in = data + static_cast<std::size_t>(start) * channels + (channel ? channel - 1 : 0);
-  const std::size_t step = channel ? channels : 1;
-  process::ProgressTicker ticker(static_cast<std::int64_t>(values));
-  constexpr std::size_t kBlock = std::size_t{1} << 18;
-  for (std::size_t done = 0; done < values;) {
-    if (os::StopRequested()) {
-      process::Memory().Free(out, bytes);
-      return 1;
-    }
-    std::size_t n = std::min<std::size_t>(
-        {kBlock, values - done, static_cast<std::size_t>(ticker.NextTenth(done)) - done});
-    if (n == 0) n = std::min(kBlock, values - done);
-    const std::int16_t* src = in + done * step;
-    if (bits == 16 && step == 1) {
-      std::memcpy(out + done * 2, src, n * 2);
-    } else if (bits == 16) {
-      auto* dst = reinterpret_cast<std::int16_t*>(out) + done;
-      for (std::size_t i = 0; i < n; ++i) dst[i] = src[i * step];
-    } else if (step == 1) {
-      std::uint8_t* dst = out + done;
-      for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<std::uint8_t>((src[i] >> 8) ^ 0x80);
-    } else {
-      std::uint8_t* dst = out + done;
-      for (std::size_t i = 0; i < n; ++i)
-        dst[i] = static_cast<std::uint8_t>((src[i * step] >> 8) ^ 0x80);
-    }
-    done += n;
-    ticker.Update(static_cast<std::int64_t>(done));
-  }
-  ticker.Finish();
+  const std::size_t bytes = frames * outChannels * (bits / 8);
+  if (bytes > UINT32_MAX) return 1;
 
   AudioHeader h;
   h.contentType = ContentType(source.format.rate);
@@ -301,12 +277,16 @@ int AudioDevice::Prepare(const sample::SampleBuffer& source, std::int32_t start,
                    : 0;
   h.lengthBytes = static_cast<std::uint32_t>(bytes);
 
-  std::unique_lock<std::mutex> lk(s_->m);
-  s_->FreeLocked(lk);  // a buffer that came meanwhile
-  s_->buffer = out;
+  // The block is never written once shared: the device thread converts from it one period
+  // at a time, so nothing is copied up front.
+  s_->source = source;
+  s_->sourceStart = start;
+  s_->sourceChannel = channel;
   s_->bufferBytes = bytes;
   s_->header = h;
   s_->hasSource = true;
+  lk.unlock();
+  process::ProgressTicker(1).Finish();
   return 0;
 }
 
@@ -314,14 +294,18 @@ int AudioDevice::OpenForPlayback(pm::HWND callback, const std::string& deviceNam
   std::unique_lock<std::mutex> lk(s_->m);
   if (s_->id) s_->CloseLocked(lk);
   if (!s_->library) return kErrNotBound;
-  if (!s_->buffer || !s_->hasSource) return 1;
+  if (!s_->hasSource || !s_->source.HasData()) return 1;  // nothing to play (or a recording)
   alsa::Config cfg{s_->header.bitsPerSample, s_->header.channels,
                    static_cast<int>(s_->header.samplesPerSec)};
   std::string name = PcmName(deviceName);
   alsa::Pcm probe;
   int r = alsa::Open(s_->lib, name, false, cfg, probe);
+  const int err = probe.error;
   alsa::Close(s_->lib, probe);
-  if (r != 0 && r != kErrDeviceBusy) return r;
+  if (r != 0 && r != kErrDeviceBusy) {
+    s_->openError = err;
+    return r;
+  }
   s_->pcmName = name;
   s_->cfg = cfg;
   s_->id = ++s_->lastId ? s_->lastId : ++s_->lastId;
@@ -341,7 +325,11 @@ int AudioDevice::State::AcquireLocked(std::unique_lock<std::mutex>& lk) {
   }
   JoinEnded(lk);
   int r = alsa::Open(lib, pcmName, mode == kRecord, cfg, pcm);
-  if (r != 0) return r;
+  if (r != 0) {
+    openError = pcm.error;
+    pcm = alsa::Pcm{};
+    return r;
+  }
   quit = false;
   threadAlive = true;
   acquired = true;
@@ -368,10 +356,11 @@ int AudioDevice::Release() {
 
 int AudioDevice::PlayFromStart(pm::HWND callback, int volume) {
   std::unique_lock<std::mutex> lk(s_->m);
-  if (!s_->hasSource || !s_->buffer) return 1;
+  if (!s_->hasSource || !s_->source.HasData()) return 1;
   s_->volume = std::clamp(volume, 0, 100);
   if (int r = s_->AcquireLocked(lk); r != 0) return r;
   s_->pos = 0;
+  s_->heardFrames = 0;
   s_->restart = true;
   s_->cueDone = false;
   s_->mode = State::kPlay;
@@ -528,6 +517,10 @@ std::uint32_t AudioDevice::Position() const {
   std::lock_guard<std::mutex> lk(s_->m);
   return s_->pos;
 }
+std::int64_t AudioDevice::FramesPlayed() const {
+  std::lock_guard<std::mutex> lk(s_->m);
+  return s_->mode == State::kPlay ? s_->heardFrames : -1;
+}
 bool AudioDevice::Playing() const {
   std::lock_guard<std::mutex> lk(s_->m);
   return s_->mode == State::kPlay;
@@ -539,6 +532,19 @@ bool AudioDevice::Recording() const {
 bool AudioDevice::Paused() const {
   std::lock_guard<std::mutex> lk(s_->m);
   return s_->paused && s_->mode != State::kIdle;
+}
+int AudioDevice::OpenError() const {
+  std::lock_guard<std::mutex> lk(s_->m);
+  return s_->openError;
+}
+std::vector<std::string> AudioDevice::PcmNames() const {
+  alsa::Library lib;
+  {
+    std::lock_guard<std::mutex> lk(s_->m);
+    if (!s_->library) return {};
+    lib = s_->lib;
+  }
+  return alsa::PcmNames(lib);
 }
 int AudioDevice::LastError() const {
   std::lock_guard<std::mutex> lk(s_->m);
@@ -559,6 +565,26 @@ std::int64_t AudioDevice::ThreadCpuNanoseconds() const {
 }
 
 // ---- The device thread ------------------------------------------------------------------
+
+// Frames [firstFrame, firstFrame + frames) of what plays, in the device's format: 8 bits as
+// the high byte with its top bit inverted, 16 bits copied, one channel or all.
+void AudioDevice::State::Convert(std::size_t firstFrame, std::size_t frames, std::uint8_t* out) const {
+  const int channels = source.format.channels;
+  const std::size_t step = sourceChannel ? channels : 1;
+  const std::size_t values = frames * (sourceChannel ? 1 : channels);
+  const std::int16_t* src = source.data.get() +
+                            (static_cast<std::size_t>(sourceStart) + firstFrame) * channels +
+                            (sourceChannel ? sourceChannel - 1 : 0);
+  if (cfg.bits == 16 && step == 1) {
+    std::memcpy(out, src, values * 2);
+  } else if (cfg.bits == 16) {
+    auto* dst = reinterpret_cast<std::int16_t*>(out);
+    for (std::size_t i = 0; i < values; ++i) dst[i] = src[i * step];
+  } else {
+    for (std::size_t i = 0; i < values; ++i)
+      out[i] = static_cast<std::uint8_t>((src[i * step] >> 8) ^ 0x80);
+  }
+}
 
 void AudioDevice::State::Run() {
   std::unique_lock<std::mutex> lk(m);
@@ -649,7 +675,9 @@ void AudioDevice::State::Play(std::unique_lock<std::mutex>& lk) {
       paceKnown = false;
       lastProgress = Clock::now();
     }
-    if (cue >= 0 && !cueDone && heard() > cue) PostCue();
+    const std::uint32_t at = heard();
+    heardFrames = at / frameBytes;
+    if (cue >= 0 && !cueDone && at > cue) PostCue();
 
     if (pos >= bufferBytes) {
       // All written: the play ends when the last frame has been heard.
@@ -699,7 +727,7 @@ void AudioDevice::State::Play(std::unique_lock<std::mutex>& lk) {
       }
     }
     const std::size_t bytes = frames * frameBytes;
-    std::memcpy(scratch.data(), buffer + pos, bytes);
+    Convert(pos / frameBytes, frames, scratch.data());
     Scale(scratch.data(), bytes, cfg.bits, volume);
     lk.unlock();
     snd_pcm_sframes_t n = lib.snd_pcm_writei(pcm.pcm, scratch.data(), frames);

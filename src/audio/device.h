@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "os/thread.h"
 #include "pm/api.h"
@@ -136,13 +137,14 @@ class AudioDevice {
                   bool record);
 
   // ---- Playback
-  // Converts frames [start, end) of the source into a new device buffer: 8 bits when the
-  // source's size is 8 or play16as8 is set (the high byte with its top bit inverted), else
-  // 16 bits copied; channel 1..channels plays that channel alone, 0 all of them. Posts
-  // CMD_PROGRESS to the main window in tenths (100 at the end). The old buffer is freed
-  // first. 0 = done (the device has a source), 1 = failed (no buffer then): no data,
-  // a size other than 8 or 16, a channel count other than 1, 2 or 4 without a channel, a
-  // bad range, no memory, or a stop request of the calling os::Thread.
+  // Makes frames [start, end) of the source what plays. Nothing is copied: the device keeps
+  // a handle of the source's block (never written once shared) and converts one period at a
+  // time while playing: 8 bits when the source's size is 8 or play16as8 is set (the high
+  // byte with its top bit inverted), else 16 bits copied; channel 1..channels plays that
+  // channel alone, 0 all of them. The header describes the converted bytes (the device
+  // buffer). Posts CMD_PROGRESS 100 to the main window. What played before is forgotten
+  // first. 0 = done (the device has a source), 1 = failed: no data, a size other than 8 or
+  // 16, a channel count other than 1, 2 or 4 without a channel, a bad range.
   int Prepare(const sample::SampleBuffer& source, std::int32_t start, std::int32_t end,
               int channel, bool play16as8);
   // Opens the device over the buffer: checks that the PCM takes the header's format, gives
@@ -193,7 +195,7 @@ class AudioDevice {
   // Stops whatever runs (no event), joins the device thread, gives the PCM back, forgets
   // the id. Returns 0 (also when nothing was open).
   int Close();
-  // Returns the device buffer to the MemoryTracker and forgets the source (closes first
+  // Returns the recording buffer to the MemoryTracker and forgets the source (closes first
   // when the device is running on it).
   void FreeBuffer();
 
@@ -206,11 +208,21 @@ class AudioDevice {
   // The byte of the buffer the play has come to (written to the PCM; after Stop, or a pause
   // on a PCM that cannot pause, what was heard), or the bytes recorded.
   std::uint32_t Position() const;
+  // While a play runs (also paused): the frames of the range heard so far (written minus
+  // what the PCM still holds, from snd_pcm_delay; by the clock on a device that takes no
+  // time), updated about once a period; -1 when no play runs.
+  std::int64_t FramesPlayed() const;
   bool Playing() const;    // a play runs (also while paused)
   bool Recording() const;  // a recording runs (also while paused)
   bool Paused() const;
   // The system error (errno) of the last play or recording that ended with kNotifyError.
   int LastError() const;
+  // The system error (errno) of the last open that failed (CheckFormat answering 99,
+  // OpenForPlayback, Acquire); 0 when the library gave none.
+  int OpenError() const;
+  // The PCMs this machine's ALSA configuration lists, each once (about a millisecond with
+  // no card; empty while unbound or when the library has no device list).
+  std::vector<std::string> PcmNames() const;
   // The number of the current play, in the low half of mp2 of MM_COMMAND_DONE and of mp1
   // of MM_CUE_POINT: an event whose number differs belongs to a play that is over.
   std::uint16_t PlayNumber() const;
@@ -225,7 +237,7 @@ class AudioDevice {
 // The program's one device.
 AudioDevice& Device();
 
-// The panel's transfer: converts the sample for the device on a thread of its own.
+// The panel's transfer: hands the sample to the device (Prepare) on a thread of its own.
 // The thread takes the SampleLock, runs Prepare, releases the lock and posts doneMsg to
 // the window with mp2 = 0 (done) or 1 (failed). Stopped before it ends, it unwinds: the
 // lock is released by the thread that holds it and nothing is posted.

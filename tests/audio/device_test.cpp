@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -273,6 +275,41 @@ TEST_F(AudioTest, PauseHoldsThePlayAndResumeGoesOnWhereItStood) {
   EXPECT_EQ(ReadFileBytes(AlsaHome::Get().Played()), Words(v));
 }
 
+TEST_F(AudioTest, TheFramesPlayedAdvanceWithThePlayAndStandWhilePaused) {
+  auto s = MakeSample(2, 16, 8000, Sweep(2 * 8000));  // one second
+  ASSERT_EQ(dev.Prepare(s, 2000, 8000, 0, false), 0);  // a range: counted from its start
+  EXPECT_EQ(dev.FramesPlayed(), -1);
+  ASSERT_EQ(dev.OpenForPlayback(kPanel, "", false), 0);
+  ASSERT_EQ(dev.Acquire(false), 0);
+  ASSERT_EQ(dev.PlayFromStart(kPanel, 100), 0);
+  std::vector<std::int64_t> seen;
+  bool paused = false;
+  while (Completions(ws, kPanel, audio::kCmdPlay) == 0) {
+    std::int64_t f = dev.FramesPlayed();
+    if (f >= 0) seen.push_back(f);
+    if (!paused && f > 2000) {
+      ASSERT_EQ(dev.Pause(), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      std::int64_t held = dev.FramesPlayed();
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      EXPECT_EQ(dev.FramesPlayed(), held);
+      paused = true;
+      ASSERT_EQ(dev.Resume(), 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(paused);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  std::size_t between = 0;
+  for (auto f : seen) {
+    EXPECT_LE(f, 6000);
+    if (f > 0 && f < 6000) ++between;
+  }
+  EXPECT_GE(between, 5u);  // it moved on the way, not only at the end
+  EXPECT_EQ(dev.FramesPlayed(), -1);
+}
+
 TEST_F(AudioTest, VolumeScalesTheValuesWritten) {
   std::vector<std::int16_t> v = {1000, -1000, 32767, -32768, 7};
   auto s = MakeSample(1, 16, 8000, v);
@@ -466,6 +503,23 @@ TEST_F(AudioTest, ADeviceThatDoesNotExistCannotBeOpenedNorPlayed) {
   EXPECT_TRUE(Events(ws, kPanel).empty());
 }
 
+TEST_F(AudioTest, TheDeviceListHoldsTheConfiguredPcmsAndAFailedOpenKeepsItsReason) {
+  auto names = dev.PcmNames();
+  for (const char* want : {"null", "default", "twochannels", "playonly"})
+    EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());  // each once
+  EXPECT_EQ(dev.CheckFormat("varnek-no-such-pcm", 16, 8000, 1, false), audio::kFormatNoDevice);
+  EXPECT_EQ(dev.OpenError(), ENOENT);
+  auto s = MakeSample(1, 16, 8000, Sweep(100));
+  ASSERT_EQ(dev.Prepare(s, 0, 100, 0, false), 0);
+  EXPECT_EQ(dev.OpenForPlayback(kPanel, "twochannels", false), audio::kErrFormat);
+  EXPECT_NE(dev.OpenError(), 0);
+  EXPECT_NE(dev.OpenError(), ENOENT);
+  audio::AudioDevice unbound;
+  EXPECT_TRUE(unbound.PcmNames().empty());
+}
+
 TEST_F(AudioTest, PrepareRefusesWhatCannotBePlayed) {
   auto mono = MakeSample(1, 16, 8000, Sweep(100));
   auto threeChannels = MakeSample(3, 16, 8000, Sweep(300));
@@ -483,11 +537,11 @@ TEST_F(AudioTest, PrepareRefusesWhatCannotBePlayed) {
   EXPECT_EQ(dev.Stop(), 1);
   EXPECT_EQ(dev.Pause(), 1);
   EXPECT_EQ(dev.Resume(), 1);
-  // One channel of three plays; the device buffer is charged to the tracker.
+  // One channel of three plays, from the sample's own block: nothing more is allocated.
   const auto before = process::Memory().OutstandingBytes();
   EXPECT_EQ(dev.Prepare(threeChannels, 0, 100, 3, false), 0);
   EXPECT_EQ(dev.Header().lengthBytes, 200u);
-  EXPECT_EQ(process::Memory().OutstandingBytes(), before + 200);
+  EXPECT_EQ(process::Memory().OutstandingBytes(), before);
 }
 
 TEST(AudioLibrary, WithoutLibasoundThereIsNoAudioAndNothingBreaks) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "audio/device.h"
@@ -50,9 +52,12 @@ struct Panel {
   bool holdsLock = false;  // the SampleLock is the panel's while it records
   bool emptyRange = false;  // the range to play holds no frame: the transfer cannot succeed
   sample::SampleFormat recordFormat;
+  std::int32_t playStart = 0;  // the frame of the sample the range to play starts at
+  std::int64_t playFrame = -1;  // the frame being heard while playing, -1 = none
+  std::string position;         // its time, drawn in the status line
 };
 Panel g_p;
-// The transfer thread: converts the sample for the device under the SampleLock and posts
+// The transfer thread: hands the sample to the device under the SampleLock and posts
 // UM_TRANSFER_DONE (mp1 = its number, mp2 = 1 failed, 0 done); a stopped one posts nothing,
 // and the end of one stopped too late is known by its number.
 os::Thread g_transfer;
@@ -109,12 +114,58 @@ void StatusText(const char* text) {
   WinInvalidateRect(WinWindowFromID(g_p.dlg, ID_AUDIO_STATUS), nullptr, FALSE);
 }
 
+// ---- The play position: read from the device by a timer while a play runs ---------------
+
+constexpr ULONG kPositionTimer = 0x51;
+constexpr ULONG kPositionMs = 50;
+
+std::string PositionText(std::int64_t frame, std::int32_t rate) {
+  if (rate <= 0 || frame < 0) return {};
+  const std::int64_t tenths = frame * 10 / rate;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
+                static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+  return buf;
+}
+
+void ShowPosition(std::int64_t frame) {
+  std::string text = PositionText(frame, g_p.source.format.rate);
+  if (frame != g_p.playFrame) editor::win::ShowPlayPosition(frame);
+  g_p.playFrame = frame;
+  if (text != g_p.position) {
+    g_p.position = text;
+    WinInvalidateRect(WinWindowFromID(g_p.dlg, ID_AUDIO_STATUS), nullptr, FALSE);
+  }
+}
+
+void OnPositionTimer() {
+  std::int64_t played = Device().FramesPlayed();
+  if (played < 0) {
+    WinStopTimer(g_p.dlg, kPositionTimer);
+    ShowPosition(-1);
+    return;
+  }
+  ShowPosition(g_p.playStart + played);
+}
+
+// A play runs (also paused): the timer follows it; else the position goes.
+void FollowPlay(bool playing) {
+  if (playing) {
+    WinStartTimer(g_p.dlg, kPositionTimer, kPositionMs);
+    OnPositionTimer();
+  } else {
+    WinStopTimer(g_p.dlg, kPositionTimer);
+    ShowPosition(-1);
+  }
+}
+
 // The display states: status text, the enabled buttons and the animated (latched) one.
 void Display(Show s, bool recordToo = false) {
   static const char* const kTexts[] = {"No Sample", "Stopped", "Playing", "Recording", "Paused"};
   HWND d = g_p.dlg;
   if (!d) return;
   StatusText(kTexts[static_cast<int>(s)]);
+  FollowPlay(s == Show::Playing || s == Show::Paused);
   bool rec = false, play = false, stop = false, pause = false;
   ULONG lit = 0;
   switch (s) {
@@ -153,6 +204,17 @@ const char* WarningText(int result) {
       return "Your audio device does not support sample playback.\n\nPress YES to disable this warning";
     default: return nullptr;
   }
+}
+
+// The box of a device that cannot be opened: which one (the name given and the ALSA PCM it
+// stands for) and the system's reason.
+void CannotOpen(const std::string& name) {
+  std::string text = "The audio device cannot be opened.  Cannot load MMPM/2 support.\n\n\"" + name + "\"";
+  if (PcmName(name) != name) text += " (ALSA PCM \"" + PcmName(name) + "\")";
+  const int err = Device().OpenError();
+  text += err == ETIMEDOUT ? ": it did not answer within 2 seconds."
+          : err ? std::string(": ") + std::strerror(err) + "." : ": no reason was given.";
+  Box(text, name);
 }
 
 void Warn(int result, bool& switchOff) {
@@ -250,6 +312,7 @@ MRESULT EXPENTRY STATUSWNDPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
   GpiSetFont(hps, 0, TRUE);
   RECTL t{r.xLeft + h, r.yBottom, r.xRight - h / 2, r.yTop};
+  if (!g_p.position.empty() && (text == "Playing" || text == "Paused")) text += "  " + g_p.position;
   WinDrawText(hps, text, &t, ink, 0, DT_CENTER | DT_VCENTER);
   WinEndPaint(hps);
   return 0;
@@ -347,7 +410,8 @@ void OnNewSample(MPARAM mp1, MPARAM mp2) {
     Display(Show::NoSample, true);
     StatusText("MMPM/2 Error");
     Failed();
-    Warn(r, g_playWarningOff);
+    if (r == kFormatNoDevice) CannotOpen(DeviceName());
+    else Warn(r, g_playWarningOff);
     return;
   }
   g_p.enable |= kCanPlay;
@@ -356,6 +420,7 @@ void OnNewSample(MPARAM mp1, MPARAM mp2) {
     start = sel.start;
     end = sel.end;
   }
+  g_p.playStart = start;
   g_p.emptyRange = S().TestFlag(settings::SF_RANGE_SELECTION) && start >= end;
   Display(Show::NoSample);
   StatusText("Loading Data");
@@ -380,7 +445,7 @@ void OnTransferDone(MPARAM mp1, MPARAM mp2) {
   }
   std::string name = DeviceName();
   if (Device().OpenForPlayback(g_p.dlg, name, Share()) != 0) {
-    Box("The audio device cannot be opened.  Cannot load MMPM/2 support.", name);
+    CannotOpen(name);
     Device().FreeBuffer();
     g_p.autoPlay = 0;
     Progress100();
@@ -588,6 +653,7 @@ void OnVolume(MPARAM mp2) {
 }
 
 void TearDown(HWND hwnd) {
+  FollowPlay(false);
   if (g_p.settingsDlg && WinIsWindow(g_p.settingsDlg)) WinDestroyWindow(g_p.settingsDlg);
   g_p.settingsDlg = 0;
   StopTransfer();
@@ -621,6 +687,9 @@ MRESULT EXPENTRY MMPMDLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_TRANSFER_DONE: OnTransferDone(mp1, mp2); return 0;
     case MM_COMMAND_DONE: OnCommandDone(mp1, mp2); return 0;
     case MM_CUE_POINT: OnCuePoint(mp1); return 0;
+    case WM_TIMER:
+      if (static_cast<ULONG>(mp1) == kPositionTimer) OnPositionTimer();
+      return 0;
     case WM_CONTROL:
       if (static_cast<ULONG>(SHORT1FROMMP(mp1)) == ID_AUDIO_VOLUME &&
           (SHORT2FROMMP(mp1) == CSN_CHANGED || SHORT2FROMMP(mp1) == CSN_TRACKING))
@@ -735,6 +804,8 @@ PanelInfo QueryPanel() {
   i.repeat = g_p.repeat;
   i.status = g_p.dlg ? WinQueryDlgItemText(g_p.dlg, ID_AUDIO_STATUS) : "";
   i.playbackSettings = g_p.settingsDlg && WinIsWindow(g_p.settingsDlg) ? g_p.settingsDlg : 0;
+  i.playFrame = g_p.playFrame;
+  i.position = g_p.position;
   return i;
 }
 

@@ -1,6 +1,7 @@
 // The audio panel: plays the sample in memory and records a new one, with its two dialogs
 // Recording Options (modal) and Playback Settings (modeless).
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "pm/pm.h"
@@ -45,6 +46,10 @@ struct PanelInfo {
   bool repeat = false;
   std::string status;
   pm::HWND playbackSettings = 0;
+  // While playing (also paused): the frame of the sample being heard, read from the device
+  // every 50 ms, and its time as the status line shows it; -1 and empty otherwise.
+  std::int64_t playFrame = -1;
+  std::string position;
 };
 PanelInfo QueryPanel();
 // The playback and recording warning switches ("Press YES to disable this warning").

@@ -59,6 +59,7 @@ struct View {
   editor::DragSelect dragSel;    // what the press, moves and release mean
   bool button1 = false, button2 = false;
   std::int32_t value = 0;
+  std::int64_t playFrame = -1;  // the play line, -1 = none
   // The columns of the last picture: what they show and for which view.
   struct Key {
     const void* data = nullptr;
@@ -343,6 +344,21 @@ void WheelZoom(View& v, int steps) {
 
 // ---- Painting -----------------------------------------------------------------------------
 
+// The play line's column, -1 when there is none or it is out of view.
+LONG PlayPixel(const View& v) {
+  if (!v.hasSample || v.playFrame < v.first || v.playFrame >= Frames(v)) return -1;
+  std::int64_t px = (v.playFrame - v.first) / v.zoom;
+  return px < v.width ? static_cast<LONG>(px) : -1;
+}
+
+// Repaints only when the line moves to another column (the player reports many times a
+// second).
+void SetPlayLine(View& v, std::int64_t frame) {
+  LONG before = PlayPixel(v);
+  v.playFrame = frame < 0 ? -1 : frame;
+  if (PlayPixel(v) != before) Invalidate(v, PF_ALL);
+}
+
 void ComputeColumns(View& v, std::int64_t visible) {
   const editor::Summary* s = v.summary.get();
   View::Key k{s ? s->Data() : nullptr, v.first, s ? s->FramesDone() : 0, v.zoom, v.channelShown,
@@ -486,6 +502,7 @@ void Paint(View& v) {
   }
   if (v.drag && v.cursor >= 0 && (selecting || MarkAt(v, v.cursor) < 0))
     ColumnLine(hps, v.cursor, base, v.height - 1, CLR_CYAN);
+  if (LONG px = PlayPixel(v); px >= 0) ColumnLine(hps, px, base, v.height - 1, CLR_RED);
 
   GpiSetColor(hps, CLR_DEFAULT);
   for (const Picture::Label* l : {&picture.zoom, &picture.time, &picture.cursor})
@@ -659,6 +676,9 @@ MRESULT EXPENTRY WaveformControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
       Invalidate(v, PF_WAVEFORM | PF_MARKS);
       return 0;
     }
+    case UM_DISPLAY_PLAY_LINE:
+      SetPlayLine(v, static_cast<std::int64_t>(mp2));
+      return 0;
     case UM_DISPLAY_EMPTY:
       SetSample(v, nullptr);
       v.first = 0;
@@ -704,6 +724,8 @@ bool QueryWaveformState(HWND hwnd, WaveformState* s) {
   s->timeLabel = p.time.text;
   s->cursorLabel = p.cursor.text;
   s->waveformBottom = v.waveRect.yBottom;
+  s->playFrame = v.playFrame;
+  s->playPixel = PlayPixel(v);
   return true;
 }
 

@@ -20,6 +20,7 @@
 //   UM_DISPLAY_VALUE     mp2 kept
 //   UM_DISPLAY_CHANNEL   channel shown (1 when beyond the sample's channels)
 //   UM_DISPLAY_EMPTY     the empty state
+//   UM_DISPLAY_PLAY_LINE mp2 = the frame being played, a line over the waveform (-1 = none)
 #pragma once
 #include <cstdint>
 #include <string>
@@ -65,6 +66,8 @@ struct WaveformState {
   std::int32_t markSlots = 0;
   std::string timeLabel, cursorLabel, zoomLabel;
   std::int32_t waveformBottom = 0;  // the waveform rectangle's bottom (font height + 16)
+  std::int64_t playFrame = -1;      // UM_DISPLAY_PLAY_LINE
+  std::int32_t playPixel = -1;      // its column, -1 when it is not in view
 };
 // False when hwnd is not a waveform control.
 bool QueryWaveformState(pm::HWND hwnd, WaveformState* state);

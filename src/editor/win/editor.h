@@ -1,5 +1,6 @@
 // The editor dialog ("Edit samples", dialog 90) and what it tells the audio panel.
 #pragma once
+#include <cstdint>
 #include <functional>
 
 #include "pm/pm.h"
@@ -30,6 +31,9 @@ void OpenEditor(pm::HWND owner);
 // Destroys the editor without its closing questions (program exit, the Edit button).
 void DestroyEditor();
 pm::HWND EditorWindow();
+// The audio panel: the frame of the sample being played, drawn as a line over the
+// waveform while the editor is open; -1 takes the line away.
+void ShowPlayPosition(std::int64_t frame);
 // Whether an edit (Copy, Cut, Paste, Merge, Zero, Remove) started by the editor has not
 // ended yet on the window thread; tests wait with it.
 bool EditRunning();

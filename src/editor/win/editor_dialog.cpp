@@ -748,6 +748,10 @@ void DestroyEditor() {
 
 HWND EditorWindow() { return g_ed.dlg; }
 
+void ShowPlayPosition(std::int64_t frame) {
+  if (g_ed.dlg) WinSendMsg(Display(), UM_DISPLAY_PLAY_LINE, 0, static_cast<MPARAM>(frame));
+}
+
 bool EditRunning() { return g_job.running; }
 
 void InstallEditorHooks() {

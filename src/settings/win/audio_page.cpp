@@ -1,5 +1,6 @@
 // Audio page (dialog 86): audio support and how samples are played. "Enable MMPM/2 Support"
 // keeps its name; it switches the program's audio support.
+#include "audio/device.h"
 #include "settings/settings.h"
 #include "settings/win/pages.h"
 #include "shell/runstate.h"
@@ -71,15 +72,20 @@ const DLGTEMPLATE& AudioPageTemplate() {
         {WC_BUTTON, "~Exit after commandline play", ID_PROP_EXIT_AFTER_PLAY, 24, 48, 190, 10, kBox},
         {WC_BUTTON, "Play ~16 bits on 8 bit audio", ID_PROP_PLAY16_AS_8, 24, 36, 190, 10, kBox},
         {WC_STATIC, "Device", 0, 24, 16, 40, 12, kLabel},
-        {WC_ENTRYFIELD, "", ID_PROP_DEVICE, 66, 16, 150, 12, WS_VISIBLE | WS_TABSTOP | ES_MARGIN},
+        {WC_COMBOBOX, "", ID_PROP_DEVICE, 66, 15, 150, 13, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN},
     };
     return d;
   }();
   return t;
 }
 
+// The field takes any name; its list offers the stored default and the PCMs the ALSA
+// configuration lists. Asking ALSA takes about a millisecond, so it is done here.
 void Create(HWND page) {
-  WinSetEntryTextLimit(WinWindowFromID(page, ID_PROP_DEVICE), kTextSize - 1);
+  HWND field = WinWindowFromID(page, ID_PROP_DEVICE);
+  WinSetEntryTextLimit(field, kTextSize - 1);
+  WinInsertLboxItem(field, LIT_END, "Waveaudio01");
+  for (const std::string& name : audio::Device().PcmNames()) WinInsertLboxItem(field, LIT_END, name);
 }
 
 void Control(HWND page, ULONG id, USHORT code) {

@@ -3,17 +3,22 @@
 // playing and recording from other threads without ever hanging.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 #include <filesystem>
 #include <future>
+#include <set>
 
 #include "audio/alsa_home.h"
 #include "audio/device.h"
 #include "audio/win/panel.h"
 #include "common/scripted_ws.h"
 #include "common/settings_env.h"
+#include "editor/win/display.h"
 #include "editor/win/editor.h"
 #include "effects/selection.h"
 #include "formats/filetypes.h"
@@ -347,10 +352,17 @@ TEST_F(Panel, ADeviceThatDoesNotExist) {
   WinSendMsg(frame_, WM_COMMAND, CMD_OPEN_AUDIO, 0);
   panel_ = QueryPanel().window;
   ASSERT_NE(panel_, 0u);
-  // The capability check cannot open it: an error in the status line, no warning.
+  // The capability check cannot open it: an error in the status line, no format warning,
+  // and a box that names the device and tells why.
+  const std::string kNoSuchPcm =
+      "The audio device cannot be opened.  Cannot load MMPM/2 support.\n\n\"nosuchpcm\": " +
+      std::string(std::strerror(ENOENT)) + ".";
   EXPECT_EQ(Status(), "MMPM/2 Error");
   EXPECT_TRUE(Boxes("MMPM Load").empty());
+  ASSERT_EQ(Boxes("nosuchpcm").size(), 1u);
+  EXPECT_EQ(Boxes("nosuchpcm")[0].text, kNoSuchPcm);
   EXPECT_EQ(Transport(), (Buttons{false, false, false, false, 0, 0}));
+  qt::ClearShownBoxes();
   // A device that goes away between the check and the open gets the box, named by its name.
   Device("Waveaudio01");
   ASSERT_TRUE(process::Lock().TryAcquire());  // holds the transfer
@@ -360,7 +372,7 @@ TEST_F(Panel, ADeviceThatDoesNotExist) {
   Device("nosuchpcm");
   process::Lock().Release();
   ASSERT_TRUE(PumpUntil([this] { return !Boxes("nosuchpcm").empty(); }));
-  EXPECT_EQ(Boxes("nosuchpcm")[0].text, "The audio device cannot be opened.  Cannot load MMPM/2 support.");
+  EXPECT_EQ(Boxes("nosuchpcm")[0].text, kNoSuchPcm);
   EXPECT_EQ(Boxes("nosuchpcm")[0].style & MB_ICONMASK, MB_ERROR);
   EXPECT_EQ(Status(), "No Sample");
   EXPECT_FALSE(QueryPanel().ready);
@@ -423,6 +435,55 @@ TEST_F(Panel, PlaysTheEditorsSelectionWhenAskedTo) {
   process::Lock().Release();
   EXPECT_EQ(qt::AlarmCount(), alarms + 1);
   EXPECT_TRUE(QueryPanel().ready);
+}
+
+// While a play runs the panel shows where it has come to and the editor draws its line
+// there, both moving forward; the end takes both away.
+TEST_F(Panel, ThePlayPositionMovesInThePanelAndTheEditor) {
+  Start();
+  Load(Ramp(8000, 3), 1, 8000);  // one second
+  editor::win::OpenEditor(frame_);
+  HWND display = WinWindowFromID(editor::win::EditorWindow(), ID_EDIT_DISPLAY);
+  editor::win::WaveformState w;
+  ASSERT_TRUE(editor::win::QueryWaveformState(display, &w));
+  EXPECT_EQ(w.playFrame, -1);
+  // The range 2000..8000 plays: positions count from the sample's start.
+  settings::Global().SetFlag(settings::SF_RANGE_SELECTION, 1);
+  ASSERT_TRUE(OpenPanel());
+  effects::SetSelection({2000, 8000, 0});
+  Reload();
+  ASSERT_TRUE(PumpUntil([] { return QueryPanel().ready; }));
+  Click(ID_AUDIO_PLAY);
+  std::vector<std::int64_t> panel, line;
+  std::set<std::string> texts;
+  while (PumpUntil([] { return false; }, 20), QueryPanel().state & audio::win::AS_PLAYING) {
+    auto info = QueryPanel();
+    if (info.playFrame < 0) continue;
+    panel.push_back(info.playFrame);
+    texts.insert(info.position);
+    ASSERT_TRUE(editor::win::QueryWaveformState(display, &w));
+    line.push_back(w.playFrame);
+    EXPECT_EQ(w.playFrame, info.playFrame);
+    if (panel.size() > 400) break;
+  }
+  ASSERT_TRUE(WaitStopped());
+  ASSERT_GE(panel.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(panel.begin(), panel.end()));
+  EXPECT_TRUE(std::is_sorted(line.begin(), line.end()));
+  EXPECT_GE(panel.front(), 2000);
+  EXPECT_LT(panel.back(), 8000);
+  EXPECT_GT(panel.back(), panel.front());
+  EXPECT_GE(texts.size(), 2u);  // the time moved on the status line
+  for (const auto& t : texts) {  // minutes:seconds.tenths from the range's 0.25 s on
+    EXPECT_EQ(t.size(), 6u) << t;
+    EXPECT_GE(t, "0:00.2");
+    EXPECT_LE(t, "0:01.0");
+  }
+  EXPECT_EQ(QueryPanel().playFrame, -1);
+  EXPECT_EQ(QueryPanel().position, "");
+  ASSERT_TRUE(editor::win::QueryWaveformState(display, &w));
+  EXPECT_EQ(w.playFrame, -1);
+  editor::win::DestroyEditor();
 }
 
 TEST_F(Panel, TheVolumeDialSetsTheVolume) {

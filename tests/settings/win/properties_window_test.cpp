@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/device.h"
 #include "common/scripted_ws.h"
 #include "common/settings_env.h"
 #include "ids.h"
@@ -234,6 +235,27 @@ TEST_F(Properties, TheDeviceEntryTakes259Characters) {
   WinSetDlgItemText(Page(DLG_PROP_AUDIO), ID_PROP_DEVICE, std::string(300, 'd'));
   Apply();
   EXPECT_EQ(TextOf(Global().Snapshot().device), std::string(259, 'd'));
+}
+
+// The field's list: the stored default first, then the PCMs ALSA lists; typing stays free.
+TEST_F(Properties, TheDeviceFieldOffersTheDefaultAndTheAlsaDevices) {
+  ASSERT_EQ(audio::Device().Bind(), 0);
+  settings::win::DestroyProperties();
+  ASSERT_EQ(settings::win::OpenProperties(0), 1);
+  dlg_ = settings::win::PropertiesWindow();
+  book_ = WinWindowFromID(dlg_, ID_PROP_NOTEBOOK);
+  HWND field = Control(DLG_PROP_AUDIO, ID_PROP_DEVICE);
+  std::vector<std::string> listed;
+  for (LONG i = 0; i < WinQueryLboxCount(field); ++i) listed.push_back(WinQueryLboxItemText(field, i));
+  std::vector<std::string> expected{"Waveaudio01"};
+  for (const auto& n : audio::Device().PcmNames()) expected.push_back(n);
+  EXPECT_EQ(listed, expected);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "null"), listed.end());
+  EXPECT_EQ(Text(DLG_PROP_AUDIO, ID_PROP_DEVICE), "Waveaudio01");
+  WinSetDlgItemText(Page(DLG_PROP_AUDIO), ID_PROP_DEVICE, "plughw:3,1");
+  Apply();
+  EXPECT_EQ(TextOf(Global().Snapshot().device), "plughw:3,1");
+  audio::Device().Unbind();
 }
 
 TEST_F(Properties, AudioSupportSwitchesItsSixControlsBeforeApply) {
