@@ -23,6 +23,7 @@
 #include "shell/winbase/hooks.h"
 #include "shell/runstate.h"
 #include "shell/winbase/services.h"
+#include "shell/winbase/styles.h"
 #include "shell/winbase/placement.h"
 
 namespace audio::win {
@@ -728,7 +729,7 @@ const DLGTEMPLATE& PanelTemplate() {
     d.flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER | FCF_MINBUTTON;
     constexpr ULONG kButton = WS_VISIBLE | WS_TABSTOP;
     d.items = {
-        {WC_STATIC, "Status", ID_AUDIO_STATUS_GROUP, 6, 50, 150, 34, WS_VISIBLE | SS_GROUPBOX},
+        {WC_STATIC, "Status", ID_AUDIO_STATUS_GROUP, 6, 50, 150, 34, shell::styles::kGroupBox},
         {kStatusClass, "No Sample", ID_AUDIO_STATUS, 12, 55, 138, 18, WS_VISIBLE},
         {WC_GRAPHICBUTTON, "Record", ID_AUDIO_RECORD, 6, 22, 35, 24, kButton | WS_GROUP},
         {WC_GRAPHICBUTTON, "Stop", ID_AUDIO_STOP, 44, 22, 35, 24, kButton},
@@ -736,7 +737,7 @@ const DLGTEMPLATE& PanelTemplate() {
         {WC_GRAPHICBUTTON, "Play", ID_AUDIO_PLAY, 120, 22, 36, 24, kButton},
         {WC_CIRCULARSLIDER, "Volume", ID_AUDIO_VOLUME, 160, 24, 48, 60, kButton | WS_GROUP},
         {WC_STATIC, "Volume", ID_AUDIO_VOLUME_LABEL, 160, 12, 48, 10,
-         WS_VISIBLE | SS_TEXT | DT_CENTER | DT_VCENTER},
+         shell::styles::kLabelCentred},
         {WC_BUTTON, "~Help", CMD_HELP, 6, 4, 48, 14, kButton | BS_PUSHBUTTON},
     };
     return d;

@@ -5,6 +5,7 @@
 #include "settings/win/pages.h"
 #include "shell/runstate.h"
 #include "shell/winbase/services.h"
+#include "shell/winbase/styles.h"
 
 namespace settings::win {
 
@@ -13,8 +14,6 @@ using namespace ids;
 
 namespace {
 
-constexpr ULONG kBox = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
-constexpr ULONG kLabel = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
 
 const FlagBox kBoxes[] = {
     {ID_PROP_MMPM, SF_MMPM},
@@ -65,13 +64,13 @@ const DLGTEMPLATE& AudioPageTemplate() {
     d.cy = 124;
     d.flags = 0;
     d.items = {
-        {WC_BUTTON, "Enable MMPM/2 Support", ID_PROP_MMPM, 12, 98, 200, 10, kBox | WS_GROUP},
-        {WC_BUTTON, "Share ~Audio device", ID_PROP_SHARE_AUDIO, 24, 84, 190, 10, kBox},
-        {WC_BUTTON, "Play on ~Commandline load", ID_PROP_PLAY_CMDLINE, 24, 72, 190, 10, kBox},
-        {WC_BUTTON, "Play sample on ~load", ID_PROP_PLAY_ON_LOAD, 24, 60, 190, 10, kBox},
-        {WC_BUTTON, "~Exit after commandline play", ID_PROP_EXIT_AFTER_PLAY, 24, 48, 190, 10, kBox},
-        {WC_BUTTON, "Play ~16 bits on 8 bit audio", ID_PROP_PLAY16_AS_8, 24, 36, 190, 10, kBox},
-        {WC_STATIC, "Device", 0, 24, 16, 40, 12, kLabel},
+        {WC_BUTTON, "Enable MMPM/2 Support", ID_PROP_MMPM, 12, 98, 200, 10, shell::styles::kCheckTabFirst},
+        {WC_BUTTON, "Share ~Audio device", ID_PROP_SHARE_AUDIO, 24, 84, 190, 10, shell::styles::kCheckTab},
+        {WC_BUTTON, "Play on ~Commandline load", ID_PROP_PLAY_CMDLINE, 24, 72, 190, 10, shell::styles::kCheckTab},
+        {WC_BUTTON, "Play sample on ~load", ID_PROP_PLAY_ON_LOAD, 24, 60, 190, 10, shell::styles::kCheckTab},
+        {WC_BUTTON, "~Exit after commandline play", ID_PROP_EXIT_AFTER_PLAY, 24, 48, 190, 10, shell::styles::kCheckTab},
+        {WC_BUTTON, "Play ~16 bits on 8 bit audio", ID_PROP_PLAY16_AS_8, 24, 36, 190, 10, shell::styles::kCheckTab},
+        {WC_STATIC, "Device", 0, 24, 16, 40, 12, shell::styles::kLabel},
         {WC_COMBOBOX, "", ID_PROP_DEVICE, 66, 15, 150, 13, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN},
     };
     return d;
