@@ -14,8 +14,10 @@ for group in "$@"; do
   case "$group" in
     --test)
       packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
-                 clang libclang-rt-14-dev libtsan2 sox libsox-fmt-all ffmpeg xvfb xauth
+                 libtsan2 sox libsox-fmt-all ffmpeg xvfb xauth
                  desktop-file-utils appstream libxml2-utils man-db file dpkg-dev) ;;
+    --fuzz)  # scripts/fuzz: libFuzzer needs clang and its runtime
+      packages+=(clang libclang-rt-14-dev sox) ;;
     --package)
       packages+=(dpkg-dev file) ;;
     --screenshots)
