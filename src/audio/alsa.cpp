@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stop_token>
 #include <thread>
 
 #include "audio/device.h"
@@ -72,16 +73,18 @@ int SetHardware(const Library& lib, Pcm& p, const Config& cfg) {
 // plugin whose file is a FIFO nobody reads opens it blocking), and no call interrupts
 // them. So every open runs on a thread of its own and is waited for a bounded time; one
 // that does not return is left to itself (it closes what it opened when it ever returns),
-// its PCM name is refused at once until it has, and the library stays loaded for it.
+// its PCM name is refused at once until it has, and the library stays loaded for it. A
+// waiter asked to stop gives up at once (without marking the name: its open may be fine).
 constexpr auto kOpenLimit = std::chrono::seconds(2);
 
 std::mutex g_openMutex;
 std::set<std::string> g_stuck;  // names whose open has not returned
 std::atomic<int> g_pendingOpens{0};
+std::atomic<std::uint64_t> g_opensBegun{0};
 
 struct PendingOpen {
   std::mutex m;
-  std::condition_variable cv;
+  std::condition_variable_any cv;
   bool done = false;
   bool abandoned = false;
   int result = 0;
@@ -89,7 +92,8 @@ struct PendingOpen {
 };
 
 // Runs open (which fills a Pcm and returns 0 or an error) within the limit; -ETIMEDOUT
-// when it did not return in time or the name is still stuck.
+// when it did not return in time or the name is still stuck, -ECANCELED when the waiting
+// thread was asked to stop meanwhile.
 int OpenBounded(const Library& lib, const std::string& name, std::function<int(Pcm&)> open,
                 Pcm& out) {
   out = Pcm{};
@@ -100,6 +104,7 @@ int OpenBounded(const Library& lib, const std::string& name, std::function<int(P
   auto p = std::make_shared<PendingOpen>();
   auto close = lib.snd_pcm_close;
   ++g_pendingOpens;
+  ++g_opensBegun;
   try {
     std::thread([p, close, name, open = std::move(open)] {
       Pcm got;
@@ -123,8 +128,10 @@ int OpenBounded(const Library& lib, const std::string& name, std::function<int(P
     return -ENOMEM;
   }
   std::unique_lock<std::mutex> l(p->m);
-  if (!p->cv.wait_for(l, kOpenLimit, [&] { return p->done; })) {
+  const std::stop_token stop = os::CurrentStopToken();
+  if (!p->cv.wait_for(l, stop, kOpenLimit, [&] { return p->done; })) {
     p->abandoned = true;
+    if (stop.stop_requested()) return -ECANCELED;
     std::lock_guard<std::mutex> g(g_openMutex);
     g_stuck.insert(name);
     return -ETIMEDOUT;
@@ -144,6 +151,8 @@ int OpenPcm(const Library& lib, snd_pcm_t** pcm, const std::string& name, snd_pc
 }
 
 }  // namespace
+
+std::uint64_t OpensBegun() { return g_opensBegun.load(); }
 
 void* Load(const std::string& libraryName, Library& lib) {
   void* handle = os::LoadModule(libraryName.c_str());
@@ -202,7 +211,7 @@ int Open(const Library& lib, const std::string& pcmName, bool capture, const Con
     }
     return 0;
   }, out);
-  if (r == -ETIMEDOUT || r == -ENOMEM) {
+  if (r == -ETIMEDOUT || r == -ENOMEM || r == -ECANCELED) {
     out.error = -r;
     return kErrCannotOpen;
   }
@@ -223,7 +232,7 @@ int Check(const Library& lib, const std::string& pcmName, int bits, int rate, in
   auto stream = capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK;
   int err = OpenPcm(lib, &pcm, pcmName, stream);
   if (err < 0 && sysError) *sysError = -err;
-  if (err == -ETIMEDOUT) return kFormatNoDevice;
+  if (err == -ETIMEDOUT || err == -ECANCELED) return kFormatNoDevice;
   if (err < 0) {
     // Held by another program: nothing can be asked; Acquire will say it is busy.
     if (OpenFailedBusy(err)) return kFormatSupported;

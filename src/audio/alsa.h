@@ -66,6 +66,8 @@ struct Pcm {
 int Open(const Library& lib, const std::string& pcmName, bool capture, const Config& cfg,
          Pcm& out);
 void Close(const Library& lib, Pcm& p);
+// How many opens have begun in this process (tests see an open under way by it).
+std::uint64_t OpensBegun();
 
 // The capability check on the named PCM (see AudioDevice::CheckFormat). When the PCM cannot
 // be opened, sysError (when given) receives the system's reason (errno).

@@ -298,14 +298,21 @@ int AudioDevice::OpenForPlayback(pm::HWND callback, const std::string& deviceNam
   alsa::Config cfg{s_->header.bitsPerSample, s_->header.channels,
                    static_cast<int>(s_->header.samplesPerSec)};
   std::string name = PcmName(deviceName);
+  // The probe runs without the device lock (the entry points stay put while bound): an open
+  // that is slow or stuck holds up no other operation meanwhile.
+  const alsa::Library lib = s_->lib;
+  lk.unlock();
   alsa::Pcm probe;
-  int r = alsa::Open(s_->lib, name, false, cfg, probe);
+  int r = alsa::Open(lib, name, false, cfg, probe);
   const int err = probe.error;
-  alsa::Close(s_->lib, probe);
+  alsa::Close(lib, probe);
+  lk.lock();
   if (r != 0 && r != kErrDeviceBusy) {
     s_->openError = err;
     return r;
   }
+  // Another open, or the source going, while the lock was given up.
+  if (s_->id || !s_->hasSource || !s_->source.HasData()) return 1;
   s_->pcmName = name;
   s_->cfg = cfg;
   s_->id = ++s_->lastId ? s_->lastId : ++s_->lastId;

@@ -7,8 +7,8 @@
 //
 // Threads:
 // - Every operation may be called from any thread; one mutex guards the device. In the
-//   program the panel calls them on the window thread and Prepare runs on the transfer
-//   thread (see Transfer below). No operation waits for the window thread, and none waits
+//   program the panel calls them on the window thread, and Prepare and OpenForPlayback run
+//   on the panel's transfer thread (an open that blocks holds only that thread). No operation waits for the window thread, and none waits
 //   longer than a device open plus about one period: the device thread checks its orders
 //   at least once a period and every ALSA call it makes is non-blocking or has a timeout.
 // - The device thread exists while a device is acquired (playing, paused, drained) or
@@ -150,7 +150,8 @@ class AudioDevice {
   // Opens the device over the buffer: checks that the PCM takes the header's format, gives
   // the device an id, sets the cue point at the buffer's last byte (reported to callback).
   // A device already open is closed first. 0, 1 (no buffer), kErrCannotOpen, kErrFormat.
-  // A device another program holds opens (Acquire refuses it later).
+  // A device another program holds opens (Acquire refuses it later). The PCM is opened
+  // without the device lock; a caller asked to stop (os::StopRequested) stops waiting for it.
   int OpenForPlayback(pm::HWND callback, const std::string& deviceName, bool share);
   // Takes the PCM for this program (the device thread starts, idle). 0, kErrNoDevice (not
   // opened for playback), kErrDeviceBusy when another program holds it (the panel's

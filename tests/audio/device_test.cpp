@@ -11,10 +11,12 @@
 #include <memory>
 #include <thread>
 
+#include "audio/alsa.h"
 #include "audio/alsa_home.h"
 #include "common/scripted_ws.h"
 #include "common/values.h"
 #include "ids.h"
+#include "os/thread.h"
 #include "process/process.h"
 
 namespace {
@@ -500,6 +502,35 @@ TEST_F(AudioTest, ADeviceThatDoesNotExistCannotBeOpenedNorPlayed) {
   EXPECT_FALSE(dev.Playing());
   // A PCM that takes no mono sample refuses the format.
   EXPECT_EQ(dev.OpenForPlayback(kPanel, "twochannels", false), audio::kErrFormat);
+  EXPECT_TRUE(Events(ws, kPanel).empty());
+}
+
+// A PCM whose open blocks (a file plugin onto a FIFO nobody reads). A thread asked to stop
+// gives its open up at once (the panel's transfer when a new sample comes or the panel
+// closes) without refusing the name; one that waits the open's bound out refuses the name
+// from then on, at once. The device lock stays free while the open waits.
+TEST_F(AudioTest, AnOpenThatBlocksIsGivenUpOnAStopOrAfterItsBound) {
+  auto s = MakeSample(1, 16, 8000, Sweep(100));
+  ASSERT_EQ(dev.Prepare(s, 0, 100, 0, false), 0);
+  std::atomic<int> stopped{-1};
+  const std::uint64_t before = audio::alsa::OpensBegun();
+  os::Thread t;
+  ASSERT_TRUE(t.Start([&] { stopped = dev.OpenForPlayback(kPanel, "blocking", false); }));
+  ASSERT_TRUE(WaitFor([before] { return audio::alsa::OpensBegun() != before; }));
+  EXPECT_TRUE(dev.HasSource());
+  EXPECT_EQ(stopped, -1);
+  t.RequestStop();
+  t.Join();
+  EXPECT_EQ(stopped, audio::kErrCannotOpen);
+  EXPECT_EQ(dev.OpenError(), ECANCELED);
+  EXPECT_EQ(dev.OpenForPlayback(kPanel, "blocking", false), audio::kErrCannotOpen);
+  EXPECT_EQ(dev.OpenError(), ETIMEDOUT);
+  dev.FreeBuffer();
+  ASSERT_EQ(dev.Prepare(s, 0, 100, 0, false), 0);
+  const std::uint64_t refused = audio::alsa::OpensBegun();
+  EXPECT_EQ(dev.OpenForPlayback(kPanel, "blocking", false), audio::kErrCannotOpen);
+  EXPECT_EQ(audio::alsa::OpensBegun(), refused);  // refused without trying
+  EXPECT_EQ(dev.DeviceId(), 0);
   EXPECT_TRUE(Events(ws, kPanel).empty());
 }
 

@@ -58,9 +58,11 @@ struct Panel {
   std::string position;         // its time, drawn in the status line
 };
 Panel g_p;
-// The transfer thread: hands the sample to the device under the SampleLock and posts
-// UM_TRANSFER_DONE (mp1 = its number, mp2 = 1 failed, 0 done); a stopped one posts nothing,
-// and the end of one stopped too late is known by its number.
+// The transfer thread: hands the sample to the device under the SampleLock, opens the
+// device for playback (an open that blocks holds this thread, never the window thread) and
+// posts UM_TRANSFER_DONE (mp1 = its number, mp2 = 1 failed, 2 the device did not open, 0
+// done); a stopped one posts nothing, and the end of one stopped too late is known by its
+// number.
 os::Thread g_transfer;
 unsigned g_transfers = 0;
 
@@ -369,10 +371,11 @@ bool StartTransfer(const sample::SampleBuffer& s, std::int32_t start, std::int32
   g_p.transfer = number;
   return g_transfer.Start([dlg = g_p.dlg, number, s, start, end, channel, as8] {
     if (!process::Lock().Acquire()) return;  // stopped while it waited
-    int r = Device().Prepare(s, start, end, channel, as8);
-    bool stopped = os::StopRequested();
+    int r = Device().Prepare(s, start, end, channel, as8) == 0 ? 0 : 1;
     process::Lock().Release();
-    if (!stopped) WinPostMsg(dlg, UM_TRANSFER_DONE, number, r == 0 ? 0 : 1);
+    if (r == 0 && !os::StopRequested() && Device().OpenForPlayback(dlg, DeviceName(), Share()) != 0)
+      r = 2;
+    if (!os::StopRequested()) WinPostMsg(dlg, UM_TRANSFER_DONE, number, r);
   });
 }
 
@@ -434,7 +437,8 @@ void OnTransferDone(MPARAM mp1, MPARAM mp2) {
   if (g_p.transfer == 0 || static_cast<unsigned>(mp1) != g_p.transfer) return;
   g_p.transfer = 0;
   g_transfer.Join();
-  if (LONGFROMMP(mp2) == 1) {
+  const LONG result = LONGFROMMP(mp2);
+  if (result == 1) {
     Box(g_p.emptyRange ? effects::kEmptyRangeMessage
                        : "Unable to allocate enough memory for the desired operation",
         "Sample Playback");
@@ -444,9 +448,8 @@ void OnTransferDone(MPARAM mp1, MPARAM mp2) {
     Failed();
     return;
   }
-  std::string name = DeviceName();
-  if (Device().OpenForPlayback(g_p.dlg, name, Share()) != 0) {
-    CannotOpen(name);
+  if (result != 0) {  // the transfer thread could not open the device
+    CannotOpen(DeviceName());
     Device().FreeBuffer();
     g_p.autoPlay = 0;
     Progress100();

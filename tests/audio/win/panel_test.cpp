@@ -13,6 +13,7 @@
 #include <future>
 #include <set>
 
+#include "audio/alsa.h"
 #include "audio/alsa_home.h"
 #include "audio/device.h"
 #include "audio/win/panel.h"
@@ -650,6 +651,35 @@ int OnAnotherThread(F fn) {
   PumpUntil([&f] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000);
   EXPECT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the wait did not end";
   return f.get();
+}
+
+// A device whose open blocks (a file plugin onto a FIFO nobody reads): the open waits on
+// the transfer thread, so the window thread goes on serving messages meanwhile; the open is
+// given up within its bound, the panel shows that the device cannot be opened, and a play
+// from a script fails (the name is refused at once from then on).
+TEST_F(Panel, ADeviceWhoseOpenBlocksHoldsNeitherTheWindowThreadNorThePlay) {
+  Start();
+  Device("blocking");
+  Load(Ramp(400));
+  WinSendMsg(frame_, WM_COMMAND, CMD_OPEN_AUDIO, 0);
+  panel_ = QueryPanel().window;
+  ASSERT_NE(panel_, 0u);
+  const std::uint64_t before = audio::alsa::OpensBegun();
+  ASSERT_TRUE(PumpUntil([before] { return audio::alsa::OpensBegun() != before; }));
+  // The open is under way: a volume change posted now is handled before its failure shows.
+  WinPostMsg(panel_, WM_CONTROL, MPFROM2SHORT(ID_AUDIO_VOLUME, CSN_CHANGED), 37);
+  ASSERT_TRUE(PumpUntil([] { return settings::Global().Snapshot().recordOptions.volume == 37; }));
+  EXPECT_TRUE(Boxes("blocking").empty());
+  EXPECT_EQ(Status(), "Loading Data");
+  ASSERT_TRUE(PumpUntil([this] { return !Boxes("blocking").empty(); }));
+  EXPECT_EQ(Boxes("blocking")[0].text,
+            "The audio device cannot be opened.  Cannot load MMPM/2 support.\n\n\"blocking\": it did "
+            "not answer within 2 seconds.");
+  EXPECT_EQ(Status(), "No Sample");
+  EXPECT_FALSE(QueryPanel().ready);
+  audio::win::ClosePanel();
+  bool opened = false;
+  EXPECT_EQ(OnAnotherThread([&opened] { return audio::win::PlayAndWait(false, opened); }), 1);
 }
 
 TEST_F(Panel, PlayAndWaitOpensPlaysAndClosesThePanel) {
