@@ -47,7 +47,7 @@ constexpr Id UM_LOAD_FILE = 5125;      // to the main window: mp1 = path, mp2 = 
 constexpr Id UM_SAVE_FILE = 5126;      // to the main window: mp1 = path, mp2 = FileType
 constexpr Id UM_REFRESH = 5129;        // the sample changed (main window, file dialogs, pages)
 constexpr Id UM_LOAD_ARGUMENT = 5141;  // to the main window: mp1 = directory, mp2 = name
-constexpr Id UM_TRANSFER_DONE = 5133;  // to the audio panel: mp2 = 1 the transfer failed, 0 done
+constexpr Id UM_TRANSFER_DONE = 5133;  // to the audio panel: mp2 = 0 done, 1 the transfer failed, 2 the device did not open
 constexpr Id UM_START_SCRIPT = 0x1001;  // to the script starter window (WM_USER + 1)
 constexpr Id UM_CONSOLE_CALL = 0x1002;  // to the REXX output frame: a console call waits
 // Handled by no window: a send of it returns once what was posted before has been handled.
