@@ -442,16 +442,17 @@ TEST_F(Panel, PlaysTheEditorsSelectionWhenAskedTo) {
 // there, both moving forward; the end takes both away.
 TEST_F(Panel, ThePlayPositionMovesInThePanelAndTheEditor) {
   Start();
-  Load(Ramp(8000, 3), 1, 8000);  // one second
+  // Two seconds, so that a slow machine still sees the position move several times.
+  Load(Ramp(16000, 3), 1, 8000);
   editor::win::OpenEditor(frame_);
   HWND display = WinWindowFromID(editor::win::EditorWindow(), ID_EDIT_DISPLAY);
   editor::win::WaveformState w;
   ASSERT_TRUE(editor::win::QueryWaveformState(display, &w));
   EXPECT_EQ(w.playFrame, -1);
-  // The range 2000..8000 plays: positions count from the sample's start.
+  // The range 2000..16000 plays: positions count from the sample's start.
   settings::Global().SetFlag(settings::SF_RANGE_SELECTION, 1);
   ASSERT_TRUE(OpenPanel());
-  effects::SetSelection({2000, 8000, 0});
+  effects::SetSelection({2000, 16000, 0});
   Reload();
   ASSERT_TRUE(PumpUntil([] { return QueryPanel().ready; }));
   Click(ID_AUDIO_PLAY);
@@ -472,13 +473,13 @@ TEST_F(Panel, ThePlayPositionMovesInThePanelAndTheEditor) {
   EXPECT_TRUE(std::is_sorted(panel.begin(), panel.end()));
   EXPECT_TRUE(std::is_sorted(line.begin(), line.end()));
   EXPECT_GE(panel.front(), 2000);
-  EXPECT_LT(panel.back(), 8000);
+  EXPECT_LT(panel.back(), 16000);
   EXPECT_GT(panel.back(), panel.front());
   EXPECT_GE(texts.size(), 2u);  // the time moved on the status line
   for (const auto& t : texts) {  // minutes:seconds.tenths from the range's 0.25 s on
     EXPECT_EQ(t.size(), 6u) << t;
     EXPECT_GE(t, "0:00.2");
-    EXPECT_LE(t, "0:01.0");
+    EXPECT_LE(t, "0:02.0");
   }
   EXPECT_EQ(QueryPanel().playFrame, -1);
   EXPECT_EQ(QueryPanel().position, "");
@@ -661,10 +662,11 @@ TEST_F(Panel, ADeviceWhoseOpenBlocksHoldsNeitherTheWindowThreadNorThePlay) {
   Start();
   Device("blocking");
   Load(Ramp(400));
+  // Counted before the panel opens: its transfer thread may begin the open at once.
+  const std::uint64_t before = audio::alsa::OpensBegun();
   WinSendMsg(frame_, WM_COMMAND, CMD_OPEN_AUDIO, 0);
   panel_ = QueryPanel().window;
   ASSERT_NE(panel_, 0u);
-  const std::uint64_t before = audio::alsa::OpensBegun();
   ASSERT_TRUE(PumpUntil([before] { return audio::alsa::OpensBegun() != before; }));
   // The open is under way: a volume change posted now is handled before its failure shows.
   WinPostMsg(panel_, WM_CONTROL, MPFROM2SHORT(ID_AUDIO_VOLUME, CSN_CHANGED), 37);
