@@ -40,5 +40,7 @@ class Console {
 // The program's exit confirmation (the same as the main window's Alt+X): true when the user
 // agreed, in which case the main frame has been asked to close.
 bool ConfirmProgramExit(pm::HWND owner);
+// Closing the frame any other way: with a modified sample, Alt+X's question; true = close.
+bool ModifiedSampleMayGo(pm::HWND owner);
 
 }  // namespace rexx

@@ -627,22 +627,12 @@ MRESULT EXPENTRY CLIENTWNDPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-namespace {
-
 // Every way of closing the frame (its system menu, the window manager's button and Alt+F4)
 // comes as the Close command: with a modified sample it asks what Alt+X asks.
-bool CloseAgreed() {
-  const sample::SampleBuffer b = sample::Shared().Current();
-  if (!b.HasData() || !b.modified) return true;
-  return WinMessageBox(g_main.frame, "Modified buffers exist.  Are you sure you want to exit?", "Exit",
-                       MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL) == MBID_OK;
-}
-
-}  // namespace
-
 MRESULT EXPENTRY MAINFRAMEPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   PFNWP old = g_main.oldFrameProc ? g_main.oldFrameProc : WinDefWindowProc;
-  if (msg == WM_SYSCOMMAND && (static_cast<ULONG>(SHORT1FROMMP(mp1)) & 0xFFFF) == SC_CLOSE && !CloseAgreed())
+  if (msg == WM_SYSCOMMAND && (static_cast<ULONG>(SHORT1FROMMP(mp1)) & 0xFFFF) == SC_CLOSE &&
+      !rexx::ModifiedSampleMayGo(g_main.frame))
     return 0;
   if (msg != WM_QUERYTRACKINFO) return old(hwnd, msg, mp1, mp2);
   MRESULT r = old(hwnd, msg, mp1, mp2);
