@@ -6,8 +6,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 #include <cmath>
 
+#include "os/thread.h"
 #include "pm/qt/qtws.h"
 
 namespace pm {
@@ -87,6 +89,20 @@ bool OnWindowThread(F&& f) {
   return r;
 }
 
+using Image = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// Returning the memory of an hour of sound takes longer than a frame: the last reference
+// that goes on the window thread goes on a thread of its own (the one before is joined
+// first, so at most one runs).
+void LetGo(Image image) {
+  if (!image) return;
+  if (!qApp || QThread::currentThread() != qApp->thread()) return;  // the caller's thread lets it go
+  static os::Thread releaser;
+  releaser.Join();
+  Image* held = new Image(std::move(image));
+  if (!releaser.Start([held] { delete held; })) delete held;
+}
+
 }  // namespace
 
 BOOL WinPutClipboardData(const std::string& mime, const std::vector<unsigned char>& bytes) {
@@ -147,7 +163,7 @@ bool PutSoundImage(std::shared_ptr<const std::vector<std::uint8_t>> image) {
     cb->setMimeData(md);
     return true;
   });
-  replaced.reset();
+  LetGo(std::move(replaced));
   return put;
 }
 
@@ -174,7 +190,7 @@ bool ReadSoundImage(WindowSystem::SoundImage& out) {
 }
 
 void EmptyClipboard() {
-  std::shared_ptr<const std::vector<std::uint8_t>> dropped;  // let go on the calling thread
+  Image dropped;  // let go off the window thread
   OnWindowThread([&dropped] {
     if (QClipboard* cb = QGuiApplication::clipboard()) {
       if (auto* own = dynamic_cast<const SoundMime*>(cb->mimeData())) dropped = own->Image();
@@ -182,6 +198,7 @@ void EmptyClipboard() {
     }
     return true;
   });
+  LetGo(std::move(dropped));
 }
 
 }  // namespace qt
