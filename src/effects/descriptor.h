@@ -85,6 +85,13 @@ bool RecordFrom(pm::MPARAM mp2, T& out) {
   return true;
 }
 
+// A start command whose mp2 packs two words (low: output channels, high: which inputs).
+template <class T>
+bool WordsFrom(pm::MPARAM mp2, T& out) {
+  out = {static_cast<std::int32_t>(mp2 & 0xFFFF), static_cast<std::int32_t>((mp2 >> 16) & 0xFFFF)};
+  return true;
+}
+
 // Frequencies the filter pages and scripts take: 0..65534 Hz.
 constexpr std::int32_t ClampHertz(long v) {
   return static_cast<std::int32_t>(v < 0 ? 0 : v > 65534 ? 65534 : v);

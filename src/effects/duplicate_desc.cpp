@@ -5,11 +5,7 @@
 namespace effects {
 namespace {
 
-bool FromCommand(pm::MPARAM mp2, EffectRequest& r) {
-  r.duplicate = {static_cast<std::int32_t>(mp2 & 0xFFFF),
-                 static_cast<std::int32_t>((mp2 >> 16) & 0xFFFF)};
-  return true;
-}
+bool FromCommand(pm::MPARAM mp2, EffectRequest& r) { return WordsFrom(mp2, r.duplicate); }
 std::unique_ptr<Engine> Make(const EffectRequest& r) {
   return std::make_unique<DuplicateEngine>(r.duplicate);
 }
