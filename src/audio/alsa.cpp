@@ -77,8 +77,16 @@ int SetHardware(const Library& lib, Pcm& p, const Config& cfg) {
 // waiter asked to stop gives up at once (without marking the name: its open may be fine).
 constexpr auto kOpenLimit = std::chrono::seconds(2);
 
-std::mutex g_openMutex;
-std::set<std::string> g_stuck;  // names whose open has not returned
+// The names whose open has not returned. A detached open may end while the process exits,
+// so what it touches is never destroyed.
+struct StuckNames {
+  std::mutex m;
+  std::set<std::string> names;
+};
+StuckNames& Stuck() {
+  static StuckNames* s = new StuckNames;
+  return *s;
+}
 std::atomic<int> g_pendingOpens{0};
 std::atomic<std::uint64_t> g_opensBegun{0};
 
@@ -98,8 +106,8 @@ int OpenBounded(const Library& lib, const std::string& name, std::function<int(P
                 Pcm& out) {
   out = Pcm{};
   {
-    std::lock_guard<std::mutex> l(g_openMutex);
-    if (g_stuck.count(name)) return -ETIMEDOUT;
+    std::lock_guard<std::mutex> l(Stuck().m);
+    if (Stuck().names.count(name)) return -ETIMEDOUT;
   }
   auto p = std::make_shared<PendingOpen>();
   auto close = lib.snd_pcm_close;
@@ -113,8 +121,8 @@ int OpenBounded(const Library& lib, const std::string& name, std::function<int(P
       if (p->abandoned) {
         l.unlock();
         if (got.pcm) close(got.pcm);
-        std::lock_guard<std::mutex> g(g_openMutex);
-        g_stuck.erase(name);
+        std::lock_guard<std::mutex> g(Stuck().m);
+        Stuck().names.erase(name);
       } else {
         p->result = r;
         p->pcm = got;
@@ -132,8 +140,8 @@ int OpenBounded(const Library& lib, const std::string& name, std::function<int(P
   if (!p->cv.wait_for(l, stop, kOpenLimit, [&] { return p->done; })) {
     p->abandoned = true;
     if (stop.stop_requested()) return -ECANCELED;
-    std::lock_guard<std::mutex> g(g_openMutex);
-    g_stuck.insert(name);
+    std::lock_guard<std::mutex> g(Stuck().m);
+    Stuck().names.insert(name);
     return -ETIMEDOUT;
   }
   out = p->pcm;
